@@ -1,0 +1,33 @@
+#include "app/base_switching.h"
+
+#include "app/app_state.h"
+#include "app/config.h"
+#include "app/main_window.h"
+#include "platform/dialogs.h"
+#include "storage/catalogue_db.h"
+
+bool switch_base(const QString& path)
+{
+    if (!is_catalogue_file(path)) {
+        inform(base_messages::not_a_catalogue_title, base_messages::not_a_catalogue);
+        return false;
+    }
+    app_state().current_base_path = path;
+    open_current_base(path);
+    show_current_base_label();
+    write_config();
+    return true;
+}
+
+bool create_base(const QString& path)
+{
+    // A file that exists but is no database cannot become a catalogue: nothing is written to it.
+    if (!create_base_file(path) || !is_catalogue_file(path)) {
+        inform(base_messages::creation_failed_title, base_messages::creation_failed);
+        return false;
+    }
+    if (!switch_base(path))
+        return false;
+    write_config();
+    return true;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// Makes the file at `path` the current base. A file that is not a catalogue is
+// refused with a message and the current base stays. Returns whether it switched.
+bool switch_base(const QString& path);
+
+// Makes the file at `path` (already ending in ".mir") a new base and the current
+// one. On failure says "erreur dans la création de la base" and returns false.
+bool create_base(const QString& path);
+
+// Messages shown here, also checked by the tests.
+namespace base_messages {
+inline const QString not_a_catalogue_title = QStringLiteral("Folian tome:Info");
+inline const QString not_a_catalogue =
+    QStringLiteral("Ce fichier n'est pas une base Folian valide, la base en cours est conservée.");
+inline const QString creation_failed_title = QStringLiteral("Folian tome:Info");
+inline const QString creation_failed = QStringLiteral("erreur dans la création de la base");
+} // namespace base_messages

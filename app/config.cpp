@@ -1,0 +1,72 @@
+#include "app/config.h"
+
+#include "app/app_state.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringConverter>
+
+namespace {
+const QString config_file_name = QStringLiteral("config.txt");
+
+QString decode_text(const QByteArray& bytes)
+{
+    auto utf8 = QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        text = QString::fromLatin1(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
+}
+
+QString without_cr(QString line)
+{
+    if (line.endsWith(QLatin1Char('\r')))
+        line.chop(1);
+    return line;
+}
+
+bool fits_latin1(const QString& text)
+{
+    for (QChar c : text)
+        if (c.unicode() > 0xFF)
+            return false;
+    return true;
+}
+} // namespace
+
+ConfigLines decode_config(const QByteArray& bytes)
+{
+    const QStringList lines = decode_text(bytes).split(QLatin1Char('\n'));
+    ConfigLines config;
+    if (!lines.isEmpty())
+        config.current_base_path = without_cr(lines.value(0));
+    config.bases_folder_path = without_cr(lines.value(1));
+    return config;
+}
+
+QByteArray encode_config(const ConfigLines& lines)
+{
+    const QString text = lines.current_base_path + QLatin1Char('\n') + lines.bases_folder_path + QLatin1Char('\n');
+    return fits_latin1(text) ? text.toLatin1() : text.toUtf8();
+}
+
+void read_config()
+{
+    QFile file(config_file_name);
+    if (!file.open(QIODevice::ReadWrite))
+        return;
+    const ConfigLines lines = decode_config(file.readAll());
+    app_state().current_base_path = lines.current_base_path;
+    app_state().bases_folder_path = lines.bases_folder_path;
+}
+
+void write_config()
+{
+    QSaveFile file(config_file_name);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(encode_config({app_state().current_base_path, app_state().bases_folder_path}));
+    file.commit();
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// config.txt, in the working directory: line 1 the current-base path,
+// line 2 the bases-folder path.
+
+struct ConfigLines {
+    QString current_base_path;
+    QString bases_folder_path;
+};
+
+// UTF-8 when the bytes are valid UTF-8, otherwise ISO 8859-1. A byte-order mark
+// and the CR of CRLF line ends are not part of a path. A missing line is empty.
+ConfigLines decode_config(const QByteArray& bytes);
+// Two lines ended by LF, in ISO 8859-1 when every character fits, otherwise UTF-8.
+QByteArray encode_config(const ConfigLines& lines);
+
+// Reads config.txt into the application state, creating it empty when missing.
+// A file that cannot be opened leaves both paths as they are.
+void read_config();
+// Writes both paths of the application state. The file is replaced whole, so an
+// interrupted write leaves the previous one intact; a failure is not reported.
+void write_config();

@@ -1,0 +1,118 @@
+#include "app/main_window.h"
+
+#include "app/fonts_and_colours.h"
+#include "app/pictures.h"
+#include "storage/catalogue_db.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace {
+MainWindow frame;
+
+QLabel* make_count(QWidget* parent, int x, int y, int w, int h, const QColor& colour)
+{
+    QLabel* label = make_text(parent, x, y, w, h);
+    set_text_colour(label, colour);
+    return label;
+}
+} // namespace
+
+MainWindow& main_window() { return frame; }
+
+QLabel* make_text(QWidget* parent, int x, int y, int w, int h, const QString& text)
+{
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(x, y, w, h);
+    return label;
+}
+
+QLabel* make_picture(QWidget* parent, int x, int y, int w, int h, const QPixmap& picture)
+{
+    QLabel* view = make_text(parent, x, y, w, h);
+    show_picture_fitted(view, picture);
+    return view;
+}
+
+QPushButton* make_image_button(QWidget* parent, int x, int y, int w, int h, const QPixmap& picture)
+{
+    auto* button = new QPushButton(parent);
+    button->setGeometry(x, y, w, h);
+    button->setIcon(QIcon(picture));
+    button->setIconSize(picture.size());
+    return button;
+}
+
+QWidget* build_main_window(int x, int y, int width, int height)
+{
+    frame = MainWindow{};
+    auto* window = new QWidget(nullptr, Qt::Window);
+    frame.window = window;
+    window->setWindowTitle(QStringLiteral("Folian TOME:  Principale"));
+    window->move(x, y);
+    window->resize(width, height);
+
+    frame.tab_panel = new QTabWidget(window);
+    frame.tab_panel->setGeometry(5, 120, 795, 500);
+    const char* tab_names[6] = {"Livres", "Auteurs", "Editeurs", "Catégorie", "Pret", "Options"};
+    for (int i = 0; i < 6; ++i) {
+        frame.pages[i] = new QWidget;
+        frame.tab_panel->addTab(frame.pages[i], QString::fromUtf8(tab_names[i]));
+    }
+    frame.tab_panel->setCurrentIndex(books_tab);
+
+    frame.books_count = make_count(window, 460, 50, 170, 20, colours::books);
+    frame.authors_count = make_count(window, 640, 50, 150, 20, colours::authors);
+    frame.publishers_count = make_count(window, 650, 80, 140, 20, colours::publishers);
+    frame.categories_count = make_count(window, 460, 80, 170, 20, colours::categories);
+
+    frame.current_base_label = make_text(window, 0, 0, 810, 20);
+    frame.current_base_label->setAlignment(Qt::AlignCenter);
+
+    const Pictures& art = pictures();
+    frame.large_logo = make_picture(window, 0, 0, 370, 120, art.large_logo);
+    frame.large_logo->hide();
+
+    frame.new_button = make_image_button(window, 10, 625, 110, 45, art.new_icon);
+    frame.modify_button = make_image_button(window, 130, 625, 110, 45, art.modify_icon);
+    frame.modify_button->setEnabled(false);
+    frame.delete_button = make_image_button(window, 370, 625, 110, 45, art.delete_icon);
+    frame.delete_button->setEnabled(false);
+    frame.print_button = make_image_button(window, 490, 625, 110, 45, art.print_icon);
+    frame.about_button = make_image_button(window, 655, 625, 140, 45, art.about_icon);
+
+    frame.version_label = make_text(window, 0, 20, 810, 20);
+    frame.version_label->setAlignment(Qt::AlignCenter);
+    set_table_font(frame.version_label, 10);
+
+    frame.counts_frame = new QGroupBox(window);
+    frame.counts_frame->setGeometry(450, 40, 350, 70);
+
+    frame.small_logo = make_picture(window, 0, 0, 200, 120, art.small_logo);
+
+    frame.lend_button = make_image_button(window, 250, 625, 110, 45, art.lend_image);
+    frame.lend_button->setEnabled(false);
+
+    window->hide();
+    return window;
+}
+
+void release_main_window()
+{
+    delete frame.window;
+    frame = MainWindow{};
+}
+
+void show_current_base_label()
+{
+    if (frame.current_base_label)
+        frame.current_base_label->setText(QStringLiteral("Base actuelle: ") + current_base().name);
+}
+
+void show_version_label()
+{
+    if (frame.version_label)
+        frame.version_label->setText(version_label_text());
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QWidget;
+class QPixmap;
+
+// The main window's frame: header band, six tabs, bottom bar of image buttons.
+struct MainWindow {
+    QWidget* window = nullptr;
+    QTabWidget* tab_panel = nullptr;
+    QWidget* pages[6] = {};
+    QLabel* books_count = nullptr;
+    QLabel* authors_count = nullptr;
+    QLabel* publishers_count = nullptr;
+    QLabel* categories_count = nullptr;
+    QLabel* current_base_label = nullptr;
+    QLabel* large_logo = nullptr;
+    QPushButton* new_button = nullptr;
+    QPushButton* modify_button = nullptr;
+    QPushButton* delete_button = nullptr;
+    QPushButton* print_button = nullptr;
+    QPushButton* about_button = nullptr;
+    QLabel* version_label = nullptr;
+    QGroupBox* counts_frame = nullptr;
+    QLabel* small_logo = nullptr;
+    QPushButton* lend_button = nullptr;
+};
+
+enum TabIndex { books_tab = 0, authors_tab, publishers_tab, categories_tab, loans_tab, options_tab };
+
+MainWindow& main_window();
+QWidget* build_main_window(int x, int y, int width, int height);
+void release_main_window();
+
+// "Base actuelle: " + base name, and "version de la base: " + version text.
+void show_current_base_label();
+void show_version_label();
+
+// Helpers shared by the windows that copy the frame's look.
+QLabel* make_text(QWidget* parent, int x, int y, int w, int h, const QString& text = {});
+QLabel* make_picture(QWidget* parent, int x, int y, int w, int h, const QPixmap& picture);
+QPushButton* make_image_button(QWidget* parent, int x, int y, int w, int h, const QPixmap& picture);

@@ -1,0 +1,175 @@
+#include "app/startup.h"
+
+#include "app/app_state.h"
+#include "app/base_switching.h"
+#include "app/config.h"
+#include "app/fonts_and_colours.h"
+#include "app/main_window.h"
+#include "app/pictures.h"
+#include "app/update_history.h"
+#include "documents/print_window.h"
+#include "entry/entry_window.h"
+#include "loans/loan_dialog.h"
+#include "platform/dialogs.h"
+#include "platform/screen.h"
+#include "storage/catalogue_db.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <QWidget>
+
+namespace {
+
+// A close request from the main, entry or print window ends the program.
+struct CloseWatcher final : QObject {
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            request_end_of_program();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+CloseWatcher* close_watcher = nullptr;
+QTranslator* french_translator = nullptr;
+
+// Standard buttons and requesters read "Oui", "Non", "Annuler".
+void install_french_translations()
+{
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    if (french_translator)
+        return;
+    french_translator = new QTranslator(qApp);
+    if (french_translator->load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(french_translator);
+}
+
+bool usable_current_base(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.size() > 0 && is_catalogue_file(path);
+}
+
+// Returns false when the user gave up (a cancelled requester or a failed creation).
+bool run_first_start_flow()
+{
+    using namespace startup_messages;
+    for (;;) {
+        if (ask_yes_no(first_start_title, first_start_question)) {
+            const QString name = ask_save_file(new_base_requester, QStringLiteral("livre"), QString());
+            if (name.isEmpty())
+                return false;
+            return create_base(name + QStringLiteral(".mir"));
+        }
+        const QString path = ask_open_file(existing_base_requester, QStringLiteral("livre.mir"), QString());
+        if (path.isEmpty())
+            return false;
+        if (switch_base(path))
+            return true;
+        // Not a catalogue: the refusal was shown, the question comes again.
+    }
+}
+
+void build_long_lived_windows()
+{
+    close_watcher = new CloseWatcher;
+    build_entry_window(0, 0, 810, 675)->installEventFilter(close_watcher);
+    build_main_window(0, 0, 810, 675)->installEventFilter(close_watcher);
+    build_print_window(0, 0, 810, 675)->installEventFilter(close_watcher);
+    build_loan_dialog(main_window().window, 0, 0, 405, 337);
+}
+
+void show_main_window_centred()
+{
+    QWidget* window = main_window().window;
+    const QSize screen = first_screen_size();
+    window->move(std::max(0, (screen.width() - window->width()) / 2),
+                 std::max(0, (screen.height() - window->height()) / 2));
+    window->show();
+}
+
+} // namespace
+
+bool screen_large_enough(const QSize& screen) { return screen.height() >= 750 && screen.width() >= 850; }
+
+bool screen_takes_large_window(const QSize& screen) { return screen.width() > 910 && screen.height() > 910; }
+
+void request_end_of_program()
+{
+    app_state().end_requested = true;
+    QCoreApplication::exit(0);
+}
+
+StartOutcome start_application()
+{
+    install_french_translations();
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // 1-3. PNG is built into Qt; the program version, update history and state.
+    reset_app_state();
+    app_state().program_version = program_version_text();
+    app_state().update_history = build_update_history();
+
+    // 4-5. Pictures and fonts; JPEG, TIFF and TGA come with Qt's image plugins.
+    load_pictures();
+    load_font_table();
+    set_base_changed_listener(show_version_label);
+
+    // 6. The long-lived windows, hidden.
+    build_long_lived_windows();
+
+    // 7-9. Configuration and first start.
+    read_config();
+    if (!usable_current_base(app_state().current_base_path) && !run_first_start_flow())
+        return StartOutcome::ended;
+
+    // 10-11.
+    open_current_base(app_state().current_base_path);
+    show_main_window_centred();
+    show_current_base_label();
+
+    // 12. Default pictures at the card views' size.
+    pictures().default_cover = pictures().default_cover.scaled(100, 135, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    pictures().default_portrait =
+        pictures().default_portrait.scaled(100, 135, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+
+    // 16. Screen check.
+    const QSize screen = first_screen_size();
+    if (!screen_large_enough(screen)) {
+        main_window().window->hide();
+        inform(startup_messages::small_screen_title, startup_messages::small_screen);
+        return StartOutcome::ended;
+    }
+    // 17. Large screens start with a larger window.
+    if (screen_takes_large_window(screen))
+        main_window().window->resize(1086, 905);
+
+    return StartOutcome::running;
+}
+
+void shutdown_application()
+{
+    set_base_changed_listener(nullptr);
+    close_current_base();
+    release_pictures();
+    release_loan_dialog();
+    release_print_window();
+    release_main_window();
+    release_entry_window();
+    delete close_watcher;
+    close_watcher = nullptr;
+}
+
+int run()
+{
+    if (start_application() == StartOutcome::running && !app_state().end_requested)
+        QApplication::exec();
+    shutdown_application();
+    return 0;
+}

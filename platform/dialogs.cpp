@@ -1,0 +1,81 @@
+#include "platform/dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace {
+
+QWidget* dialog_parent() { return QApplication::activeWindow(); }
+
+struct QtDialogs final : DialogBackend {
+    void inform(const QString& title, const QString& text) override
+    {
+        QMessageBox::information(dialog_parent(), title, text, QMessageBox::Ok);
+    }
+    bool ask_yes_no(const QString& title, const QString& text) override
+    {
+        return QMessageBox::question(dialog_parent(), title, text, QMessageBox::Yes | QMessageBox::No)
+            == QMessageBox::Yes;
+    }
+    QString ask_text(const QString& title, const QString& prompt, const QString& default_answer) override
+    {
+        bool ok = false;
+        QString answer = QInputDialog::getText(dialog_parent(), title, prompt, QLineEdit::Normal, default_answer, &ok);
+        return ok ? answer : QString();
+    }
+    QString ask_open_file(const QString& title, const QString& default_name, const QString& pattern) override
+    {
+        return QFileDialog::getOpenFileName(dialog_parent(), title, default_name, qt_name_filter(pattern));
+    }
+    QString ask_save_file(const QString& title, const QString& default_name, const QString& pattern) override
+    {
+        return QFileDialog::getSaveFileName(dialog_parent(), title, default_name, qt_name_filter(pattern));
+    }
+    QString ask_folder(const QString& title, const QString& start) override
+    {
+        QString folder = QFileDialog::getExistingDirectory(dialog_parent(), title, start);
+        if (folder.isEmpty())
+            return folder;
+        return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    }
+};
+
+QtDialogs qt_dialogs;
+DialogBackend* backend = &qt_dialogs;
+
+} // namespace
+
+void set_dialog_backend(DialogBackend* b) { backend = b ? b : &qt_dialogs; }
+
+void inform(const QString& title, const QString& text) { backend->inform(title, text); }
+bool ask_yes_no(const QString& title, const QString& text) { return backend->ask_yes_no(title, text); }
+QString ask_text(const QString& title, const QString& prompt, const QString& default_answer)
+{
+    return backend->ask_text(title, prompt, default_answer);
+}
+QString ask_open_file(const QString& title, const QString& default_name, const QString& pattern)
+{
+    return backend->ask_open_file(title, default_name, pattern);
+}
+QString ask_save_file(const QString& title, const QString& default_name, const QString& pattern)
+{
+    return backend->ask_save_file(title, default_name, pattern);
+}
+QString ask_folder(const QString& title, const QString& start) { return backend->ask_folder(title, start); }
+
+QString qt_name_filter(const QString& pattern)
+{
+    if (pattern.isEmpty())
+        return {};
+    const int bar = pattern.indexOf(QLatin1Char('|'));
+    if (bar < 0)
+        return pattern;
+    const QString description = pattern.left(bar);
+    const QString files = pattern.mid(bar + 1);
+    if (description.contains(files))
+        return description;
+    return description + QStringLiteral(" (") + files + QLatin1Char(')');
+}

@@ -1,0 +1,159 @@
+#include "storage/catalogue_db.h"
+
+#include "platform/dialogs.h"
+
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QUrl>
+
+namespace {
+
+const QString current_connection_name = QStringLiteral("folian_current");
+
+CurrentBase base;
+std::function<void()> base_changed_listener;
+int busy_timeout = 5000;
+
+void notify_base_changed()
+{
+    if (base_changed_listener)
+        base_changed_listener();
+}
+
+// Opens an existing file only: the "rw"/"ro" URI modes make SQLite fail instead of
+// creating a new empty file at a wrong path.
+QSqlDatabase open_connection(const QString& name, const QString& path, bool read_only)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    const QString uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)
+        + (read_only ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw"));
+    db.setDatabaseName(uri);
+    QString options = QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busy_timeout);
+    if (read_only)
+        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    db.setConnectOptions(options);
+    if (QFileInfo(path).isFile())
+        db.open();
+    return db;
+}
+
+void drop_connection(const QString& name)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isValid())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+void run_ignoring_result(QSqlDatabase& db, const char* text)
+{
+    QSqlQuery query(db);
+    query.exec(QString::fromUtf8(text));
+}
+
+} // namespace
+
+const CurrentBase& current_base() { return base; }
+
+QSqlDatabase current_connection() { return QSqlDatabase::database(current_connection_name, false); }
+
+QString base_name_of(const QString& path)
+{
+    const QString file = QFileInfo(path).fileName();
+    const int dot = file.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? file : file.left(dot);
+}
+
+QString version_label_text() { return QStringLiteral("version de la base: ") + base.version_text; }
+
+bool is_catalogue_file(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    const QString name = QStringLiteral("folian_check");
+    bool found = false;
+    {
+        QSqlDatabase db = open_connection(name, path, true);
+        if (db.isOpen()) {
+            QSqlQuery query(db);
+            found = query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name='livres'"))
+                && query.next();
+        }
+    }
+    drop_connection(name);
+    return found;
+}
+
+void close_current_base() { drop_connection(current_connection_name); }
+
+bool open_current_base(const QString& path)
+{
+    close_current_base();
+    base.path = path;
+    base.name = base_name_of(path);
+    base.version = 0;
+    base.version_text = QStringLiteral("Inconnue");
+    QSqlDatabase db = open_connection(current_connection_name, path, false);
+    if (db.isOpen()) {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (query.exec(QStringLiteral("SELECT * FROM Donnees Order by ref")) && query.next()) {
+            base.version = query.value(2).toInt();
+            base.version_text = QString::number(base.version) + QStringLiteral(".00");
+        }
+    }
+    notify_base_changed();
+    return db.isOpen();
+}
+
+bool create_base_file(const QString& path)
+{
+    QFileInfo info(path);
+    if (!info.exists()) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+    }
+    const QString name = QStringLiteral("folian_create");
+    bool opened = false;
+    {
+        QSqlDatabase db = open_connection(name, path, false);
+        opened = db.isOpen();
+        if (opened) {
+            for (const char* text : {schema::create_auteur, schema::create_categories, schema::create_editeur,
+                                     schema::create_rangement, schema::create_souscategorie, schema::create_livres,
+                                     schema::create_donnees, schema::insert_version_2, schema::create_pret})
+                run_ignoring_result(db, text);
+        }
+    }
+    drop_connection(name);
+    return opened;
+}
+
+void upgrade_base()
+{
+    QSqlDatabase db = current_connection();
+    int reached = base.version;
+    if (base.version < 1) {
+        run_ignoring_result(db, schema::create_donnees);
+        run_ignoring_result(db, schema::insert_version_1);
+        base.version = 1;
+        reached = 1;
+    }
+    if (base.version < 2) {
+        run_ignoring_result(db, schema::create_pret_upgrade);
+        run_ignoring_result(db, schema::set_version_2);
+        base.version = 2;
+        reached = 2;
+    }
+    inform(QStringLiteral("folian:infos"), QStringLiteral("Votre base a été mise à jour en version ") + QString::number(reached));
+    base.version_text = QString::number(base.version) + QStringLiteral(".00");
+    notify_base_changed();
+}
+
+void set_base_changed_listener(std::function<void()> listener) { base_changed_listener = std::move(listener); }
+
+void set_busy_timeout_ms(int ms) { busy_timeout = ms; }
+int busy_timeout_ms() { return busy_timeout; }

@@ -1,0 +1,278 @@
+#include "app/app_state.h"
+#include "app/base_switching.h"
+#include "app/main_window.h"
+#include "app/update_history.h"
+#include "documents/print_window.h"
+#include "entry/entry_window.h"
+#include "platform/screen.h"
+#include "storage/catalogue_db.h"
+#include "tests/support/app_fixture.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QWidget>
+
+namespace {
+
+using StartupTest = AppTest;
+using namespace startup_messages;
+
+QByteArray file_bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST_F(StartupTest, first_start_creates_a_base_and_writes_the_configuration)
+{
+    const QString chosen = path(QStringLiteral("maBase"));
+    dialogs.answer_yes();
+    dialogs.answer_save_file(chosen);
+    ASSERT_EQ(start_application(), StartOutcome::running);
+
+    ASSERT_GE(dialogs.shown().size(), 2);
+    EXPECT_EQ(dialogs.shown()[0].kind, QStringLiteral("yes_no"));
+    EXPECT_EQ(dialogs.shown()[0].title, QStringLiteral("Folian tome:Info"));
+    EXPECT_EQ(dialogs.shown()[0].text, QStringLiteral(" La base par défaut n a pas été trouvée, voulez vous en créer une?"));
+    EXPECT_EQ(dialogs.shown()[1].title, QStringLiteral("Choisissez le nom du fichier de votre nouvelle base"));
+    EXPECT_EQ(dialogs.shown()[1].text, QStringLiteral("livre"));
+    EXPECT_EQ(dialogs.shown().size(), 2);
+
+    const QString created = chosen + QStringLiteral(".mir");
+    EXPECT_TRUE(is_catalogue_file(created));
+    EXPECT_EQ(query_file(created, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table'")),
+              QStringList{QStringLiteral("8")});
+    EXPECT_EQ(query_file(created, QStringLiteral("SELECT * FROM donnees")), QStringList{QStringLiteral("0|NULL|2|Version base")});
+    EXPECT_EQ(read_config_file(), (created + QStringLiteral("\n\n")).toUtf8());
+    EXPECT_TRUE(main_window().window->isVisible());
+    EXPECT_EQ(main_window().current_base_label->text(), QStringLiteral("Base actuelle: maBase"));
+    EXPECT_EQ(main_window().version_label->text(), QStringLiteral("version de la base: 2.00"));
+}
+
+TEST_F(StartupTest, a_name_already_ending_in_mir_gets_a_second_one)
+{
+    dialogs.answer_yes();
+    dialogs.answer_save_file(path(QStringLiteral("maBase.mir")));
+    ASSERT_EQ(start_application(), StartOutcome::running);
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("maBase.mir.mir"))));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("maBase.mir"))));
+    EXPECT_EQ(main_window().current_base_label->text(), QStringLiteral("Base actuelle: maBase.mir"));
+}
+
+TEST_F(StartupTest, a_cancelled_requester_ends_without_showing_the_main_window)
+{
+    for (bool create : {true, false}) {
+        dialogs.clear();
+        dialogs.answer_yes(create);
+        if (create)
+            dialogs.answer_save_file(QString());
+        else
+            dialogs.answer_open_file(QString());
+        ASSERT_EQ(start_application(), StartOutcome::ended);
+        EXPECT_FALSE(main_window().window->isVisible());
+        EXPECT_EQ(dialogs.shown().last().title, create ? new_base_requester : existing_base_requester);
+        shutdown_application();
+    }
+}
+
+TEST_F(StartupTest, no_then_an_existing_base_opens_it)
+{
+    const QString base = new_base(QStringLiteral("livre.mir"));
+    dialogs.answer_no();
+    dialogs.answer_open_file(base);
+    ASSERT_EQ(start_application(), StartOutcome::running);
+    EXPECT_EQ(dialogs.shown()[1].title, QStringLiteral("Choisissez une base existante:"));
+    EXPECT_EQ(dialogs.shown()[1].text, QStringLiteral("livre.mir"));
+    EXPECT_EQ(current_base().path, base);
+    EXPECT_EQ(main_window().current_base_label->text(), QStringLiteral("Base actuelle: livre"));
+    EXPECT_EQ(read_config_file(), (base + QStringLiteral("\n\n")).toUtf8());
+}
+
+TEST_F(StartupTest, a_configured_base_opens_without_a_question)
+{
+    const QString base = new_base(QStringLiteral("ma.base.mir"));
+    ASSERT_EQ(start_on(base), StartOutcome::running);
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+    EXPECT_EQ(main_window().current_base_label->text(), QStringLiteral("Base actuelle: ma.base"));
+    EXPECT_EQ(app_state().bases_folder_path, temp.path() + QLatin1Char('/'));
+    EXPECT_EQ(app_state().program_version, QStringLiteral("1.05-B"));
+}
+
+TEST_F(StartupTest, a_configured_file_that_is_no_catalogue_leads_to_the_first_start)
+{
+    const QString not_a_base = path(QStringLiteral("notes.mir"));
+    {
+        QFile file(not_a_base);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("ceci n'est pas une base");
+    }
+    const QString good = new_base(QStringLiteral("livre.mir"));
+    // Chosen again in the first-start flow, it is refused and the question comes back.
+    dialogs.answer_no();
+    dialogs.answer_open_file(not_a_base);
+    dialogs.answer_no();
+    dialogs.answer_open_file(good);
+    ASSERT_EQ(start_on(not_a_base), StartOutcome::running);
+    EXPECT_EQ(dialogs.shown()[0].text, first_start_question);
+    EXPECT_EQ(dialogs.informs().size(), 1);
+    EXPECT_EQ(dialogs.informs()[0].title, QStringLiteral("Folian tome:Info"));
+    EXPECT_EQ(dialogs.informs()[0].text,
+              QStringLiteral("Ce fichier n'est pas une base Folian valide, la base en cours est conservée."));
+    EXPECT_EQ(file_bytes(not_a_base), QByteArray("ceci n'est pas une base"));
+    EXPECT_EQ(current_base().path, good);
+}
+
+TEST_F(StartupTest, a_missing_or_empty_configured_base_leads_to_the_first_start)
+{
+    const QString empty = path(QStringLiteral("vide.mir"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    for (const QString& configured : {path(QStringLiteral("absente.mir")), empty, temp.path()}) {
+        dialogs.clear();
+        dialogs.answer_no();
+        dialogs.answer_open_file(QString());
+        EXPECT_EQ(start_on(configured), StartOutcome::ended) << configured.toStdString();
+        EXPECT_EQ(dialogs.shown()[0].text, first_start_question);
+        shutdown_application();
+    }
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("absente.mir"))));
+}
+
+TEST_F(StartupTest, switching_to_a_file_that_is_no_catalogue_keeps_the_current_base)
+{
+    const QString base = new_base(QStringLiteral("livre.mir"));
+    ASSERT_EQ(start_on(base), StartOutcome::running);
+    const QByteArray config_before = read_config_file();
+    const QString other_program = path(QStringLiteral("autre.mir"));
+    exec_on_file(other_program, QStringLiteral("CREATE TABLE notes (texte TEXT)"));
+
+    EXPECT_FALSE(switch_base(other_program));
+    ASSERT_EQ(dialogs.informs().size(), 1);
+    EXPECT_EQ(dialogs.informs()[0].title, base_messages::not_a_catalogue_title);
+    EXPECT_EQ(dialogs.informs()[0].text, base_messages::not_a_catalogue);
+    EXPECT_EQ(current_base().path, base);
+    EXPECT_EQ(app_state().current_base_path, base);
+    EXPECT_EQ(read_config_file(), config_before);
+    EXPECT_EQ(main_window().current_base_label->text(), QStringLiteral("Base actuelle: livre"));
+}
+
+TEST_F(StartupTest, switching_base_rewrites_the_configuration_whole)
+{
+    QDir().mkpath(path(QStringLiteral("un/dossier/avec/un/chemin/long")));
+    const QString long_base = new_base(QStringLiteral("un/dossier/avec/un/chemin/long/bibliotheque.mir"));
+    const QString short_base = new_base(QStringLiteral("b.mir"));
+    ASSERT_EQ(start_on(long_base), StartOutcome::running);
+    ASSERT_TRUE(switch_base(short_base));
+    EXPECT_EQ(read_config_file(), (short_base + QLatin1Char('\n') + temp.path() + QStringLiteral("/\n")).toUtf8());
+    EXPECT_EQ(main_window().current_base_label->text(), QStringLiteral("Base actuelle: b"));
+}
+
+TEST_F(StartupTest, a_failed_creation_at_first_start_ends_the_program)
+{
+    dialogs.answer_yes();
+    dialogs.answer_save_file(path(QStringLiteral("dossier-absent/livre")));
+    EXPECT_EQ(start_application(), StartOutcome::ended);
+    ASSERT_EQ(dialogs.informs().size(), 1);
+    EXPECT_EQ(dialogs.informs()[0].title, QStringLiteral("Folian tome:Info"));
+    EXPECT_EQ(dialogs.informs()[0].text, QStringLiteral("erreur dans la création de la base"));
+    EXPECT_FALSE(main_window().window->isVisible());
+}
+
+TEST_F(StartupTest, a_failed_creation_later_keeps_the_current_base)
+{
+    const QString base = new_base(QStringLiteral("livre.mir"));
+    ASSERT_EQ(start_on(base), StartOutcome::running);
+    const QString not_a_database = path(QStringLiteral("texte.mir"));
+    {
+        QFile file(not_a_database);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("du texte");
+    }
+    for (const QString& target : {path(QStringLiteral("dossier-absent/nouvelle.mir")), not_a_database}) {
+        dialogs.clear();
+        EXPECT_FALSE(create_base(target));
+        ASSERT_EQ(dialogs.informs().size(), 1);
+        EXPECT_EQ(dialogs.informs()[0].text, QStringLiteral("erreur dans la création de la base"));
+        EXPECT_EQ(current_base().path, base);
+        EXPECT_FALSE(app_state().end_requested);
+    }
+    EXPECT_EQ(file_bytes(not_a_database), QByteArray("du texte"));
+}
+
+TEST_F(StartupTest, screen_sizes)
+{
+    struct Case {
+        QSize screen;
+        bool accepted;
+        QSize window;
+    };
+    const Case cases[] = {
+        {{1024, 768}, true, {810, 675}},
+        {{1280, 720}, false, {}},
+        {{800, 600}, false, {}},
+        {{1920, 1080}, true, {1086, 905}},
+        {{1280, 900}, true, {810, 675}},
+        {{911, 911}, true, {1086, 905}},
+        {{910, 1080}, true, {810, 675}},
+    };
+    const QString base = new_base(QStringLiteral("livre.mir"));
+    for (const Case& c : cases) {
+        dialogs.clear();
+        set_screen_size_for_tests(c.screen);
+        const StartOutcome outcome = start_on(base);
+        EXPECT_EQ(outcome == StartOutcome::running, c.accepted) << c.screen.width() << "x" << c.screen.height();
+        if (c.accepted) {
+            EXPECT_TRUE(dialogs.shown().isEmpty());
+            EXPECT_EQ(main_window().window->size(), c.window) << c.screen.width() << "x" << c.screen.height();
+        } else {
+            ASSERT_EQ(dialogs.informs().size(), 1);
+            EXPECT_EQ(dialogs.informs()[0].title, QStringLiteral("Folian Tome:ifo"));
+            EXPECT_EQ(dialogs.informs()[0].text,
+                      QStringLiteral("Vous devez avoir une configuration d'écran d'au moins 850/750 pour faire "
+                                     "fonctionner Folian. Désolé..."));
+            EXPECT_FALSE(main_window().window->isVisible());
+        }
+        shutdown_application();
+    }
+}
+
+TEST_F(StartupTest, closing_the_main_entry_or_print_window_ends_the_program)
+{
+    const QString base = new_base(QStringLiteral("livre.mir"));
+    for (int which = 0; which < 3; ++which) {
+        ASSERT_EQ(start_on(base), StartOutcome::running);
+        QWidget* windows[] = {main_window().window, entry_window().window, print_window().window};
+        EXPECT_FALSE(app_state().end_requested);
+        windows[which]->close();
+        EXPECT_TRUE(app_state().end_requested) << which;
+        shutdown_application();
+        EXPECT_EQ(main_window().window, nullptr);
+        EXPECT_FALSE(current_connection().isOpen());
+    }
+}
+
+TEST_F(StartupTest, windows_are_built_with_their_titles_and_standard_buttons_speak_french)
+{
+    ASSERT_EQ(start_on(new_base(QStringLiteral("livre.mir"))), StartOutcome::running);
+    EXPECT_EQ(main_window().window->windowTitle(), QStringLiteral("Folian TOME:  Principale"));
+    EXPECT_EQ(entry_window().window->windowTitle(), QStringLiteral("Folian TOME: saisie"));
+    EXPECT_EQ(print_window().window->windowTitle(), QStringLiteral("Folian TOME: imprimer"));
+    EXPECT_FALSE(entry_window().window->isVisible());
+    EXPECT_FALSE(print_window().window->isVisible());
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Oui"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&No"), QStringLiteral("&Non"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annuler"));
+}
+
+TEST_F(StartupTest, update_history_has_seven_entries_with_carriage_returns)
+{
+    const QString history = build_update_history();
+    const QStringList entries = history.split(QStringLiteral("\r----\r"));
+    ASSERT_EQ(entries.size(), 7);
+    EXPECT_EQ(entries[0], QStringLiteral("Version 1.00-A du 21 juillet 2013:\r-Toutes les options sont opérationnelles"));
+    EXPECT_EQ(entries[6].split(QLatin1Char('\r')).size(), 5);
+    EXPECT_TRUE(entries[6].startsWith(QStringLiteral("Version 1.05-B du 31 janvier 2015\r")));
+    EXPECT_FALSE(history.contains(QLatin1Char('\n')));
+}
+
+} // namespace

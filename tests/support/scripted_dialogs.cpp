@@ -1,0 +1,63 @@
+#include "tests/support/scripted_dialogs.h"
+
+#include <gtest/gtest.h>
+
+ScriptedDialogs::ScriptedDialogs() { set_dialog_backend(this); }
+ScriptedDialogs::~ScriptedDialogs() { set_dialog_backend(nullptr); }
+
+void ScriptedDialogs::answer_yes(bool yes) { queue.append({QStringLiteral("yes_no"), yes, {}}); }
+void ScriptedDialogs::answer_text(const QString& text) { queue.append({QStringLiteral("text"), false, text}); }
+void ScriptedDialogs::answer_open_file(const QString& path) { queue.append({QStringLiteral("open_file"), false, path}); }
+void ScriptedDialogs::answer_save_file(const QString& path) { queue.append({QStringLiteral("save_file"), false, path}); }
+void ScriptedDialogs::answer_folder(const QString& folder) { queue.append({QStringLiteral("folder"), false, folder}); }
+
+QList<ShownDialog> ScriptedDialogs::informs() const
+{
+    QList<ShownDialog> result;
+    for (const ShownDialog& d : log)
+        if (d.kind == QStringLiteral("inform"))
+            result.append(d);
+    return result;
+}
+
+ScriptedDialogs::Answer ScriptedDialogs::take(const QString& kind, const QString& title, const QString& text)
+{
+    log.append({kind, title, text});
+    if (queue.isEmpty()) {
+        ADD_FAILURE() << "unexpected " << kind.toStdString() << " \"" << title.toStdString() << "\": "
+                      << text.toStdString();
+        return {kind, false, {}};
+    }
+    Answer answer = queue.takeFirst();
+    if (answer.kind != kind)
+        ADD_FAILURE() << "expected a " << answer.kind.toStdString() << " but the program asked a "
+                      << kind.toStdString() << " \"" << title.toStdString() << "\": " << text.toStdString();
+    return answer;
+}
+
+void ScriptedDialogs::inform(const QString& title, const QString& text) { log.append({QStringLiteral("inform"), title, text}); }
+
+bool ScriptedDialogs::ask_yes_no(const QString& title, const QString& text)
+{
+    return take(QStringLiteral("yes_no"), title, text).yes;
+}
+
+QString ScriptedDialogs::ask_text(const QString& title, const QString& prompt, const QString&)
+{
+    return take(QStringLiteral("text"), title, prompt).text;
+}
+
+QString ScriptedDialogs::ask_open_file(const QString& title, const QString& default_name, const QString&)
+{
+    return take(QStringLiteral("open_file"), title, default_name).text;
+}
+
+QString ScriptedDialogs::ask_save_file(const QString& title, const QString& default_name, const QString&)
+{
+    return take(QStringLiteral("save_file"), title, default_name).text;
+}
+
+QString ScriptedDialogs::ask_folder(const QString& title, const QString& start)
+{
+    return take(QStringLiteral("folder"), title, start).text;
+}

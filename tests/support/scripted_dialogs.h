@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/dialogs.h"
+
+#include <QList>
+#include <QString>
+
+// Answers the program's questions from a queue and records every box shown.
+// A question with no queued answer, or with an answer of another kind, fails the test.
+struct ShownDialog {
+    QString kind; // "inform", "yes_no", "text", "open_file", "save_file", "folder"
+    QString title;
+    QString text; // the message, prompt or default name
+};
+
+class ScriptedDialogs final : public DialogBackend {
+public:
+    ScriptedDialogs();
+    ~ScriptedDialogs() override;
+
+    void answer_yes(bool yes = true);
+    void answer_no() { answer_yes(false); }
+    void answer_text(const QString& text);
+    void answer_open_file(const QString& path);
+    void answer_save_file(const QString& path);
+    void answer_folder(const QString& folder);
+
+    const QList<ShownDialog>& shown() const { return log; }
+    QList<ShownDialog> informs() const;
+    bool all_answers_used() const { return queue.isEmpty(); }
+    void clear() { log.clear(); queue.clear(); }
+
+    void inform(const QString& title, const QString& text) override;
+    bool ask_yes_no(const QString& title, const QString& text) override;
+    QString ask_text(const QString& title, const QString& prompt, const QString& default_answer) override;
+    QString ask_open_file(const QString& title, const QString& default_name, const QString& pattern) override;
+    QString ask_save_file(const QString& title, const QString& default_name, const QString& pattern) override;
+    QString ask_folder(const QString& title, const QString& start) override;
+
+private:
+    struct Answer {
+        QString kind;
+        bool yes = false;
+        QString text;
+    };
+    Answer take(const QString& kind, const QString& title, const QString& text);
+    QList<Answer> queue;
+    QList<ShownDialog> log;
+};
