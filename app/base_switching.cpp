@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/config.h"
 #include "app/main_window.h"
+#include "browse/reload.h"
 #include "platform/dialogs.h"
 #include "storage/catalogue_db.h"
 
@@ -15,6 +16,7 @@ bool switch_base(const QString& path)
     app_state().current_base_path = path;
     open_current_base(path);
     show_current_base_label();
+    reload_all_lists();
     write_config();
     return true;
 }

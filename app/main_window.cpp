@@ -2,6 +2,10 @@
 
 #include "app/fonts_and_colours.h"
 #include "app/pictures.h"
+#include "browse/authors_tab.h"
+#include "browse/books_tab.h"
+#include "browse/publishers_tab.h"
+#include "browse/reload.h"
 #include "storage/catalogue_db.h"
 
 #include <QGroupBox>
@@ -17,6 +21,13 @@ QLabel* make_count(QWidget* parent, int x, int y, int w, int h, const QColor& co
     QLabel* label = make_text(parent, x, y, w, h);
     set_text_colour(label, colour);
     return label;
+}
+// The bottom bar and the tab panel; the buttons of windows still to come are wired as they arrive.
+void connect_bottom_bar()
+{
+    QObject::connect(frame.tab_panel, &QTabWidget::currentChanged, frame.tab_panel, [] { apply_bottom_bar_rule(); });
+    QObject::connect(frame.delete_button, &QPushButton::clicked, frame.delete_button,
+                     [] { delete_book(selected_id(books_tab().book_list)); });
 }
 } // namespace
 
@@ -61,7 +72,10 @@ QWidget* build_main_window(int x, int y, int width, int height)
         frame.pages[i] = new QWidget;
         frame.tab_panel->addTab(frame.pages[i], QString::fromUtf8(tab_names[i]));
     }
-    frame.tab_panel->setCurrentIndex(books_tab);
+    frame.tab_panel->setCurrentIndex(books_tab_index);
+    build_books_tab(frame.pages[books_tab_index]);
+    build_authors_tab(frame.pages[authors_tab_index]);
+    build_publishers_tab(frame.pages[publishers_tab_index]);
 
     frame.books_count = make_count(window, 460, 50, 170, 20, colours::books);
     frame.authors_count = make_count(window, 640, 50, 150, 20, colours::authors);
@@ -95,6 +109,7 @@ QWidget* build_main_window(int x, int y, int width, int height)
     frame.lend_button = make_image_button(window, 250, 625, 110, 45, art.lend_image);
     frame.lend_button->setEnabled(false);
 
+    connect_bottom_bar();
     window->hide();
     return window;
 }

@@ -31,7 +31,7 @@ struct MainWindow {
     QPushButton* lend_button = nullptr;
 };
 
-enum TabIndex { books_tab = 0, authors_tab, publishers_tab, categories_tab, loans_tab, options_tab };
+enum TabIndex { books_tab_index = 0, authors_tab_index, publishers_tab_index, categories_tab_index, loans_tab_index, options_tab_index };
 
 MainWindow& main_window();
 QWidget* build_main_window(int x, int y, int width, int height);

@@ -7,6 +7,10 @@
 #include "app/main_window.h"
 #include "app/pictures.h"
 #include "app/update_history.h"
+#include "browse/authors_tab.h"
+#include "browse/books_tab.h"
+#include "browse/publishers_tab.h"
+#include "browse/reload.h"
 #include "documents/print_window.h"
 #include "entry/entry_window.h"
 #include "loans/loan_dialog.h"
@@ -17,7 +21,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLibraryInfo>
+#include <QPlainTextEdit>
 #include <QTranslator>
 #include <QWidget>
 
@@ -85,6 +91,12 @@ void build_long_lived_windows()
     build_loan_dialog(main_window().window, 0, 0, 405, 337);
 }
 
+void show_default_pictures()
+{
+    books_tab().cover->setPixmap(pictures().default_cover);
+    authors_tab().portrait->setPixmap(pictures().default_portrait);
+}
+
 void show_main_window_centred()
 {
     QWidget* window = main_window().window;
@@ -139,6 +151,12 @@ StartOutcome start_application()
     pictures().default_portrait =
         pictures().default_portrait.scaled(100, 135, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 
+    show_default_pictures();
+    // 14. Word wrap in the multi-line areas.
+    for (QPlainTextEdit* area : {books_tab().resume, books_tab().notes, authors_tab().notes, authors_tab().biography,
+                                 publishers_tab().notes})
+        area->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+
     // 16. Screen check.
     const QSize screen = first_screen_size();
     if (!screen_large_enough(screen)) {
@@ -150,6 +168,8 @@ StartOutcome start_application()
     if (screen_takes_large_window(screen))
         main_window().window->resize(1086, 905);
 
+    // 18.
+    reload_all_lists();
     return StartOutcome::running;
 }
 

@@ -59,6 +59,17 @@ const CurrentBase& current_base() { return base; }
 
 QSqlDatabase current_connection() { return QSqlDatabase::database(current_connection_name, false); }
 
+bool run_query(QSqlQuery& query, const QString& text, const QVariantList& values)
+{
+    query = QSqlQuery(current_connection());
+    query.setForwardOnly(true);
+    if (!query.prepare(text))
+        return false;
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    return query.exec();
+}
+
 QString base_name_of(const QString& path)
 {
     const QString file = QFileInfo(path).fileName();

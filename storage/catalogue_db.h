@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariantList>
 #include <QString>
 #include <functional>
 
@@ -49,6 +51,10 @@ struct CurrentBase {
 
 const CurrentBase& current_base();
 QSqlDatabase current_connection();
+
+// Prepares `text` on the current base, binds `values` in order and runs it, forward only.
+// False when the statement failed; callers treat that like a query without rows.
+bool run_query(QSqlQuery& query, const QString& text, const QVariantList& values = {});
 
 // "livre.mir" -> "livre", "ma.base.mir" -> "ma.base", "livre" -> "livre".
 QString base_name_of(const QString& path);

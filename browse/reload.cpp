@@ -1,0 +1,125 @@
+#include "browse/reload.h"
+
+#include "app/app_state.h"
+#include "app/main_window.h"
+#include "browse/authors_tab.h"
+#include "browse/books_tab.h"
+#include "browse/publishers_tab.h"
+#include "platform/dialogs.h"
+#include "storage/catalogue_db.h"
+
+#include <QLabel>
+
+namespace {
+
+void refill(const RecordList& list, const QString& statement, int text_columns)
+{
+    clear_record_list(list);
+    QSqlQuery query;
+    if (!run_query(query, statement))
+        return;
+    fill_record_list(list, query, [text_columns](const QSqlQuery& row) {
+        QString text = row.value(1).toString();
+        if (text_columns == 2)
+            text += QLatin1Char(' ') + row.value(2).toString();
+        return text;
+    });
+}
+
+QString count_of(const char* table)
+{
+    QSqlQuery query;
+    if (run_query(query, QStringLiteral("Select count(*) from ") + QLatin1String(table)) && query.next())
+        return query.value(0).toString();
+    return QStringLiteral("0");
+}
+
+bool any_row(const QString& statement, const QVariantList& values)
+{
+    QSqlQuery query;
+    return run_query(query, statement, values) && query.next();
+}
+
+void run_statement(const QString& statement, qint64 id)
+{
+    QSqlQuery query;
+    run_query(query, statement, {id});
+}
+
+// Offers to delete an author (or co-author) who no longer has a book.
+void offer_author_deletion(qint64 author_id)
+{
+    if (any_row(QStringLiteral("SELECT 1 FROM livres WHERE auteur=? OR coauteur=?"), {author_id, author_id}))
+        return;
+    QSqlQuery author;
+    if (!run_query(author, QStringLiteral("SELECT prenom, nom FROM auteur WHERE id=?"), {author_id}) || !author.next())
+        return;
+    const QString name = author.value(0).toString() + QLatin1Char(' ') + author.value(1).toString();
+    author.finish();
+    if (ask_yes_no(QStringLiteral("folian tome:Demande"), QStringLiteral("il n'y a plus de livre écrit par ") + name
+                                                              + QStringLiteral(", voulez-vous supprimer cet auteur ?")))
+        run_statement(QStringLiteral("DELETE FROM auteur WHERE id=?"), author_id);
+}
+
+void offer_publisher_deletion(qint64 publisher_id)
+{
+    if (any_row(QStringLiteral("SELECT 1 FROM livres WHERE edition=?"), {publisher_id}))
+        return;
+    QSqlQuery publisher;
+    if (!run_query(publisher, QStringLiteral("SELECT nomediteur FROM editeur WHERE id=?"), {publisher_id})
+        || !publisher.next())
+        return;
+    const QString name = publisher.value(0).toString();
+    publisher.finish();
+    if (ask_yes_no(QStringLiteral("folian tome: Demande"), QStringLiteral("il n'y a plus de livre édité par ") + name
+                                                               + QStringLiteral(", voulez vous supprimer cet éditeur ?")))
+        run_statement(QStringLiteral("DELETE FROM editeur WHERE id=?"), publisher_id);
+}
+
+} // namespace
+
+void reload_all_lists()
+{
+    refill(books_tab().book_list, QStringLiteral("SELECT id, titre FROM livres ORDER BY titre"), 1);
+    refill(authors_tab().author_list, QStringLiteral("SELECT id, nom, prenom FROM auteur ORDER BY nom"), 2);
+    refill(publishers_tab().publisher_list, QStringLiteral("SELECT id, nomediteur FROM editeur ORDER BY nomediteur"), 1);
+
+    MainWindow& w = main_window();
+    w.books_count->setText(QStringLiteral("Nombre de livres: ") + count_of("livres"));
+    w.authors_count->setText(QStringLiteral("Nombre d'auteurs: ") + count_of("auteur"));
+    w.publishers_count->setText(QStringLiteral("Nombre d'editeurs: ") + count_of("editeur"));
+    w.categories_count->setText(QStringLiteral("Nombre de catégories: ") + count_of("categories"));
+    apply_bottom_bar_rule();
+}
+
+void delete_book(qint64 book_id)
+{
+    QSqlQuery book;
+    if (!run_query(book, QStringLiteral("SELECT auteur, coauteur, id, titre, edition FROM livres WHERE id=?"), {book_id}))
+        return;
+    const bool found = book.next();
+    const qint64 author = found ? book.value(0).toLongLong() : 0;
+    const qint64 co_author = found ? book.value(1).toLongLong() : 0;
+    const qint64 id = found ? book.value(2).toLongLong() : 0;
+    const QString title = found ? book.value(3).toString() : QString();
+    const qint64 publisher = found ? book.value(4).toLongLong() : 0;
+    book.finish();
+
+    if (!ask_yes_no(QStringLiteral("Folian tome:Demande"), QStringLiteral("Etes-vous certain de vouloir supprimer le livre: '")
+                                                               + title
+                                                               + QStringLiteral("' ? Cette action est définitive !")))
+        return;
+    run_statement(QStringLiteral("DELETE FROM livres WHERE id=?"), id);
+    offer_author_deletion(author);
+    if (co_author != 0)
+        offer_author_deletion(co_author);
+    offer_publisher_deletion(publisher);
+    run_statement(QStringLiteral("DELETE FROM pret WHERE pretidlivre=?"), book_id);
+
+    open_current_base(app_state().current_base_path);
+    reload_all_lists();
+    show_book_card(0);
+    clear_record_list(authors_tab().written_books);
+    clear_record_list(publishers_tab().published_books);
+    clear_record_list(publishers_tab().published_authors);
+}
