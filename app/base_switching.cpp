@@ -4,6 +4,7 @@
 #include "app/config.h"
 #include "app/main_window.h"
 #include "browse/reload.h"
+#include "storage/bases_options.h"
 #include "platform/dialogs.h"
 #include "storage/catalogue_db.h"
 
@@ -15,6 +16,7 @@ bool switch_base(const QString& path)
     }
     app_state().current_base_path = path;
     open_current_base(path);
+    show_base_path();
     show_current_base_label();
     reload_all_lists();
     write_config();
@@ -31,5 +33,6 @@ bool create_base(const QString& path)
     if (!switch_base(path))
         return false;
     write_config();
+    list_bases();
     return true;
 }

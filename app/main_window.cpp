@@ -4,6 +4,10 @@
 #include "app/pictures.h"
 #include "browse/authors_tab.h"
 #include "browse/books_tab.h"
+#include "browse/categories_tab.h"
+#include "browse/category_management.h"
+#include "browse/storage_places.h"
+#include "storage/bases_options.h"
 #include "browse/publishers_tab.h"
 #include "browse/reload.h"
 #include "storage/catalogue_db.h"
@@ -76,6 +80,11 @@ QWidget* build_main_window(int x, int y, int width, int height)
     build_books_tab(frame.pages[books_tab_index]);
     build_authors_tab(frame.pages[authors_tab_index]);
     build_publishers_tab(frame.pages[publishers_tab_index]);
+    build_categories_tab(frame.pages[categories_tab_index]);
+    build_bases_frames(frame.pages[options_tab_index]);
+    build_category_management(frame.pages[options_tab_index]);
+    build_storage_places(frame.pages[options_tab_index]);
+    build_bases_controls(frame.pages[options_tab_index]);
 
     frame.books_count = make_count(window, 460, 50, 170, 20, colours::books);
     frame.authors_count = make_count(window, 640, 50, 150, 20, colours::authors);

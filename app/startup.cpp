@@ -11,6 +11,7 @@
 #include "browse/books_tab.h"
 #include "browse/publishers_tab.h"
 #include "browse/reload.h"
+#include "storage/bases_options.h"
 #include "documents/print_window.h"
 #include "entry/entry_window.h"
 #include "loans/loan_dialog.h"
@@ -144,6 +145,8 @@ StartOutcome start_application()
     // 10-11.
     open_current_base(app_state().current_base_path);
     show_main_window_centred();
+    show_base_path();
+    show_folder_path();
     show_current_base_label();
 
     // 12. Default pictures at the card views' size.
@@ -170,6 +173,7 @@ StartOutcome start_application()
 
     // 18.
     reload_all_lists();
+    list_bases();
     return StartOutcome::running;
 }
 

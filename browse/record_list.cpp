@@ -83,6 +83,12 @@ void fill_record_list(const RecordList& list, QSqlQuery& query, const std::funct
     list.model->set_rows(std::move(ids), std::move(texts));
 }
 
+void set_record_rows(const RecordList& list, std::vector<qint64> ids, QStringList texts)
+{
+    const ProgramSelection quiet;
+    list.model->set_rows(std::move(ids), std::move(texts));
+}
+
 void clear_record_list(const RecordList& list)
 {
     const ProgramSelection quiet;

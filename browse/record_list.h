@@ -44,6 +44,7 @@ void on_user_selection(const RecordList& list, std::function<void(qint64 id)> ha
 void fill_record_list(const RecordList& list, QSqlQuery& query, const std::function<QString(const QSqlQuery&)>& text_of,
                       int id_column = 0);
 void clear_record_list(const RecordList& list);
+void set_record_rows(const RecordList& list, std::vector<qint64> ids, QStringList texts);
 
 bool has_selection(const RecordList& list);
 // The selected row, or -1.

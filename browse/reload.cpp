@@ -4,6 +4,9 @@
 #include "app/main_window.h"
 #include "browse/authors_tab.h"
 #include "browse/books_tab.h"
+#include "browse/categories_tab.h"
+#include "browse/category_management.h"
+#include "browse/storage_places.h"
 #include "browse/publishers_tab.h"
 #include "platform/dialogs.h"
 #include "storage/catalogue_db.h"
@@ -76,13 +79,53 @@ void offer_publisher_deletion(qint64 publisher_id)
         run_statement(QStringLiteral("DELETE FROM editeur WHERE id=?"), publisher_id);
 }
 
+// The tree, the Options category list and, below it, each category's sub-categories.
+void refill_categories()
+{
+    struct Category {
+        qint64 idc;
+        QString text;
+    };
+    QList<Category> categories;
+    QSqlQuery query;
+    if (run_query(query, QStringLiteral("SELECT idc, nomcate FROM categories ORDER BY idc")))
+        while (query.next())
+            categories.append({query.value(0).toLongLong(), query.value(0).toString() + QStringLiteral(": ") + query.value(1).toString()});
+    query.finish();
+
+    std::vector<qint64> ids;
+    QStringList texts;
+    QSqlQuery sub_query;
+    const bool prepared = run_query(sub_query, QStringLiteral("SELECT idsc, refdanscat, nomsouscat FROM souscategorie "
+                                                              "WHERE refmere=? ORDER BY refdanscat"), {qint64(0)});
+    for (const Category& category : categories) {
+        ids.push_back(category.idc);
+        texts.append(category.text);
+        QList<std::pair<qint64, QString>> sub_categories;
+        if (prepared) {
+            sub_query.bindValue(0, category.idc);
+            if (sub_query.exec())
+                while (sub_query.next())
+                    sub_categories.append({sub_query.value(0).toLongLong(),
+                                           sub_query.value(1).toString() + QStringLiteral(": ") + sub_query.value(2).toString()});
+        }
+        add_category_node(category.idc, category.text, sub_categories);
+    }
+    set_record_rows(category_management().category_list, std::move(ids), std::move(texts));
+}
+
 } // namespace
 
 void reload_all_lists()
 {
+    clear_category_tree();
+    clear_record_list(category_management().category_list);
+    clear_record_list(category_management().sub_category_list);
     refill(books_tab().book_list, QStringLiteral("SELECT id, titre FROM livres ORDER BY titre"), 1);
     refill(authors_tab().author_list, QStringLiteral("SELECT id, nom, prenom FROM auteur ORDER BY nom"), 2);
     refill(publishers_tab().publisher_list, QStringLiteral("SELECT id, nomediteur FROM editeur ORDER BY nomediteur"), 1);
+    refill(storage_places().place_list, QStringLiteral("SELECT id, nom FROM rangement ORDER BY nom"), 1);
+    refill_categories();
 
     MainWindow& w = main_window();
     w.books_count->setText(QStringLiteral("Nombre de livres: ") + count_of("livres"));
@@ -122,4 +165,5 @@ void delete_book(qint64 book_id)
     clear_record_list(authors_tab().written_books);
     clear_record_list(publishers_tab().published_books);
     clear_record_list(publishers_tab().published_authors);
+    clear_category_details();
 }
