@@ -7,6 +7,7 @@
 #include "browse/categories_tab.h"
 #include "browse/category_management.h"
 #include "browse/storage_places.h"
+#include "entry/entry_window.h"
 #include "storage/bases_options.h"
 #include "browse/publishers_tab.h"
 #include "browse/reload.h"
@@ -30,6 +31,8 @@ QLabel* make_count(QWidget* parent, int x, int y, int w, int h, const QColor& co
 void connect_bottom_bar()
 {
     QObject::connect(frame.tab_panel, &QTabWidget::currentChanged, frame.tab_panel, [] { apply_bottom_bar_rule(); });
+    QObject::connect(frame.new_button, &QPushButton::clicked, frame.new_button, open_new_entry);
+    QObject::connect(frame.modify_button, &QPushButton::clicked, frame.modify_button, open_entry_for_book);
     QObject::connect(frame.delete_button, &QPushButton::clicked, frame.delete_button,
                      [] { delete_book(selected_id(books_tab().book_list)); });
 }

@@ -14,6 +14,7 @@
 #include "storage/bases_options.h"
 #include "documents/print_window.h"
 #include "entry/entry_window.h"
+#include "entry/images.h"
 #include "loans/loan_dialog.h"
 #include "platform/dialogs.h"
 #include "platform/screen.h"
@@ -96,6 +97,9 @@ void show_default_pictures()
 {
     books_tab().cover->setPixmap(pictures().default_cover);
     authors_tab().portrait->setPixmap(pictures().default_portrait);
+    entry_window().cover->setPixmap(pictures().default_cover);
+    entry_window().author.portrait->setPixmap(pictures().default_portrait);
+    entry_window().co_author.portrait->setPixmap(pictures().default_portrait);
 }
 
 void show_main_window_centred()
@@ -132,6 +136,7 @@ StartOutcome start_application()
     // 4-5. Pictures and fonts; JPEG, TIFF and TGA come with Qt's image plugins.
     load_pictures();
     load_font_table();
+    register_image_formats();
     set_base_changed_listener(show_version_label);
 
     // 6. The long-lived windows, hidden.

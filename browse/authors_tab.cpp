@@ -5,6 +5,7 @@
 #include "app/pictures.h"
 #include "browse/books_tab.h"
 #include "browse/card_controls.h"
+#include "entry/entry_window.h"
 #include "entry/images.h"
 #include "loans/long_date.h"
 #include "storage/catalogue_db.h"
@@ -41,6 +42,25 @@ void show_on_authors_tab(const QSqlQuery& row, bool found, qint64 author_id)
     if (run_query(books, QStringLiteral("SELECT id, titre FROM livres WHERE auteur=? OR coauteur=? ORDER BY titre"),
                   {author_id, author_id}))
         fill_record_list(tab.written_books, books, [](const QSqlQuery& r) { return r.value(1).toString(); });
+}
+
+// Fills an author page of the entry window from the row, and links the page to it.
+void show_on_entry_page(AuthorPage& page, const QSqlQuery& row, bool found)
+{
+    auto text = [&](int column) { return found ? row.value(column).toString() : QString(); };
+    page.name->setText(text(0));
+    page.first_name->setText(text(1));
+    page.birth->setText(text(2));
+    page.death->setText(text(3));
+    page.notes->setPlainText(text(4));
+    page.birthplace->setText(text(7));
+    page.nationality->setText(text(8));
+    page.biography->setPlainText(text(9));
+    page.id_label->setText(text(5));
+    page.id_label->show();
+    page.name_caption->setText(QStringLiteral("Nom et réference"));
+    show_stored_entry_image(page.portrait, found ? row.value(6).toByteArray() : QByteArray(), page.pending_portrait,
+                            pictures().default_portrait);
 }
 
 } // namespace
@@ -107,4 +127,7 @@ void show_author_card(AuthorTarget target, qint64 author_id)
     const bool found = row.next();
     if (target == AuthorTarget::authors_tab)
         show_on_authors_tab(row, found, author_id);
+    else
+        show_on_entry_page(target == AuthorTarget::entry_author ? entry_window().author : entry_window().co_author, row,
+                           found);
 }

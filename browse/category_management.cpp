@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "storage/catalogue_db.h"
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QListView>
 #include <QPushButton>
@@ -183,6 +184,17 @@ void fill_sub_category_list(const RecordList& target, qint64 idc)
     fill_record_list(target, query, [](const QSqlQuery& row) {
         return row.value(2).toString() + QStringLiteral(": ") + row.value(1).toString();
     });
+}
+
+void fill_sub_category_list(QComboBox* target, qint64 idc)
+{
+    QSqlQuery query;
+    if (!run_query(query, QStringLiteral("SELECT idsc, nomsouscat, refdanscat FROM souscategorie WHERE refmere=? ORDER BY refdanscat"), {idc}))
+        return;
+    target->clear();
+    while (query.next())
+        target->addItem(query.value(2).toString() + QStringLiteral(": ") + query.value(1).toString(), query.value(0));
+    target->setCurrentIndex(-1);
 }
 
 void create_category(const QString& category_name, const QString& sub_category_name)

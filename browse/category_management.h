@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class QComboBox;
 class QGroupBox;
 class QPushButton;
 class QWidget;
@@ -31,6 +32,7 @@ QString lower_case_a_to_z(const QString& text);
 
 // "10: policier" items, data idsc, for one category, in refdanscat order.
 void fill_sub_category_list(const RecordList& target, qint64 idc);
+void fill_sub_category_list(QComboBox* target, qint64 idc);
 
 // Each reports its outcome in a message box and reloads every list after a change.
 void create_category(const QString& category_name, const QString& sub_category_name);

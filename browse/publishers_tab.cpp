@@ -6,6 +6,7 @@
 #include "browse/authors_tab.h"
 #include "browse/books_tab.h"
 #include "browse/card_controls.h"
+#include "entry/entry_window.h"
 #include "storage/catalogue_db.h"
 
 #include <QLabel>
@@ -31,6 +32,24 @@ void show_on_publishers_tab(const QSqlQuery& row, bool found)
     tab.address2->setText(text(2));
     tab.postal_code->setText(text(3));
     tab.town->setText(text(4));
+}
+
+void show_on_entry_page(const QSqlQuery& row, bool found)
+{
+    auto text = [&](int column) { return found ? row.value(column).toString() : QString(); };
+    PublisherPage& page = entry_window().publisher;
+    page.name->setText(text(0));
+    page.foundation_year->setText(text(7));
+    page.founder->setText(text(8));
+    page.country->setText(text(9));
+    page.notes->setPlainText(text(10));
+    page.id_label->setText(text(6));
+    page.id_label->show();
+    page.address1->setText(text(1));
+    page.address2->setText(text(2));
+    page.postal_code->setText(text(3));
+    page.city->setText(text(4));
+    page.name_caption->setText(QStringLiteral("Editeur et reference"));
 }
 
 void fill_publisher_lists(qint64 publisher_id)
@@ -125,6 +144,8 @@ void show_publisher_card(PublisherTarget target, qint64 publisher_id)
         const bool found = row.next();
         if (target == PublisherTarget::publishers_tab)
             show_on_publishers_tab(row, found);
+        else
+            show_on_entry_page(row, found);
     }
     fill_publisher_lists(publisher_id);
 }

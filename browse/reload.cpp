@@ -7,6 +7,9 @@
 #include "browse/categories_tab.h"
 #include "browse/category_management.h"
 #include "browse/storage_places.h"
+#include "entry/entry_window.h"
+
+#include <QComboBox>
 #include "browse/publishers_tab.h"
 #include "platform/dialogs.h"
 #include "storage/catalogue_db.h"
@@ -14,6 +17,24 @@
 #include <QLabel>
 
 namespace {
+
+// The places go to the Options list and to the entry window's choice in one pass.
+void refill_places()
+{
+    QComboBox* choice = entry_window().storage_choice;
+    choice->clear();
+    std::vector<qint64> ids;
+    QStringList texts;
+    QSqlQuery query;
+    if (run_query(query, QStringLiteral("SELECT id, nom FROM rangement ORDER BY nom")))
+        while (query.next()) {
+            ids.push_back(query.value(0).toLongLong());
+            texts.append(query.value(1).toString());
+            choice->addItem(texts.last(), ids.back());
+        }
+    choice->setCurrentIndex(-1);
+    set_record_rows(storage_places().place_list, std::move(ids), std::move(texts));
+}
 
 void refill(const RecordList& list, const QString& statement, int text_columns)
 {
@@ -95,12 +116,14 @@ void refill_categories()
 
     std::vector<qint64> ids;
     QStringList texts;
+    QComboBox* choice = entry_window().category_choice;
     QSqlQuery sub_query;
     const bool prepared = run_query(sub_query, QStringLiteral("SELECT idsc, refdanscat, nomsouscat FROM souscategorie "
                                                               "WHERE refmere=? ORDER BY refdanscat"), {qint64(0)});
     for (const Category& category : categories) {
         ids.push_back(category.idc);
         texts.append(category.text);
+        choice->addItem(category.text, category.idc);
         QList<std::pair<qint64, QString>> sub_categories;
         if (prepared) {
             sub_query.bindValue(0, category.idc);
@@ -111,6 +134,7 @@ void refill_categories()
         }
         add_category_node(category.idc, category.text, sub_categories);
     }
+    choice->setCurrentIndex(-1);
     set_record_rows(category_management().category_list, std::move(ids), std::move(texts));
 }
 
@@ -121,10 +145,12 @@ void reload_all_lists()
     clear_category_tree();
     clear_record_list(category_management().category_list);
     clear_record_list(category_management().sub_category_list);
+    for (QComboBox* choice : {entry_window().storage_choice, entry_window().category_choice, entry_window().sub_category_choice})
+        choice->clear();
     refill(books_tab().book_list, QStringLiteral("SELECT id, titre FROM livres ORDER BY titre"), 1);
     refill(authors_tab().author_list, QStringLiteral("SELECT id, nom, prenom FROM auteur ORDER BY nom"), 2);
     refill(publishers_tab().publisher_list, QStringLiteral("SELECT id, nomediteur FROM editeur ORDER BY nomediteur"), 1);
-    refill(storage_places().place_list, QStringLiteral("SELECT id, nom FROM rangement ORDER BY nom"), 1);
+    refill_places();
     refill_categories();
 
     MainWindow& w = main_window();

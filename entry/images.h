@@ -2,13 +2,26 @@
 
 #include <QByteArray>
 #include <QPixmap>
+#include <optional>
 
 class QLabel;
 
-// Decodes stored picture bytes, refusing pictures too large to show sensibly.
+// Registers the JPEG 2000 reader of the program beside Qt's own image readers.
+void register_image_formats();
+
+// Decodes stored picture bytes (PNG, JPEG, TIFF, TGA, JPEG 2000); a null image when they do not decode.
 QImage decode_stored_image(const QByteArray& bytes);
 
 // Shows a stored cover or portrait in a picture view, scaled with smoothing to the view's
 // current size. Empty bytes show `default_picture`; bytes that do not decode leave the view
 // as it was. Returns whether the bytes decoded.
 bool show_stored_image(QLabel* view, const QByteArray& bytes, const QPixmap& default_picture);
+
+// The same for an image control of the entry window: its pending slot follows what is shown.
+void show_stored_entry_image(QLabel* view, const QByteArray& bytes, std::optional<QByteArray>& slot,
+                             const QPixmap& default_picture);
+
+// Asks for a picture file; a valid one is shown and its bytes become the slot's.
+void choose_image(QLabel* view, std::optional<QByteArray>& slot);
+// Shows the default picture again and empties the slot: the next save stores no picture.
+void remove_image(QLabel* view, std::optional<QByteArray>& slot, const QPixmap& default_picture);

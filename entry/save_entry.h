@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// 0 when `text` is an acceptable JJ/MM/AAAA date, otherwise the code of the last failing test (1 to 6).
+int check_date_text(const QString& text);
+
+// The numeric value of a text: its leading digits, 0 when it does not start with one.
+qint64 numeric_value(const QString& text);
+
+// Validates the entry form, asks about the picked records that were edited, and stores
+// author, co-author, publisher and book in one transaction. Errors leave the form as typed.
+void validate_and_save_entry();
+
+namespace entry_messages {
+inline const QString error_marker = QStringLiteral("#--ERREUR--#");
+inline const QString report_start = QStringLiteral("Votre saisie comporte les erreurs suivantes: \r");
+inline const QString report_title = QStringLiteral("FOlian tome:Info");
+inline const QString save_failed = QStringLiteral(
+    "L'enregistrement a échoué, rien n'a été modifié dans la base. Votre saisie est conservée.");
+} // namespace entry_messages
