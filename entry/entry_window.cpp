@@ -20,21 +20,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QValidator>
 
 namespace {
 
 EntryWindow entry;
 
-// Turns every letter typed into a capital; text set by the program is left as it is.
-struct UpperCase final : QValidator {
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
 
 QLabel* caption(QWidget* parent, const QString& text, int x, int y, int w, int h, const QColor& colour)
 {
@@ -51,8 +41,16 @@ QLineEdit* field(QWidget* parent, int x, int y, int w, int h, const QColor& colo
     line->setGeometry(x, y, w, h);
     set_text_colour(line, colour);
     set_background_colour(line, colours::light_grey);
+    // Letters typed become capitals; text set by the program is shown as stored.
     if (upper_case)
-        line->setValidator(new UpperCase(line));
+        QObject::connect(line, &QLineEdit::textEdited, line, [line](const QString& text) {
+            const QString upper = text.toUpper();
+            if (upper == text)
+                return;
+            const int cursor = line->cursorPosition();
+            line->setText(upper);
+            line->setCursorPosition(cursor);
+        });
     return line;
 }
 

@@ -23,13 +23,22 @@ void register_image_formats()
     QImageReader::supportedImageFormats();
 }
 
-QImage decode_stored_image(const QByteArray& bytes)
+namespace {
+QImage read_image(const QByteArray& bytes, const QByteArray& format)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    QImageReader reader(&buffer, format);
     return reader.read();
+}
+} // namespace
+
+QImage decode_stored_image(const QByteArray& bytes)
+{
+    const QImage image = read_image(bytes, QByteArray());
+    // A TGA file has no signature at its start, and its first bytes can pass for an icon's.
+    return image.isNull() ? read_image(bytes, "tga") : image;
 }
 
 bool show_stored_image(QLabel* view, const QByteArray& bytes, const QPixmap& default_picture)

@@ -222,7 +222,16 @@ QVariant blob_or_null(const PendingImage& slot)
 }
 
 // An integer, or the empty text when it is 0.
-QVariant integer_or_empty(qint64 value) { return value == 0 ? QVariant(QString()) : QVariant(value); }
+QVariant integer_or_empty(qint64 value) { return value == 0 ? QVariant(QStringLiteral("")) : QVariant(value); }
+
+// An empty field is stored as empty text, never as NULL.
+QVariantList not_null_texts(QVariantList values)
+{
+    for (QVariant& value : values)
+        if (value.typeId() == QMetaType::QString && value.toString().isNull())
+            value = QStringLiteral("");
+    return values;
+}
 
 // Thrown inside the save transaction: the database's reason.
 struct StoreFailed {
@@ -240,6 +249,7 @@ QSqlQuery run_or_throw(const QString& statement, const QVariantList& values)
 // Updates the row named by the id label, or inserts one when the label is empty or its row is gone.
 qint64 store_row(const QLabel* id_label, const QString& table, const QStringList& columns, QVariantList values)
 {
+    values = not_null_texts(std::move(values));
     if (!id_label->text().isEmpty()) {
         QStringList assignments;
         for (const QString& column : columns)
