@@ -4,6 +4,7 @@
 #include "app/config.h"
 #include "app/main_window.h"
 #include "browse/reload.h"
+#include "loans/loans_tab.h"
 #include "storage/bases_options.h"
 #include "platform/dialogs.h"
 #include "storage/catalogue_db.h"
@@ -19,6 +20,7 @@ bool switch_base(const QString& path)
     show_base_path();
     show_current_base_label();
     reload_all_lists();
+    refresh_loans_list();
     write_config();
     return true;
 }

@@ -8,6 +8,8 @@
 #include "browse/category_management.h"
 #include "browse/storage_places.h"
 #include "entry/entry_window.h"
+#include "loans/loan_dialog.h"
+#include "loans/loans_tab.h"
 #include "storage/bases_options.h"
 #include "browse/publishers_tab.h"
 #include "browse/reload.h"
@@ -33,6 +35,7 @@ void connect_bottom_bar()
     QObject::connect(frame.tab_panel, &QTabWidget::currentChanged, frame.tab_panel, [] { apply_bottom_bar_rule(); });
     QObject::connect(frame.new_button, &QPushButton::clicked, frame.new_button, open_new_entry);
     QObject::connect(frame.modify_button, &QPushButton::clicked, frame.modify_button, open_entry_for_book);
+    QObject::connect(frame.lend_button, &QPushButton::clicked, frame.lend_button, open_loan_dialog);
     QObject::connect(frame.delete_button, &QPushButton::clicked, frame.delete_button,
                      [] { delete_book(selected_id(books_tab().book_list)); });
 }
@@ -84,6 +87,7 @@ QWidget* build_main_window(int x, int y, int width, int height)
     build_authors_tab(frame.pages[authors_tab_index]);
     build_publishers_tab(frame.pages[publishers_tab_index]);
     build_categories_tab(frame.pages[categories_tab_index]);
+    build_loans_tab(frame.pages[loans_tab_index]);
     build_bases_frames(frame.pages[options_tab_index]);
     build_category_management(frame.pages[options_tab_index]);
     build_storage_places(frame.pages[options_tab_index]);

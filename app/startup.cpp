@@ -16,6 +16,7 @@
 #include "entry/entry_window.h"
 #include "entry/images.h"
 #include "loans/loan_dialog.h"
+#include "loans/loans_tab.h"
 #include "platform/dialogs.h"
 #include "platform/screen.h"
 #include "storage/catalogue_db.h"
@@ -149,6 +150,7 @@ StartOutcome start_application()
 
     // 10-11.
     open_current_base(app_state().current_base_path);
+    refresh_loans_list();
     show_main_window_centred();
     show_base_path();
     show_folder_path();

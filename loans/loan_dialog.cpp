@@ -1,18 +1,108 @@
 #include "loans/loan_dialog.h"
 
-#include <QWidget>
+#include "app/app_state.h"
+#include "app/fonts_and_colours.h"
+#include "app/main_window.h"
+#include "app/pictures.h"
+#include "browse/books_tab.h"
+#include "loans/calendar.h"
+#include "loans/loan_state.h"
+#include "loans/loans_tab.h"
+#include "loans/long_date.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "storage/catalogue_db.h"
+
+#include <QCalendarWidget>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlError>
+#include <QWindow>
 
 namespace {
+
 LoanDialog dialog;
+
+QLabel* line(QWidget* parent, int y)
+{
+    auto* label = new QLabel(parent);
+    label->setGeometry(10, y, 370, 30);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFrameShape(QFrame::Box);
+    set_text_colour(label, colours::books_strip);
+    set_table_font(label, 11);
+    return label;
 }
+
+void close_dialog()
+{
+    main_window().window->setEnabled(true);
+    dialog.window->hide();
+    dialog.book_line->clear();
+    set_calendar_to_now(dialog.calendar);
+}
+
+// A return cannot be dated before the loan began.
+void clamp_to_loan_start()
+{
+    const AppState& state = app_state();
+    if (state.current_book_lent && calendar_date_number(dialog.calendar) < state.current_loan_start_date)
+        set_calendar(dialog.calendar, state.current_loan_start_date);
+}
+
+void on_validate()
+{
+    const AppState& state = app_state();
+    LoanOutcome outcome;
+    if (!state.current_book_lent) {
+        if (dialog.borrower->text().isEmpty()) {
+            inform(QStringLiteral("FOLIAN TOME"), QStringLiteral("Vous n'avez pas choisit à qui vous avez prêté ce livre."));
+            return;
+        }
+        outcome = create_loan(state.current_book, dialog.borrower->text(), calendar_date_number(dialog.calendar));
+    } else {
+        outcome = return_loan(state.current_book, calendar_date_number(dialog.calendar));
+    }
+    if (outcome != LoanOutcome::failed) {
+        close_dialog();
+        show_book_card(state.current_book);
+    }
+    refresh_loans_list();
+}
+
+// A write that fails says why and keeps the dialog as it was.
+LoanOutcome report_failure(const QString& message, const QSqlQuery& query)
+{
+    inform(QStringLiteral("FOLIAN:Info"), message + QLatin1Char('\n') + query.lastError().text());
+    return LoanOutcome::failed;
+}
+
+} // namespace
 
 LoanDialog& loan_dialog() { return dialog; }
 
-QWidget* build_loan_dialog(QWidget* main, int x, int y, int width, int height)
+QWidget* build_loan_dialog(QWidget*, int x, int y, int width, int height)
 {
     dialog = LoanDialog{};
-    dialog.window = new QWidget(main, Qt::Window | Qt::FramelessWindowHint);
+    // A window of its own, kept above the main window: disabling the main window must not disable it.
+    dialog.window = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
     dialog.window->setGeometry(x, y, width, height);
+    dialog.frame = new QFrame(dialog.window);
+    dialog.frame->setGeometry(10, 10, 390, 320);
+    dialog.frame->setFrameShape(QFrame::Box);
+    dialog.heading = line(dialog.frame, 10);
+    dialog.book_line = line(dialog.frame, 50);
+    dialog.borrower = new QLineEdit(dialog.frame);
+    dialog.borrower->setGeometry(10, 90, 370, 30);
+    dialog.calendar = make_calendar(dialog.frame, 10, 130, 220, 180);
+    dialog.validate = make_image_button(dialog.frame, 250, 260, 60, 50, pictures().small_confirm_icon);
+    dialog.cancel = make_image_button(dialog.frame, 320, 260, 60, 50, pictures().small_delete_icon);
+
+    QObject::connect(dialog.calendar, &QCalendarWidget::selectionChanged, dialog.calendar, clamp_to_loan_start);
+    QObject::connect(dialog.validate, &QPushButton::clicked, dialog.validate, on_validate);
+    QObject::connect(dialog.cancel, &QPushButton::clicked, dialog.cancel, close_dialog);
     dialog.window->hide();
     return dialog.window;
 }
@@ -21,4 +111,64 @@ void release_loan_dialog()
 {
     delete dialog.window;
     dialog = LoanDialog{};
+}
+
+void open_loan_dialog()
+{
+    QWidget* main = main_window().window;
+    main->setEnabled(false);
+    dialog.window->setGeometry(main->x() + (main->width() - 405) / 2, main->y() + (main->height() - 337) / 2, 405, 337);
+    dialog.book_line->setText(books_tab().title->text());
+    dialog.window->winId();
+    if (main->windowHandle())
+        dialog.window->windowHandle()->setTransientParent(main->windowHandle());
+    dialog.window->show();
+    set_calendar_to_now(dialog.calendar);
+    const AppState& state = app_state();
+    if (!state.current_book_lent) {
+        dialog.heading->setText(QStringLiteral("Vous allez prêter ce livre:"));
+        dialog.borrower->show();
+    } else {
+        dialog.heading->setText(QStringLiteral("ce livre a été prêté à ") + state.current_borrower);
+        dialog.borrower->hide();
+    }
+}
+
+LoanOutcome create_loan(qint64 book_id, const QString& borrower, qint64 start)
+{
+    if (current_base().version < 2) {
+        if (ask_yes_no(QStringLiteral("FOLIAN"), QStringLiteral("Votre base est en version ") + QString::number(current_base().version)
+                                                     + QStringLiteral(", elle ne gère pas les prêt, voulez-vous la mettre à jour ?.")))
+            upgrade_base();
+        return LoanOutcome::refused;
+    }
+    QString earlier_borrower;
+    QSqlQuery returned;
+    if (run_query(returned, QStringLiteral("SELECT pretnom, pretdateA, pretdateB FROM pret WHERE pretidlivre=? AND pretdateB IS NOT NULL"),
+                  {book_id}))
+        while (returned.next())
+            if (returned.value(1).toLongLong() <= start && start <= returned.value(2).toLongLong())
+                earlier_borrower = returned.value(0).toString();
+    returned.finish();
+    if (!earlier_borrower.isNull()) {
+        inform(QStringLiteral("FOLIAN:Info"), QStringLiteral("Ce livre était déjà prêté à ") + earlier_borrower
+                                                  + QStringLiteral(" à la date du ") + date_number_text(start));
+        return LoanOutcome::refused;
+    }
+    QSqlQuery insert;
+    if (!run_query(insert, QStringLiteral("INSERT INTO pret (pretidlivre, pretnom, pretdateA, pretdateC) VALUES (?, ?, ?, ?)"),
+                   {book_id, borrower, start, date_number_now()}))
+        return report_failure(QStringLiteral("Le prêt n'a pas pu être enregistré."), insert);
+    return LoanOutcome::recorded;
+}
+
+LoanOutcome return_loan(qint64 book_id, qint64 date)
+{
+    const qint64 loan = current_loan(book_id);
+    if (loan <= 0)
+        return LoanOutcome::refused;
+    QSqlQuery update;
+    if (!run_query(update, QStringLiteral("UPDATE pret SET pretdateB=? WHERE pretref=?"), {date, loan}))
+        return report_failure(QStringLiteral("Le retour n'a pas pu être enregistré."), update);
+    return LoanOutcome::recorded;
 }

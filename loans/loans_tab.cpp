@@ -1,0 +1,211 @@
+#include "loans/loans_tab.h"
+
+#include "app/fonts_and_colours.h"
+#include "app/main_window.h"
+#include "app/pictures.h"
+#include "browse/books_tab.h"
+#include "loans/calendar.h"
+#include "loans/long_date.h"
+#include "platform/dialogs.h"
+#include "storage/catalogue_db.h"
+
+#include <QCalendarWidget>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+namespace {
+
+LoansTab tab;
+
+QLabel* text(QWidget* parent, const QString& caption, int x, int y, int w, int h)
+{
+    auto* label = new QLabel(caption, parent);
+    label->setGeometry(x, y, w, h);
+    return label;
+}
+
+QRadioButton* option(QWidget* parent, const QString& caption, int y)
+{
+    auto* button = new QRadioButton(caption, parent);
+    button->setGeometry(20, y, 170, 20);
+    return button;
+}
+
+QLineEdit* filter(QWidget* parent, int y)
+{
+    auto* field = new QLineEdit(parent);
+    field->setGeometry(235, y, 130, 20);
+    return field;
+}
+
+void enable_calendars(bool enabled)
+{
+    for (QWidget* control : std::initializer_list<QWidget*>{tab.start_caption, tab.start_calendar, tab.end_caption, tab.end_calendar})
+        control->setEnabled(enabled);
+}
+
+void on_option(bool range)
+{
+    enable_calendars(range);
+    if (range) {
+        set_calendar_to_now(tab.start_calendar);
+        set_calendar_to_now(tab.end_calendar);
+    }
+    refresh_loans_list();
+}
+
+// The end follows the start; the start is never moved.
+void on_calendar_changed()
+{
+    if (calendar_date_number(tab.start_calendar) > calendar_date_number(tab.end_calendar))
+        set_calendar(tab.end_calendar, calendar_date_number(tab.start_calendar));
+    refresh_loans_list();
+}
+
+void open_loan_book(int row)
+{
+    const qint64 pretref = tab.loans_list->item(row, 0)->data(Qt::UserRole).toLongLong();
+    QSqlQuery loan;
+    if (!run_query(loan, QStringLiteral("SELECT pretidlivre FROM pret WHERE pretref=?"), {pretref}) || !loan.next())
+        return;
+    const qint64 book = loan.value(0).toLongLong();
+    loan.finish();
+    select_id(books_tab().book_list, book);
+    show_book_card(book);
+    main_window().tab_panel->setCurrentIndex(books_tab_index);
+    apply_bottom_bar_rule();
+    tab.loans_list->clearSelection();
+}
+
+QString loans_query(QVariantList& values)
+{
+    QString statement = QStringLiteral("SELECT pret.pretref, pret.pretdateA, pret.pretdateB, livres.titre, pret.pretnom "
+                                       "FROM pret INNER JOIN livres ON pret.pretidlivre = livres.id");
+    QStringList conditions;
+    if (tab.current_loans->isChecked())
+        conditions << QStringLiteral("pret.pretdateB IS NULL");
+    if (tab.date_range->isChecked()) {
+        conditions << QStringLiteral("pret.pretdateA >= ? AND pret.pretdateA <= ? AND pret.pretdateB IS NOT NULL");
+        values << calendar_date_number(tab.start_calendar) << calendar_date_number(tab.end_calendar);
+    }
+    if (!tab.title_filter->text().isEmpty()) {
+        conditions << QStringLiteral("livres.titre LIKE ?");
+        values << QLatin1Char('%') + tab.title_filter->text() + QLatin1Char('%');
+    }
+    if (!tab.borrower_filter->text().isEmpty()) {
+        conditions << QStringLiteral("pret.pretnom LIKE ?");
+        values << QLatin1Char('%') + tab.borrower_filter->text() + QLatin1Char('%');
+    }
+    if (!conditions.isEmpty())
+        statement += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    return statement + QStringLiteral(" ORDER BY pret.pretdateA");
+}
+
+void add_row(const QStringList& cells, qint64 pretref)
+{
+    const int row = tab.loans_list->rowCount();
+    tab.loans_list->insertRow(row);
+    for (int column = 0; column < cells.size(); ++column) {
+        auto* item = new QTableWidgetItem(cells[column]);
+        item->setData(Qt::UserRole, pretref);
+        tab.loans_list->setItem(row, column, item);
+    }
+}
+
+} // namespace
+
+LoansTab& loans_tab() { return tab; }
+
+void build_loans_tab(QWidget* page)
+{
+    tab = LoansTab{};
+    tab.option_frame = new QFrame(page);
+    tab.option_frame->setGeometry(15, 9, 210, 450);
+    tab.option_frame->setFrameShape(QFrame::Box);
+    QFrame* f = tab.option_frame;
+    tab.all_loans = option(f, QStringLiteral("Tous les prets"), 10);
+    tab.current_loans = option(f, QStringLiteral("Pret en cours"), 40);
+    tab.date_range = option(f, QStringLiteral("Pret de date à date"), 70);
+    tab.all_loans->setChecked(true);
+    tab.start_caption = text(f, QStringLiteral("début du pret:"), 10, 90, 150, 20);
+    tab.start_calendar = make_calendar(f, 10, 110, 190, 160);
+    tab.end_caption = text(f, QStringLiteral("fin du pret:"), 10, 270, 150, 20);
+    tab.end_calendar = make_calendar(f, 10, 290, 190, 150);
+    enable_calendars(false);
+
+    tab.loans_list = new QTableWidget(0, 4, page);
+    tab.loans_list->setGeometry(235, 9, 550, 350);
+    tab.loans_list->setHorizontalHeaderLabels(
+        {QStringLiteral("Début"), QStringLiteral("Fin"), QStringLiteral("Titre"), QStringLiteral("Preté à:")});
+    for (auto [column, width] : {std::pair{0, 85}, {1, 85}, {2, 200}, {3, 200}})
+        tab.loans_list->setColumnWidth(column, width);
+    tab.loans_list->setShowGrid(true);
+    tab.loans_list->verticalHeader()->hide();
+    tab.loans_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tab.loans_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    tab.loans_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tab.title_filter_caption = text(page, QStringLiteral("Filtre des titres:"), 235, 369, 120, 20);
+    tab.title_filter = filter(page, 390);
+    tab.borrower_filter_caption = text(page, QStringLiteral("Filtre emprunteurs:"), 235, 419, 130, 20);
+    tab.borrower_filter = filter(page, 440);
+    tab.count_label = text(page, QStringLiteral("NB de livre preté:"), 385, 409, 270, 29);
+    tab.count_label->setAlignment(Qt::AlignCenter);
+    tab.count_label->setFrameShape(QFrame::Box);
+    set_text_colour(tab.count_label, colours::warning);
+    set_table_font(tab.count_label, 6);
+    tab.delete_button = make_image_button(page, 675, 399, 100, 30, pictures().small_delete_icon);
+
+    for (QRadioButton* button : {tab.all_loans, tab.current_loans, tab.date_range})
+        QObject::connect(button, &QRadioButton::toggled, button, [button](bool on) {
+            if (on)
+                on_option(button == tab.date_range);
+        });
+    for (QCalendarWidget* calendar : {tab.start_calendar, tab.end_calendar})
+        QObject::connect(calendar, &QCalendarWidget::selectionChanged, calendar, on_calendar_changed);
+    for (QLineEdit* field : {tab.title_filter, tab.borrower_filter})
+        QObject::connect(field, &QLineEdit::textChanged, field, [] { refresh_loans_list(); });
+    QObject::connect(tab.delete_button, &QPushButton::clicked, tab.delete_button, [] { delete_loan(selected_loan()); });
+    QObject::connect(tab.loans_list, &QTableWidget::cellDoubleClicked, tab.loans_list, [](int row, int) { open_loan_book(row); });
+}
+
+void refresh_loans_list()
+{
+    tab.loans_list->setRowCount(0);
+    int count = 0;
+    if (current_base().version >= 2) {
+        QVariantList values;
+        QSqlQuery query;
+        if (run_query(query, loans_query(values), values))
+            while (query.next()) {
+                const QString end = query.value(2).isNull() ? QStringLiteral("En cours")
+                                                            : date_number_text(query.value(2).toLongLong());
+                add_row({date_number_text(query.value(1).toLongLong()), end, query.value(3).toString(), query.value(4).toString()},
+                        query.value(0).toLongLong());
+                ++count;
+            }
+    }
+    tab.count_label->setText(QStringLiteral("NB de livre(s) preté(s): ") + QString::number(count));
+}
+
+qint64 selected_loan()
+{
+    const QList<QTableWidgetItem*> selected = tab.loans_list->selectedItems();
+    return selected.isEmpty() ? 0 : selected.first()->data(Qt::UserRole).toLongLong();
+}
+
+void delete_loan(qint64 pretref)
+{
+    if (pretref <= 0)
+        return;
+    if (!ask_yes_no(QStringLiteral("folian tome:Demande"), QStringLiteral("Etes vous certains de vouloir supprimer cet enregistrement ?")))
+        return;
+    QSqlQuery remove;
+    run_query(remove, QStringLiteral("DELETE FROM pret WHERE pretref=?"), {pretref});
+    refresh_loans_list();
+}
