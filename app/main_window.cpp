@@ -7,6 +7,7 @@
 #include "browse/categories_tab.h"
 #include "browse/category_management.h"
 #include "browse/storage_places.h"
+#include "documents/print_window.h"
 #include "entry/entry_window.h"
 #include "loans/loan_dialog.h"
 #include "loans/loans_tab.h"
@@ -35,6 +36,7 @@ void connect_bottom_bar()
     QObject::connect(frame.tab_panel, &QTabWidget::currentChanged, frame.tab_panel, [] { apply_bottom_bar_rule(); });
     QObject::connect(frame.new_button, &QPushButton::clicked, frame.new_button, open_new_entry);
     QObject::connect(frame.modify_button, &QPushButton::clicked, frame.modify_button, open_entry_for_book);
+    QObject::connect(frame.print_button, &QPushButton::clicked, frame.print_button, open_print_window);
     QObject::connect(frame.lend_button, &QPushButton::clicked, frame.lend_button, open_loan_dialog);
     QObject::connect(frame.delete_button, &QPushButton::clicked, frame.delete_button,
                      [] { delete_book(selected_id(books_tab().book_list)); });

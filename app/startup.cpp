@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTranslator>
 #include <QWidget>
 
@@ -101,6 +102,11 @@ void show_default_pictures()
     entry_window().cover->setPixmap(pictures().default_cover);
     entry_window().author.portrait->setPixmap(pictures().default_portrait);
     entry_window().co_author.portrait->setPixmap(pictures().default_portrait);
+    for (int family : {0, 1}) {
+        const QPixmap& picture = family == 0 ? pictures().default_cover : pictures().default_portrait;
+        print_window().family_buttons[family]->setIcon(QIcon(picture));
+        print_window().family_buttons[family]->setIconSize(picture.size());
+    }
 }
 
 void show_main_window_centred()
@@ -166,6 +172,10 @@ StartOutcome start_application()
     for (QPlainTextEdit* area : {books_tab().resume, books_tab().notes, authors_tab().notes, authors_tab().biography,
                                  publishers_tab().notes})
         area->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+
+    // 13.
+    select_family(Family::books);
+    set_document_kind(print_window().card_kind);
 
     // 16. Screen check.
     const QSize screen = first_screen_size();

@@ -1,27 +1,384 @@
 #include "documents/print_window.h"
 
-#include <QWidget>
+#include "app/main_window.h"
+#include "app/pictures.h"
+#include "documents/merge.h"
+#include "entry/entry_window.h"
+#include "platform/dialogs.h"
+#include "platform/print_service.h"
+#include "platform/program_folder.h"
+#include "storage/catalogue_db.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
 
 namespace {
+
 PrintWindow printing;
+QWebEngineView* view = nullptr;
+bool view_loading = false;
+const QString no_document = QStringLiteral("doc en cours: -");
+
+QPushButton* button(QWidget* parent, const QString& text, int x, int y, int w, int h)
+{
+    auto* push = new QPushButton(text, parent);
+    push->setGeometry(x, y, w, h);
+    return push;
 }
 
+QLabel* text(QWidget* parent, const QString& caption, int x, int y, int w, int h)
+{
+    auto* label = new QLabel(caption, parent);
+    label->setGeometry(x, y, w, h);
+    return label;
+}
+
+QPushButton* toggle(QPushButton* push)
+{
+    push->setCheckable(true);
+    return push;
+}
+
+QStringList placeholders()
+{
+    QStringList texts;
+    for (int column = 0; column < printing.record_list->columnCount(); ++column)
+        texts << printing.record_list->horizontalHeaderItem(column)->text();
+    return texts;
+}
+
+QList<QStringList> checked_rows()
+{
+    QList<QStringList> rows;
+    const QTableWidget* list = printing.record_list;
+    for (int row = 0; row < list->rowCount(); ++row) {
+        if (list->item(row, 0)->checkState() != Qt::Checked)
+            continue;
+        QStringList values;
+        for (int column = 0; column < list->columnCount(); ++column)
+            values << list->item(row, column)->text();
+        rows << values;
+    }
+    return rows;
+}
+
+void merge_current_document()
+{
+    if (!printing.current_document.isEmpty())
+        merge_document(printing.current_document);
+}
+
+void set_all_checks(Qt::CheckState state)
+{
+    {
+        const QSignalBlocker quiet(printing.record_list);
+        for (int row = 0; row < printing.record_list->rowCount(); ++row)
+            printing.record_list->item(row, 0)->setCheckState(state);
+    }
+    merge_current_document();
+}
+
+void forget_current_document()
+{
+    printing.current_document.clear();
+    printing.document_label->setText(no_document);
+}
+
+bool first_line_is_xml(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return QString::fromUtf8(file.readLine()).contains(QStringLiteral("?xml version="));
+}
+
+void on_choose()
+{
+    const QString path = ask_open_file(QStringLiteral("Choisissez un doc"), QStringLiteral("testimp.html"), QString());
+    printing.current_document = path;
+    if (path.isEmpty())
+        return;
+    if (first_line_is_xml(path)) {
+        merge_document(path);
+        return;
+    }
+    forget_current_document();
+    inform(QStringLiteral("Folian Tome: Info"),
+           QStringLiteral("Le fichier que vous avez choisit n'est pas compatible avec Folian. Il doit être au format XML. Vous "
+                          "pouvez créer ce type de fichier avec Openoffice par exemple"));
+}
+
+void on_print_chosen()
+{
+    if (printing.current_document.isEmpty()) {
+        inform(QStringLiteral("Folian TOME:info"), QStringLiteral("Vous n'avez pas choisit de document de base, il n'y a rien à imprimer"));
+        return;
+    }
+    print_document();
+    QFile::remove(filled_document_path());
+}
+
+void on_print_default(bool card)
+{
+    static const DefaultTemplate cards[] = {DefaultTemplate::book_card, DefaultTemplate::author_card,
+                                            DefaultTemplate::publisher_card, DefaultTemplate::book_card};
+    static const DefaultTemplate lists[] = {DefaultTemplate::book_list, DefaultTemplate::author_list,
+                                            DefaultTemplate::publisher_list, DefaultTemplate::category_list};
+    const int family = static_cast<int>(printing.family);
+    if (card && printing.family == Family::categories)
+        inform(QStringLiteral("Folian tome:info"), QStringLiteral("Pas de fiche par défaut pour les catégories et sous-catégories!"));
+    else
+        print_default_document(card ? cards[family] : lists[family]);
+    forget_current_document();
+}
+
+// Printing waits until the view has laid out the filled document.
+void wait_for_view()
+{
+    const QDeadlineTimer deadline(60000);
+    while (view_loading && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+}
+
+} // namespace
+
 PrintWindow& print_window() { return printing; }
+
+QWebEngineView* print_view()
+{
+    if (!view) {
+        view = new QWebEngineView(printing.window);
+        view->setGeometry(720, 330, 70, 50);
+        view->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+        QObject::connect(view, &QWebEngineView::loadStarted, view, [] { view_loading = true; });
+        QObject::connect(view, &QWebEngineView::loadFinished, view, [] { view_loading = false; });
+        view->show();
+    }
+    return view;
+}
 
 QWidget* build_print_window(int x, int y, int width, int height)
 {
     printing = PrintWindow{};
-    printing.window = new QWidget(nullptr, Qt::Window);
-    printing.window->setWindowTitle(QStringLiteral("Folian TOME: imprimer"));
-    printing.window->move(x, y);
+    view = nullptr;
+    view_loading = false;
+    auto* w = new QWidget(nullptr, Qt::Window);
+    printing.window = w;
+    w->setWindowTitle(QStringLiteral("Folian TOME: imprimer"));
+    w->move(x, y);
     // The user cannot resize it: it always takes the main window's size.
-    printing.window->setFixedSize(width, height);
-    printing.window->hide();
-    return printing.window;
+    w->setFixedSize(width, height);
+    const Pictures& art = pictures();
+
+    printing.leave = button(w, QStringLiteral("Annuler"), 620, 640, 170, 30);
+    printing.choose = button(w, QStringLiteral("Choisir  un doc."), 620, 490, 170, 30);
+    printing.print_chosen = button(w, QStringLiteral("imprimer un doc"), 620, 530, 170, 30);
+    printing.large_logo = make_picture(w, 0, 0, 350, 140, art.large_logo);
+    printing.large_logo->hide();
+    printing.new_copy = make_image_button(w, 10, 625, 110, 45, art.new_icon);
+    printing.modify_copy = make_image_button(w, 130, 625, 110, 45, art.modify_icon);
+    printing.delete_copy = make_image_button(w, 370, 625, 110, 45, art.delete_icon);
+    printing.print_copy = make_image_button(w, 490, 625, 110, 45, art.print_icon);
+    printing.small_copy = make_image_button(w, 250, 625, 110, 45, art.small_icon);
+    for (QPushButton* copy : {printing.new_copy, printing.modify_copy, printing.delete_copy, printing.print_copy, printing.small_copy})
+        copy->setEnabled(false);
+    printing.hidden_button = make_image_button(w, 45, 545, 140, 45, art.about_icon);
+    printing.hidden_button->hide();
+    printing.small_logo = make_picture(w, 0, 0, 199, 149, art.small_logo);
+    const QPixmap family_pictures[4] = {art.default_cover, art.default_portrait, art.publisher_emblem, art.category_emblem};
+    for (int f = 0; f < 4; ++f)
+        printing.family_buttons[f] = toggle(make_image_button(w, 250 + 140 * f, 10, 128, 128, family_pictures[f]));
+    printing.print_card = button(w, QStringLiteral("imprimer fiche"), 620, 450, 170, 30);
+    printing.print_list = button(w, QStringLiteral("imprimer liste"), 620, 410, 170, 30);
+    printing.placeholder_list = new QListWidget(w);
+    printing.placeholder_list->setGeometry(620, 180, 170, 220);
+    printing.placeholder_list->setEnabled(false);
+    printing.placeholder_caption = text(w, QStringLiteral("Liste des infos envoyées:"), 600, 160, 190, 20);
+    printing.record_list = new QTableWidget(0, 1, w);
+    printing.record_list->setGeometry(10, 275, 600, 335);
+    printing.record_list->setHorizontalHeaderLabels({QStringLiteral("Column 1")});
+    printing.record_list->setColumnWidth(0, 100);
+    printing.record_list->setShowGrid(true);
+    printing.record_list->verticalHeader()->hide();
+    printing.record_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    printing.record_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    printing.search_field = new QLineEdit(w);
+    printing.search_field->setGeometry(430, 250, 180, 20);
+    printing.search_caption = text(w, QStringLiteral("Recherche:"), 190, 250, 70, 20);
+    printing.document_label = text(w, no_document, 180, 220, 430, 20);
+    printing.column_chooser = new QComboBox(w);
+    printing.column_chooser->setGeometry(260, 250, 160, 20);
+    printing.list_kind = toggle(button(w, QStringLiteral("le doc est une Liste"), 180, 160, 210, 50));
+    printing.card_kind = toggle(button(w, QStringLiteral("le doc est une fiche"), 400, 160, 210, 50));
+    printing.check_all = button(w, QStringLiteral("cocher"), 10, 220, 70, 20);
+    printing.uncheck_all = button(w, QStringLiteral("decocher"), 10, 250, 70, 20);
+
+    QObject::connect(printing.leave, &QPushButton::clicked, printing.leave, leave_print_window);
+    QObject::connect(printing.choose, &QPushButton::clicked, printing.choose, on_choose);
+    QObject::connect(printing.print_chosen, &QPushButton::clicked, printing.print_chosen, on_print_chosen);
+    QObject::connect(printing.print_card, &QPushButton::clicked, printing.print_card, [] { on_print_default(true); });
+    QObject::connect(printing.print_list, &QPushButton::clicked, printing.print_list, [] { on_print_default(false); });
+    for (int f = 0; f < 4; ++f)
+        QObject::connect(printing.family_buttons[f], &QPushButton::clicked, printing.family_buttons[f],
+                         [f] { select_family(static_cast<Family>(f)); });
+    QObject::connect(printing.search_field, &QLineEdit::textChanged, printing.search_field,
+                     [](const QString& typed) { fill_record_list(typed + QLatin1Char('%')); });
+    QObject::connect(printing.column_chooser, &QComboBox::activated, printing.column_chooser, [] {
+        {
+            const QSignalBlocker quiet(printing.search_field);
+            printing.search_field->clear();
+        }
+        fill_record_list(QStringLiteral("%"));
+    });
+    for (QPushButton* kind : {printing.list_kind, printing.card_kind})
+        QObject::connect(kind, &QPushButton::clicked, kind, [kind] {
+            set_document_kind(kind);
+            merge_current_document();
+        });
+    QObject::connect(printing.check_all, &QPushButton::clicked, printing.check_all, [] { set_all_checks(Qt::Checked); });
+    QObject::connect(printing.uncheck_all, &QPushButton::clicked, printing.uncheck_all, [] { set_all_checks(Qt::Unchecked); });
+    QObject::connect(printing.record_list, &QTableWidget::itemChanged, printing.record_list, [] { merge_current_document(); });
+    QObject::connect(printing.record_list, &QTableWidget::itemClicked, printing.record_list, [] { merge_current_document(); });
+    set_document_kind(printing.card_kind);
+    w->hide();
+    return w;
 }
 
 void release_print_window()
 {
     delete printing.window;
     printing = PrintWindow{};
+    view = nullptr;
+}
+
+QString filled_document_path() { return program_folder() + QStringLiteral("impprov.html"); }
+
+void open_print_window()
+{
+    select_family(Family::books);
+    QWidget* main = main_window().window;
+    const QRect place = main->geometry();
+    main->hide();
+    printing.window->setFixedSize(place.size());
+    printing.window->move(main->pos());
+    printing.window->show();
+}
+
+void leave_print_window()
+{
+    main_window().window->show();
+    entry_window().window->hide();
+    printing.window->hide();
+    if (view)
+        view->setUrl(QUrl());
+    QFile::remove(filled_document_path());
+    select_family(Family::books);
+}
+
+void select_family(Family family)
+{
+    printing.family = family;
+    for (int f = 0; f < 4; ++f)
+        printing.family_buttons[f]->setChecked(f == static_cast<int>(family));
+    {
+        const QSignalBlocker quiet(printing.search_field);
+        printing.search_field->clear();
+    }
+    printing.placeholder_list->clear();
+    printing.column_chooser->clear();
+    const QList<FamilyField>& fields = family_definition(family).fields;
+    QStringList titles;
+    for (const FamilyField& field : fields) {
+        titles << placeholder_of(field.name);
+        printing.placeholder_list->addItem(titles.last());
+        printing.column_chooser->addItem(field.name);
+    }
+    {
+        const QSignalBlocker quiet(printing.record_list);
+        printing.record_list->setRowCount(0);
+        printing.record_list->setColumnCount(static_cast<int>(fields.size()));
+        printing.record_list->setHorizontalHeaderLabels(titles);
+        for (int column = 0; column < fields.size(); ++column)
+            printing.record_list->setColumnWidth(column, 150);
+    }
+    printing.column_chooser->setCurrentIndex(0);
+    fill_record_list(QStringLiteral("%"));
+}
+
+void fill_record_list(const QString& pattern)
+{
+    QTableWidget* list = printing.record_list;
+    const QSignalBlocker quiet(list);
+    list->setRowCount(0);
+    QSqlQuery query;
+    if (!run_query(query, family_query(printing.family, std::max(0, printing.column_chooser->currentIndex())), {pattern}))
+        return;
+    const int columns = list->columnCount();
+    QList<QStringList> rows;
+    while (query.next()) {
+        QStringList values;
+        for (int column = 0; column < columns; ++column)
+            values << query.value(column).toString();
+        rows << values;
+    }
+    list->setRowCount(static_cast<int>(rows.size()));
+    for (int row = 0; row < rows.size(); ++row)
+        for (int column = 0; column < columns; ++column) {
+            auto* item = new QTableWidgetItem(rows[row][column]);
+            if (column == 0)
+                item->setCheckState(Qt::Unchecked);
+            list->setItem(row, column, item);
+        }
+}
+
+void merge_document(const QString& template_path)
+{
+    QSaveFile filled(filled_document_path());
+    if (filled.open(QIODevice::WriteOnly)) {
+        filled.write(merge_template(template_path, placeholders(), checked_rows(), printing.document_kind == QStringLiteral("fiche")));
+        filled.commit();
+    }
+    view_loading = true;
+    print_view()->setUrl(QUrl::fromLocalFile(filled_document_path()));
+    printing.document_label->setText(QStringLiteral("Doc en cours: ") + QFileInfo(template_path).fileName());
+}
+
+void set_document_kind(QPushButton* kind)
+{
+    printing.list_kind->setChecked(kind == printing.list_kind);
+    printing.card_kind->setChecked(kind == printing.card_kind);
+    printing.document_kind = kind == printing.list_kind ? QStringLiteral("liste") : QStringLiteral("fiche");
+}
+
+void print_document()
+{
+    QWebEngineView* v = print_view();
+    v->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+    wait_for_view();
+    print_view_through_service(v);
+}
+
+void print_default_document(DefaultTemplate which)
+{
+    const QString path = write_default_template(which);
+    const bool card = which == DefaultTemplate::book_card || which == DefaultTemplate::author_card
+        || which == DefaultTemplate::publisher_card;
+    set_document_kind(card ? printing.card_kind : printing.list_kind);
+    merge_document(path);
+    inform(QStringLiteral("folian tome:info"), QStringLiteral("Nous sommes prêt à imprimer"));
+    print_document();
+    QFile::remove(path);
 }

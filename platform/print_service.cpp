@@ -38,7 +38,7 @@ PrintBackend backend;
 
 void set_print_backend(PrintBackend b) { backend = std::move(b); }
 
-bool print_view(QWebEngineView* view) { return backend ? backend(view) : print_with_dialog(view); }
+bool print_view_through_service(QWebEngineView* view) { return backend ? backend(view) : print_with_dialog(view); }
 
 bool print_view_to_pdf(QWebEngineView* view, const QString& pdf_path)
 {

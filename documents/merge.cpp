@@ -1,0 +1,43 @@
+#include "documents/merge.h"
+
+#include <QFile>
+
+QString escape_html(const QString& value)
+{
+    QString escaped = value.toHtmlEscaped();
+    return escaped.replace(QLatin1Char('\''), QStringLiteral("&#39;"));
+}
+
+QString fill_line(const QString& line, const QStringList& placeholders, const QStringList& values)
+{
+    QString filled = line;
+    for (qsizetype column = 0; column < placeholders.size(); ++column)
+        filled.replace(placeholders[column], escape_html(values.value(column)));
+    return filled;
+}
+
+QByteArray merge_template(const QString& template_path, const QStringList& placeholders,
+                          const QList<QStringList>& rows, bool card)
+{
+    // Read once: every copy is made from the same lines.
+    QFile file(template_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines;
+    while (!file.atEnd()) {
+        QByteArray line = file.readLine();
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        lines << QString::fromUtf8(line);
+    }
+    if (file.error() != QFileDevice::NoError)
+        return {};
+    QByteArray output;
+    for (const QStringList& values : rows) {
+        for (const QString& line : lines)
+            output += fill_line(line, placeholders, values).toUtf8();
+        if (card)
+            output += page_break_marker.toUtf8();
+    }
+    return output;
+}

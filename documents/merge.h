@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// The page-break marker written after each copy of a card.
+inline const QString page_break_marker = QStringLiteral("<div style='page-Break-before:always;'>");
+
+// & < > " and ' as entities: catalogue values are shown as typed, never run as markup.
+QString escape_html(const QString& value);
+
+// Fills one template line: each placeholder, in column order, is replaced by the row's
+// (escaped) value, on the line as left by the previous replacements.
+QString fill_line(const QString& line, const QStringList& placeholders, const QStringList& values);
+
+// The filled document: the template once per row, its lines joined with nothing between
+// them, and after each copy the page-break marker when `card` is true. A template that
+// cannot be read gives nothing.
+QByteArray merge_template(const QString& template_path, const QStringList& placeholders,
+                          const QList<QStringList>& rows, bool card);
