@@ -22,6 +22,7 @@
 #include <QSaveFile>
 #include <QSignalBlocker>
 #include <QTableWidget>
+#include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -150,6 +151,21 @@ void wait_for_view()
 {
     const QDeadlineTimer deadline(60000);
     while (view_loading && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+}
+
+// The marker written after the last card opens a page with nothing on it; it must not print
+// as a blank sheet. The filled document itself keeps every marker.
+void drop_trailing_page_break()
+{
+    static const QString script = QStringLiteral(
+        "(function(){var m=document.querySelectorAll(\"div[style*='page-Break-before']\");"
+        "var last=m[m.length-1];if(last&&!last.textContent.trim()&&!last.querySelector('img,table'))"
+        "last.style.pageBreakBefore='auto';return true;})()");
+    bool done = false;
+    view->page()->runJavaScript(script, [&done](const QVariant&) { done = true; });
+    const QDeadlineTimer deadline(10000);
+    while (!done && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
 }
 
@@ -368,6 +384,7 @@ void print_document()
     QWebEngineView* v = print_view();
     v->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
     wait_for_view();
+    drop_trailing_page_break();
     print_view_through_service(v);
 }
 

@@ -1,0 +1,250 @@
+#include "app/main_window.h"
+#include "documents/merge.h"
+#include "documents/print_window.h"
+#include "platform/print_service.h"
+#include "platform/program_folder.h"
+#include "tests/support/app_fixture.h"
+#include "tests/support/sample_base.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QWebEngineView>
+
+namespace {
+
+class PrintWindowTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        base = path(QStringLiteral("livres.mir"));
+        make_sample_base(base);
+        ASSERT_EQ(start_on(base), StartOutcome::running);
+        QTest::mouseClick(main_window().print_button, Qt::LeftButton);
+    }
+    void TearDown() override
+    {
+        set_print_backend({});
+        AppTest::TearDown();
+    }
+    QStringList column(int index) const
+    {
+        QStringList values;
+        const QTableWidget* list = print_window().record_list;
+        for (int row = 0; row < list->rowCount(); ++row)
+            values << list->item(row, index)->text();
+        return values;
+    }
+    void check_rows(std::initializer_list<int> rows)
+    {
+        for (int row : rows)
+            print_window().record_list->item(row, 0)->setCheckState(Qt::Checked);
+    }
+    QByteArray filled() const
+    {
+        QFile file(filled_document_path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    void search(const QString& column_name, const QString& typed)
+    {
+        QComboBox* chooser = print_window().column_chooser;
+        chooser->setCurrentIndex(chooser->findText(column_name));
+        emit chooser->activated(chooser->currentIndex());
+        print_window().search_field->setText(typed);
+    }
+    QString base;
+};
+
+TEST_F(PrintWindowTest, opening_shows_the_books_family)
+{
+    const PrintWindow& p = print_window();
+    EXPECT_TRUE(p.window->isVisible());
+    EXPECT_FALSE(main_window().window->isVisible());
+    EXPECT_TRUE(p.family_buttons[0]->isChecked());
+    EXPECT_FALSE(p.family_buttons[1]->isChecked());
+    EXPECT_EQ(p.record_list->columnCount(), 14);
+    EXPECT_EQ(p.record_list->horizontalHeaderItem(0)->text(), QStringLiteral("#livres_titre#"));
+    EXPECT_EQ(p.record_list->horizontalHeaderItem(11)->text(), QStringLiteral("#livres_reference#"));
+    EXPECT_EQ(p.record_list->columnWidth(3), 150);
+    EXPECT_EQ(p.placeholder_list->count(), 14);
+    EXPECT_EQ(p.column_chooser->itemText(0), QStringLiteral("livres_titre"));
+    EXPECT_EQ(column(0), (QStringList{QStringLiteral("L'Assommoir"), QStringLiteral("La Reine Margot"), QStringLiteral("Les Misérables"),
+                                      QStringLiteral("Les Trois Mousquetaires"), QStringLiteral("Notre-Dame de Paris")}));
+    EXPECT_EQ(column(11)[2], QStringLiteral("1010-7"));
+    EXPECT_EQ(p.document_kind, QStringLiteral("fiche"));
+    EXPECT_TRUE(p.card_kind->isChecked());
+}
+
+TEST_F(PrintWindowTest, family_record_lists)
+{
+    // A book whose place row is missing is absent; a NULL classement gives an empty reference.
+    exec_on_file(base, QStringLiteral("UPDATE livres SET rangement=77 WHERE id=4"));
+    exec_on_file(base, QStringLiteral("UPDATE livres SET classement=NULL, isbn=NULL WHERE id=5"));
+    exec_on_file(base, QStringLiteral("INSERT INTO categories VALUES (12, 'SANS')"));
+    print_window().family_buttons[0]->click();
+    EXPECT_EQ(column(0).size(), 4);
+    EXPECT_EQ(column(11)[3], QString());
+
+    // livres_isbn with an empty search: empty ISBNs listed, NULL ones not.
+    search(QStringLiteral("livres_isbn"), QString());
+    EXPECT_EQ(column(0), (QStringList{QStringLiteral("La Reine Margot"), QStringLiteral("Les Misérables"),
+                                      QStringLiteral("Les Trois Mousquetaires")}));
+    search(QStringLiteral("livres_titre"), QStringLiteral("le"));
+    EXPECT_EQ(column(0), (QStringList{QStringLiteral("Les Misérables"), QStringLiteral("Les Trois Mousquetaires")}));
+    print_window().search_field->setText(QStringLiteral("LES M"));
+    EXPECT_EQ(column(0), QStringList{QStringLiteral("Les Misérables")});
+
+    print_window().family_buttons[3]->click();
+    EXPECT_TRUE(print_window().family_buttons[3]->isChecked());
+    EXPECT_FALSE(print_window().family_buttons[0]->isChecked());
+    EXPECT_EQ(column(2), (QStringList{QStringLiteral("1010"), QStringLiteral("1011"), QStringLiteral("1110")}));
+    print_window().family_buttons[2]->click();
+    EXPECT_EQ(column(0), (QStringList{QStringLiteral("Gallimard"), QStringLiteral("Hachette"), QStringLiteral("Seuil")}));
+    EXPECT_EQ(print_window().search_field->text(), QString());
+}
+
+TEST_F(PrintWindowTest, a_chosen_document_is_merged_with_the_checked_rows)
+{
+    const QString own = path(QStringLiteral("mon modèle.txt"));
+    {
+        QFile file(own);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version='1.0' encoding='UTF-8'?>\n<p>#livres_titre# / #auteur_nom# / #Livres_titre# / #editeur_nom#</p>\n");
+    }
+    exec_on_file(base, QStringLiteral("UPDATE livres SET titre='<script>x()</script>' WHERE id=4"));
+    print_window().family_buttons[0]->click();
+    dialogs.answer_open_file(own);
+    QTest::mouseClick(print_window().choose, Qt::LeftButton);
+    EXPECT_EQ(dialogs.shown()[0].title, QStringLiteral("Choisissez un doc"));
+    EXPECT_EQ(dialogs.shown()[0].text, QStringLiteral("testimp.html"));
+    EXPECT_EQ(print_window().document_label->text(), QStringLiteral("Doc en cours: mon modèle.txt"));
+    EXPECT_EQ(filled(), QByteArray()); // no row checked
+
+    check_rows({0, 2, 3});
+    const QByteArray three = filled();
+    EXPECT_EQ(three.count(page_break_marker.toUtf8()), 3);
+    EXPECT_TRUE(three.contains("<p>&lt;script&gt;x()&lt;/script&gt; / Zola / #Livres_titre# / #editeur_nom#</p>"));
+    QTest::mouseClick(print_window().list_kind, Qt::LeftButton);
+    EXPECT_EQ(print_window().document_kind, QStringLiteral("liste"));
+    EXPECT_EQ(filled().count("page-Break"), 0);
+    EXPECT_EQ(filled().count("<?xml"), 3);
+    QTest::mouseClick(print_window().uncheck_all, Qt::LeftButton);
+    EXPECT_EQ(filled(), QByteArray());
+    QTest::mouseClick(print_window().check_all, Qt::LeftButton);
+    EXPECT_EQ(filled().count("<?xml"), 5);
+
+    // Leaving deletes the filled document; coming back shows the Books family unchecked.
+    QTest::mouseClick(print_window().leave, Qt::LeftButton);
+    EXPECT_FALSE(QFile::exists(filled_document_path()));
+    EXPECT_TRUE(main_window().window->isVisible());
+    QTest::mouseClick(main_window().print_button, Qt::LeftButton);
+    EXPECT_TRUE(print_window().family_buttons[0]->isChecked());
+    EXPECT_EQ(print_window().record_list->item(0, 0)->checkState(), Qt::Unchecked);
+}
+
+TEST_F(PrintWindowTest, the_chooser_wants_the_xml_declaration_on_the_first_line)
+{
+    const QString second_line = path(QStringLiteral("second.html"));
+    {
+        QFile file(second_line);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\n<?xml version='1.0'?><p>#livres_titre#</p>");
+    }
+    dialogs.answer_open_file(second_line);
+    QTest::mouseClick(print_window().choose, Qt::LeftButton);
+    ASSERT_EQ(dialogs.informs().size(), 1);
+    EXPECT_EQ(dialogs.informs()[0].title, QStringLiteral("Folian Tome: Info"));
+    EXPECT_EQ(dialogs.informs()[0].text, QStringLiteral("Le fichier que vous avez choisit n'est pas compatible avec Folian. Il doit "
+                                                        "être au format XML. Vous pouvez créer ce type de fichier avec Openoffice par exemple"));
+    EXPECT_EQ(print_window().document_label->text(), QStringLiteral("doc en cours: -"));
+    EXPECT_TRUE(print_window().current_document.isEmpty());
+
+    // Cancelled: no current document, the label keeps its text; nothing to print.
+    dialogs.clear();
+    dialogs.answer_open_file(QString());
+    QTest::mouseClick(print_window().choose, Qt::LeftButton);
+    QTest::mouseClick(print_window().print_chosen, Qt::LeftButton);
+    ASSERT_EQ(dialogs.informs().size(), 1);
+    EXPECT_EQ(dialogs.informs()[0].title, QStringLiteral("Folian TOME:info"));
+    EXPECT_EQ(dialogs.informs()[0].text, QStringLiteral("Vous n'avez pas choisit de document de base, il n'y a rien à imprimer"));
+}
+
+TEST_F(PrintWindowTest, no_default_card_for_categories)
+{
+    print_window().family_buttons[3]->click();
+    QTest::mouseClick(print_window().print_card, Qt::LeftButton);
+    ASSERT_EQ(dialogs.informs().size(), 1);
+    EXPECT_EQ(dialogs.informs()[0].title, QStringLiteral("Folian tome:info"));
+    EXPECT_EQ(dialogs.informs()[0].text, QStringLiteral("Pas de fiche par défaut pour les catégories et sous-catégories!"));
+    EXPECT_EQ(print_window().document_label->text(), QStringLiteral("doc en cours: -"));
+}
+
+// Prints through the web engine into a PDF, as the print dialog's "print to file" would.
+TEST_F(PrintWindowTest, default_card_prints_one_page_per_checked_book)
+{
+    const QString pdf = path(QStringLiteral("sortie.pdf"));
+    int printed = 0;
+    set_print_backend([&](QWebEngineView* view) {
+        ++printed;
+        return print_view_to_pdf(view, pdf);
+    });
+    check_rows({0, 1, 2});
+    QTest::mouseClick(print_window().print_card, Qt::LeftButton);
+    ASSERT_EQ(dialogs.informs().size(), 1);
+    EXPECT_EQ(dialogs.informs()[0].title, QStringLiteral("folian tome:info"));
+    EXPECT_EQ(dialogs.informs()[0].text, QStringLiteral("Nous sommes prêt à imprimer"));
+    EXPECT_EQ(printed, 1);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("defautfiche.html"))));
+    EXPECT_TRUE(QFile::exists(filled_document_path()));
+    EXPECT_EQ(print_window().document_label->text(), QStringLiteral("doc en cours: -"));
+    EXPECT_TRUE(print_window().current_document.isEmpty());
+
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    const QString pages = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(pages.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\b")))) << pages.toStdString();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString words = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char* title : {"L'Assommoir", "La Reine Margot", "Les Misérables"})
+        EXPECT_TRUE(words.contains(QString::fromUtf8(title))) << title;
+
+    // "imprimer liste" for publishers writes and removes the author list's file name.
+    print_window().family_buttons[2]->click();
+    check_rows({0});
+    QTest::mouseClick(print_window().print_list, Qt::LeftButton);
+    EXPECT_EQ(printed, 2);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("defautlisteauteur.html"))));
+    EXPECT_TRUE(filled().contains("Gallimard"));
+    // After a default print there is nothing chosen to print.
+    dialogs.clear();
+    QTest::mouseClick(print_window().print_chosen, Qt::LeftButton);
+    EXPECT_EQ(dialogs.informs().last().text, QStringLiteral("Vous n'avez pas choisit de document de base, il n'y a rien à imprimer"));
+}
+
+TEST_F(PrintWindowTest, a_program_folder_with_spaces_hash_percent_and_accents_still_prints)
+{
+    const QString folder = path(QStringLiteral("dossier #1 50% été"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    set_program_folder_for_tests(folder);
+    const QString pdf = path(QStringLiteral("sortie.pdf"));
+    set_print_backend([&](QWebEngineView* view) { return print_view_to_pdf(view, pdf); });
+    check_rows({2});
+    QTest::mouseClick(print_window().print_card, Qt::LeftButton);
+    EXPECT_EQ(print_view()->url(), QUrl::fromLocalFile(folder + QStringLiteral("/impprov.html")));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("Les Misérables")));
+}
+
+} // namespace
