@@ -9,6 +9,7 @@
 #include "browse/storage_places.h"
 #include "documents/print_window.h"
 #include "entry/entry_window.h"
+#include "info/info_windows.h"
 #include "loans/loan_dialog.h"
 #include "loans/loans_tab.h"
 #include "storage/bases_options.h"
@@ -37,6 +38,7 @@ void connect_bottom_bar()
     QObject::connect(frame.new_button, &QPushButton::clicked, frame.new_button, open_new_entry);
     QObject::connect(frame.modify_button, &QPushButton::clicked, frame.modify_button, open_entry_for_book);
     QObject::connect(frame.print_button, &QPushButton::clicked, frame.print_button, open_print_window);
+    QObject::connect(frame.about_button, &QPushButton::clicked, frame.about_button, open_about_window);
     QObject::connect(frame.lend_button, &QPushButton::clicked, frame.lend_button, open_loan_dialog);
     QObject::connect(frame.delete_button, &QPushButton::clicked, frame.delete_button,
                      [] { delete_book(selected_id(books_tab().book_list)); });

@@ -32,6 +32,8 @@ void load_pictures()
     loaded->about_top = embedded("about_top.jpg");
     loaded->about_bottom = embedded("about_bottom.jpg");
     loaded->history = embedded("history.jpg");
+    loaded->default_cover_original = loaded->default_cover;
+    loaded->default_portrait_original = loaded->default_portrait;
 }
 
 void release_pictures() { loaded.reset(); }

@@ -25,6 +25,9 @@ struct Pictures {
     QPixmap about_top;          // JPEG 500 x 375
     QPixmap about_bottom;       // JPEG 500 x 125
     QPixmap history;            // JPEG 200 x 150
+    // As embedded: the defaults above are rescaled from these, never from a rescaled copy.
+    QPixmap default_cover_original;
+    QPixmap default_portrait_original;
 };
 
 void load_pictures();

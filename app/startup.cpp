@@ -4,6 +4,7 @@
 #include "app/base_switching.h"
 #include "app/config.h"
 #include "app/fonts_and_colours.h"
+#include "app/layout.h"
 #include "app/main_window.h"
 #include "app/pictures.h"
 #include "app/update_history.h"
@@ -15,6 +16,7 @@
 #include "documents/print_window.h"
 #include "entry/entry_window.h"
 #include "entry/images.h"
+#include "info/info_windows.h"
 #include "loans/loan_dialog.h"
 #include "loans/loans_tab.h"
 #include "platform/dialogs.h"
@@ -23,6 +25,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -33,8 +36,9 @@
 
 namespace {
 
-// A close request from the main, entry or print window ends the program.
-struct CloseWatcher final : QObject {
+// A close request from the main, entry or print window ends the program;
+// a resize of any of them lays the three out again from the main window's size.
+struct WindowWatcher final : QObject {
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Close) {
@@ -42,11 +46,13 @@ struct CloseWatcher final : QObject {
             request_end_of_program();
             return true;
         }
+        if (event->type() == QEvent::Resize)
+            apply_layout();
         return QObject::eventFilter(watched, event);
     }
 };
 
-CloseWatcher* close_watcher = nullptr;
+WindowWatcher* window_watcher = nullptr;
 QTranslator* french_translator = nullptr;
 
 // Standard buttons and requesters read "Oui", "Non", "Annuler".
@@ -88,10 +94,10 @@ bool run_first_start_flow()
 
 void build_long_lived_windows()
 {
-    close_watcher = new CloseWatcher;
-    build_entry_window(0, 0, 810, 675)->installEventFilter(close_watcher);
-    build_main_window(0, 0, 810, 675)->installEventFilter(close_watcher);
-    build_print_window(0, 0, 810, 675)->installEventFilter(close_watcher);
+    window_watcher = new WindowWatcher;
+    build_entry_window(0, 0, 810, 675)->installEventFilter(window_watcher);
+    build_main_window(0, 0, 810, 675)->installEventFilter(window_watcher);
+    build_print_window(0, 0, 810, 675)->installEventFilter(window_watcher);
     build_loan_dialog(main_window().window, 0, 0, 405, 337);
 }
 
@@ -177,6 +183,10 @@ StartOutcome start_application()
     select_family(Family::books);
     set_document_kind(print_window().card_kind);
 
+    // 15.
+    clear_geometry_map();
+    record_all_geometries();
+
     // 16. Screen check.
     const QSize screen = first_screen_size();
     if (!screen_large_enough(screen)) {
@@ -198,13 +208,17 @@ void shutdown_application()
 {
     set_base_changed_listener(nullptr);
     close_current_base();
+    release_info_windows();
+    if (QFile::exists(donation_page_path()))
+        QFile::remove(donation_page_path());
     release_pictures();
     release_loan_dialog();
     release_print_window();
     release_main_window();
     release_entry_window();
-    delete close_watcher;
-    close_watcher = nullptr;
+    delete window_watcher;
+    window_watcher = nullptr;
+    clear_geometry_map();
 }
 
 int run()

@@ -1,5 +1,6 @@
 #include "documents/print_window.h"
 
+#include "app/layout.h"
 #include "app/main_window.h"
 #include "app/pictures.h"
 #include "documents/merge.h"
@@ -177,7 +178,7 @@ QWebEngineView* print_view()
 {
     if (!view) {
         view = new QWebEngineView(printing.window);
-        view->setGeometry(720, 330, 70, 50);
+        place_late_control(view, QRect(720, 330, 70, 50));
         view->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
         QObject::connect(view, &QWebEngineView::loadStarted, view, [] { view_loading = true; });
         QObject::connect(view, &QWebEngineView::loadFinished, view, [] { view_loading = false; });
