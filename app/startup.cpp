@@ -179,8 +179,10 @@ StartOutcome start_application()
                                  publishers_tab().notes})
         area->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 
-    // 13.
-    select_family(Family::books);
+    // 13. The Books family is filled when the print window opens (it fills it again then):
+    // 100,000 records are not read at start-up for a window nobody sees yet.
+    print_window().family = Family::books;
+    print_window().family_buttons[0]->setChecked(true);
     set_document_kind(print_window().card_kind);
 
     // 15.

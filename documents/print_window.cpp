@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/pictures.h"
 #include "documents/merge.h"
+#include "documents/record_table.h"
 #include "entry/entry_window.h"
 #include "platform/dialogs.h"
 #include "platform/print_service.h"
@@ -22,7 +23,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSignalBlocker>
-#include <QTableWidget>
+#include <QTableView>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
@@ -54,42 +55,19 @@ QPushButton* toggle(QPushButton* push)
     return push;
 }
 
-QStringList placeholders()
-{
-    QStringList texts;
-    for (int column = 0; column < printing.record_list->columnCount(); ++column)
-        texts << printing.record_list->horizontalHeaderItem(column)->text();
-    return texts;
-}
-
-QList<QStringList> checked_rows()
-{
-    QList<QStringList> rows;
-    const QTableWidget* list = printing.record_list;
-    for (int row = 0; row < list->rowCount(); ++row) {
-        if (list->item(row, 0)->checkState() != Qt::Checked)
-            continue;
-        QStringList values;
-        for (int column = 0; column < list->columnCount(); ++column)
-            values << list->item(row, column)->text();
-        rows << values;
-    }
-    return rows;
-}
-
 void merge_current_document()
 {
     if (!printing.current_document.isEmpty())
         merge_document(printing.current_document);
 }
 
-void set_all_checks(Qt::CheckState state)
+void set_all_checks(bool checked)
 {
     {
-        const QSignalBlocker quiet(printing.record_list);
-        for (int row = 0; row < printing.record_list->rowCount(); ++row)
-            printing.record_list->item(row, 0)->setCheckState(state);
+        const QSignalBlocker quiet(printing.records);
+        printing.records->set_all_checked(checked);
     }
+    printing.record_list->viewport()->update();
     merge_current_document();
 }
 
@@ -224,11 +202,14 @@ QWidget* build_print_window(int x, int y, int width, int height)
     printing.placeholder_list->setGeometry(620, 180, 170, 220);
     printing.placeholder_list->setEnabled(false);
     printing.placeholder_caption = text(w, QStringLiteral("Liste des infos envoyées:"), 600, 160, 190, 20);
-    printing.record_list = new QTableWidget(0, 1, w);
+    printing.record_list = new QTableView(w);
+    printing.records = new RecordTableModel(printing.record_list);
+    printing.record_list->setModel(printing.records);
     printing.record_list->setGeometry(10, 275, 600, 335);
-    printing.record_list->setHorizontalHeaderLabels({QStringLiteral("Column 1")});
+    printing.records->set_columns({QStringLiteral("Column 1")});
     printing.record_list->setColumnWidth(0, 100);
     printing.record_list->setShowGrid(true);
+    printing.record_list->verticalHeader()->setDefaultSectionSize(printing.record_list->fontMetrics().height() + 6);
     printing.record_list->verticalHeader()->hide();
     printing.record_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     printing.record_list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -265,10 +246,10 @@ QWidget* build_print_window(int x, int y, int width, int height)
             set_document_kind(kind);
             merge_current_document();
         });
-    QObject::connect(printing.check_all, &QPushButton::clicked, printing.check_all, [] { set_all_checks(Qt::Checked); });
-    QObject::connect(printing.uncheck_all, &QPushButton::clicked, printing.uncheck_all, [] { set_all_checks(Qt::Unchecked); });
-    QObject::connect(printing.record_list, &QTableWidget::itemChanged, printing.record_list, [] { merge_current_document(); });
-    QObject::connect(printing.record_list, &QTableWidget::itemClicked, printing.record_list, [] { merge_current_document(); });
+    QObject::connect(printing.check_all, &QPushButton::clicked, printing.check_all, [] { set_all_checks(true); });
+    QObject::connect(printing.uncheck_all, &QPushButton::clicked, printing.uncheck_all, [] { set_all_checks(false); });
+    QObject::connect(printing.records, &RecordTableModel::dataChanged, printing.records, [] { merge_current_document(); });
+    QObject::connect(printing.record_list, &QTableView::clicked, printing.record_list, [] { merge_current_document(); });
     set_document_kind(printing.card_kind);
     w->hide();
     return w;
@@ -323,49 +304,36 @@ void select_family(Family family)
         printing.placeholder_list->addItem(titles.last());
         printing.column_chooser->addItem(field.name);
     }
-    {
-        const QSignalBlocker quiet(printing.record_list);
-        printing.record_list->setRowCount(0);
-        printing.record_list->setColumnCount(static_cast<int>(fields.size()));
-        printing.record_list->setHorizontalHeaderLabels(titles);
-        for (int column = 0; column < fields.size(); ++column)
-            printing.record_list->setColumnWidth(column, 150);
-    }
+    printing.records->set_columns(titles);
+    for (int column = 0; column < fields.size(); ++column)
+        printing.record_list->setColumnWidth(column, 150);
     printing.column_chooser->setCurrentIndex(0);
     fill_record_list(QStringLiteral("%"));
 }
 
 void fill_record_list(const QString& pattern)
 {
-    QTableWidget* list = printing.record_list;
-    const QSignalBlocker quiet(list);
-    list->setRowCount(0);
+    std::vector<QStringList> rows;
     QSqlQuery query;
-    if (!run_query(query, family_query(printing.family, std::max(0, printing.column_chooser->currentIndex())), {pattern}))
-        return;
-    const int columns = list->columnCount();
-    QList<QStringList> rows;
-    while (query.next()) {
-        QStringList values;
-        for (int column = 0; column < columns; ++column)
-            values << query.value(column).toString();
-        rows << values;
-    }
-    list->setRowCount(static_cast<int>(rows.size()));
-    for (int row = 0; row < rows.size(); ++row)
-        for (int column = 0; column < columns; ++column) {
-            auto* item = new QTableWidgetItem(rows[row][column]);
-            if (column == 0)
-                item->setCheckState(Qt::Unchecked);
-            list->setItem(row, column, item);
+    if (run_query(query, family_query(printing.family, std::max(0, printing.column_chooser->currentIndex())), {pattern})) {
+        const int columns = printing.records->columnCount();
+        while (query.next()) {
+            QStringList values;
+            values.reserve(columns);
+            for (int column = 0; column < columns; ++column)
+                values << query.value(column).toString();
+            rows.push_back(std::move(values));
         }
+    }
+    printing.records->set_rows(std::move(rows));
 }
 
 void merge_document(const QString& template_path)
 {
     QSaveFile filled(filled_document_path());
     if (filled.open(QIODevice::WriteOnly)) {
-        filled.write(merge_template(template_path, placeholders(), checked_rows(), printing.document_kind == QStringLiteral("fiche")));
+        filled.write(merge_template(template_path, printing.records->titles(), printing.records->checked_rows(),
+                                    printing.document_kind == QStringLiteral("fiche")));
         filled.commit();
     }
     view_loading = true;

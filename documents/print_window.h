@@ -10,7 +10,8 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class QTableWidget;
+class QTableView;
+class RecordTableModel;
 class QWebEngineView;
 class QWidget;
 
@@ -33,7 +34,8 @@ struct PrintWindow {
     QPushButton* print_list = nullptr;
     QListWidget* placeholder_list = nullptr;
     QLabel* placeholder_caption = nullptr;
-    QTableWidget* record_list = nullptr;
+    QTableView* record_list = nullptr;
+    RecordTableModel* records = nullptr;
     QLineEdit* search_field = nullptr;
     QLabel* search_caption = nullptr;
     QLabel* document_label = nullptr;

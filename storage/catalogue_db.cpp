@@ -53,6 +53,13 @@ void run_ignoring_result(QSqlDatabase& db, const char* text)
     query.exec(QString::fromUtf8(text));
 }
 
+// Missing tables (an old base without `pret`) and read-only files leave their indexes out.
+void ensure_indexes(QSqlDatabase& db)
+{
+    for (const char* text : schema::indexes)
+        run_ignoring_result(db, text);
+}
+
 } // namespace
 
 const CurrentBase& current_base() { return base; }
@@ -107,6 +114,8 @@ bool open_current_base(const QString& path)
     base.version = 0;
     base.version_text = QStringLiteral("Inconnue");
     QSqlDatabase db = open_connection(current_connection_name, path, false);
+    if (db.isOpen() && is_catalogue_file(path))
+        ensure_indexes(db);
     if (db.isOpen()) {
         QSqlQuery query(db);
         query.setForwardOnly(true);
@@ -137,6 +146,7 @@ bool create_base_file(const QString& path)
                                      schema::create_rangement, schema::create_souscategorie, schema::create_livres,
                                      schema::create_donnees, schema::insert_version_2, schema::create_pret})
                 run_ignoring_result(db, text);
+            ensure_indexes(db);
         }
     }
     drop_connection(name);
@@ -159,6 +169,7 @@ void upgrade_base()
         base.version = 2;
         reached = 2;
     }
+    ensure_indexes(db);
     inform(QStringLiteral("folian:infos"), QStringLiteral("Votre base a été mise à jour en version ") + QString::number(reached));
     base.version_text = QString::number(base.version) + QStringLiteral(".00");
     notify_base_changed();

@@ -39,6 +39,27 @@ inline constexpr char create_pret_upgrade[] =
     "CREATE TABLE 'main'.'pret' ('pretref' INTEGER PRIMARY KEY  Not NULL ,'pretidlivre' INTEGER Default (null) ,"
     "'pretnom' TEXT,'pretdateA' DATETIME,'pretdateB' DATETIME,'pretdateC' DATETIME)";
 inline constexpr char set_version_2[] = "UPDATE donnees SET num = 2 WHERE  ref= 0";
+
+// Indexes for the lists, filters and cards. The cover blob sits in the middle of a `livres`
+// row, so every column read after it is served from an index instead of the row.
+// Older programs reading the file simply ignore them.
+inline constexpr const char* indexes[] = {
+    "CREATE INDEX IF NOT EXISTS folian_livres_titre ON livres (titre)",
+    "CREATE INDEX IF NOT EXISTS folian_livres_titre_nocase ON livres (titre COLLATE NOCASE)",
+    "CREATE INDEX IF NOT EXISTS folian_livres_auteur ON livres (auteur)",
+    "CREATE INDEX IF NOT EXISTS folian_livres_coauteur ON livres (coauteur)",
+    "CREATE INDEX IF NOT EXISTS folian_livres_edition ON livres (edition, auteur, coauteur)",
+    "CREATE INDEX IF NOT EXISTS folian_livres_categorie ON livres (categorie, auteur, coauteur, edition)",
+    "CREATE INDEX IF NOT EXISTS folian_livres_souscategorie ON livres (souscategorie, classement, auteur, coauteur, edition)",
+    "CREATE INDEX IF NOT EXISTS folian_livres_rangement ON livres (rangement)",
+    "CREATE INDEX IF NOT EXISTS folian_auteur_nom ON auteur (nom)",
+    "CREATE INDEX IF NOT EXISTS folian_auteur_nom_nocase ON auteur (nom COLLATE NOCASE)",
+    "CREATE INDEX IF NOT EXISTS folian_editeur_nom ON editeur (nomediteur)",
+    "CREATE INDEX IF NOT EXISTS folian_editeur_nom_nocase ON editeur (nomediteur COLLATE NOCASE)",
+    "CREATE INDEX IF NOT EXISTS folian_souscategorie_refmere ON souscategorie (refmere, refdanscat)",
+    "CREATE INDEX IF NOT EXISTS folian_pret_livre ON pret (pretidlivre, pretdateB)",
+    "CREATE INDEX IF NOT EXISTS folian_pret_debut ON pret (pretdateA)",
+};
 } // namespace schema
 
 // The current base: its one connection, the file's path, name and version.

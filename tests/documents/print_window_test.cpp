@@ -13,7 +13,8 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
+#include "documents/record_table.h"
 #include <QTest>
 #include <QWebEngineView>
 
@@ -37,15 +38,22 @@ protected:
     QStringList column(int index) const
     {
         QStringList values;
-        const QTableWidget* list = print_window().record_list;
-        for (int row = 0; row < list->rowCount(); ++row)
-            values << list->item(row, index)->text();
+        const RecordTableModel* records = print_window().records;
+        for (int row = 0; row < records->rowCount(); ++row)
+            values << records->row(row).value(index);
         return values;
     }
+    // Ticks the check boxes as the user does, with a click on each box.
     void check_rows(std::initializer_list<int> rows)
     {
-        for (int row : rows)
-            print_window().record_list->item(row, 0)->setCheckState(Qt::Checked);
+        QTableView* list = print_window().record_list;
+        for (int row : rows) {
+            const QModelIndex cell = print_window().records->index(row, 0);
+            list->scrollTo(cell);
+            const QRect rect = list->visualRect(cell);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 10, rect.center().y()));
+            ASSERT_TRUE(print_window().records->is_checked(row)) << row;
+        }
     }
     QByteArray filled() const
     {
@@ -69,9 +77,9 @@ TEST_F(PrintWindowTest, opening_shows_the_books_family)
     EXPECT_FALSE(main_window().window->isVisible());
     EXPECT_TRUE(p.family_buttons[0]->isChecked());
     EXPECT_FALSE(p.family_buttons[1]->isChecked());
-    EXPECT_EQ(p.record_list->columnCount(), 14);
-    EXPECT_EQ(p.record_list->horizontalHeaderItem(0)->text(), QStringLiteral("#livres_titre#"));
-    EXPECT_EQ(p.record_list->horizontalHeaderItem(11)->text(), QStringLiteral("#livres_reference#"));
+    EXPECT_EQ(p.records->columnCount(), 14);
+    EXPECT_EQ(p.records->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("#livres_titre#"));
+    EXPECT_EQ(p.records->headerData(11, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("#livres_reference#"));
     EXPECT_EQ(p.record_list->columnWidth(3), 150);
     EXPECT_EQ(p.placeholder_list->count(), 14);
     EXPECT_EQ(p.column_chooser->itemText(0), QStringLiteral("livres_titre"));
@@ -146,7 +154,7 @@ TEST_F(PrintWindowTest, a_chosen_document_is_merged_with_the_checked_rows)
     EXPECT_TRUE(main_window().window->isVisible());
     QTest::mouseClick(main_window().print_button, Qt::LeftButton);
     EXPECT_TRUE(print_window().family_buttons[0]->isChecked());
-    EXPECT_EQ(print_window().record_list->item(0, 0)->checkState(), Qt::Unchecked);
+    EXPECT_FALSE(print_window().records->is_checked(0));
 }
 
 TEST_F(PrintWindowTest, the_chooser_wants_the_xml_declaration_on_the_first_line)
