@@ -1,0 +1,79 @@
+// Start-up of the real program on a generated base, measured in a fresh process:
+// time from main() until the main window shows its filled lists, peak memory, and
+// whether the web engine was started.
+// Usage: startup_probe books cover_bytes
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "bench/base_generator.h"
+#include "browse/books_tab.h"
+#include "platform/screen.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <cstdio>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// Children of this process: the web engine runs in helper processes.
+int child_processes()
+{
+    int count = 0;
+    const QString me = QString::number(getpid());
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> fields = stat.readAll().split(' ');
+        if (fields.size() > 3 && fields[3] == me.toLatin1())
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QElapsedTimer clock;
+    clock.start();
+    if (argc != 3)
+        return 2;
+    const int books = std::atoi(argv[1]);
+    const int cover = std::atoi(argv[2]);
+    const QByteArray configured = qgetenv("FOLIAN_BENCH_BASES");
+    // The base is made (or found) before the clock starts again: it is not part of start-up.
+    QString folder = configured.isEmpty() ? QDir::tempPath() + QStringLiteral("/folian-bench") : QString::fromLocal8Bit(configured);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication application(argc, argv);
+    const QString base = generated_base(folder, books, cover);
+    QTemporaryDir work;
+    QDir::setCurrent(work.path());
+    QFile config(QStringLiteral("config.txt"));
+    config.open(QIODevice::WriteOnly);
+    config.write((base + QStringLiteral("\n\n")).toUtf8());
+    config.close();
+    set_screen_size_for_tests(QSize(1024, 768));
+
+    QElapsedTimer startup;
+    startup.start();
+    if (start_application() != StartOutcome::running)
+        return 1;
+    QApplication::processEvents();
+    const qint64 ms = startup.elapsed();
+    const bool shown = main_window().window->isVisible() && row_count(books_tab().book_list) == books;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%d %d %lld %.1f %d %d\n", books, cover, static_cast<long long>(ms), usage.ru_maxrss / 1024.0,
+                child_processes(), shown ? 1 : 0);
+    shutdown_application();
+    return 0;
+}

@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""Turns the benchmark output of scripts/bench into bench/RESULTS.md: each figure beside its floor."""
+import json
+import os
+import platform
+import sys
+
+out = sys.argv[1]
+with open(os.path.join(out, "browse.json")) as f:
+    browse = json.load(f)
+with open(os.path.join(out, "layout.json")) as f:
+    layout = json.load(f)
+
+times = {}
+for b in browse["benchmarks"]:
+    name, *args = b["name"].split("/")
+    key = tuple(a.split(":")[1] for a in args if ":" in a)
+    times[(name, key)] = b["real_time"]  # milliseconds
+
+
+def size_label(key):
+    books, cover = key[0], key[1]
+    label = f"{int(books):,} books".replace(",", " ")
+    label += ", covers" if cover != "0" else ""
+    if len(key) > 2:
+        label += ", " + ["all loans", "current loans", "date range"][int(key[2])]
+    return label
+
+
+def table(title, pairs):
+    lines = [f"### {title}", "", "| Base | Operation | ms | Floor ms | Ratio |", "|---|---|---:|---:|---:|"]
+    for label, op, floor in pairs:
+        keys = sorted({k for (n, k) in times if n == op}, key=lambda k: [int(x) for x in k])
+        for key in keys:
+            value = times[(op, key)]
+            base = times.get((floor, key)) if floor else None
+            ratio = f"{value / base:.2f}" if base else ""
+            floor_text = f"{base:.3f}" if base else ""
+            lines.append(f"| {size_label(key)} | {label} | {value:.3f} | {floor_text} | {ratio} |")
+    return "\n".join(lines) + "\n"
+
+
+print("# Benchmark results")
+print()
+print(f"Measured on {platform.machine()}, {os.cpu_count()} cores, by `scripts/bench`; "
+      "every floor is measured in the same run. Times are wall-clock milliseconds.")
+print()
+print("### Start-up (fresh process, until the main window shows its filled lists)")
+print()
+print("| Base | ms | Peak memory MB | Web engine processes | Lists filled |")
+print("|---|---:|---:|---:|---:|")
+with open(os.path.join(out, "startup.txt")) as f:
+    for line in f:
+        fields = line.split()
+        if len(fields) == 6:
+            books, cover, ms, mb, children, shown = fields
+            print(f"| {size_label((books, cover))} | {ms} | {mb} | {children} | {'yes' if shown == '1' else 'no'} |")
+print()
+print(table("Lists", [("reload_all_lists", "reload_all_lists_bench", "reload_floor_bench"),
+                      ("title filter keystroke", "filter_books_bench", "filter_books_floor_bench"),
+                      ("author filter keystroke", "filter_authors_bench", "filter_authors_floor_bench"),
+                      ("publisher filter keystroke", "filter_publishers_bench", "filter_publishers_floor_bench")]))
+print(table("Cards", [("show_book_card", "book_card_bench", "book_card_floor_bench"),
+                      ("show_author_card", "author_card_bench", "author_card_floor_bench"),
+                      ("show_publisher_card", "publisher_card_bench", "publisher_card_floor_bench"),
+                      ("show_category_node (category 50)", "category_node_bench", "category_node_floor_bench")]))
+print(table("Loans", [("refresh_loans_list", "loans_list_bench", "loans_list_floor_bench")]))
+print(table("Printing", [("select_family (Books)", "select_family_bench", "select_family_floor_bench"),
+                         ("merge_document, default book list, up to 10 000 rows", "merge_bench", "merge_floor_bench")]))
+for b in layout["benchmarks"]:
+    print("### Layout")
+    print()
+    print(f"One `apply_layout` pass over {int(b.get('controls', 0))} recorded controls: "
+          f"{b['real_time']:.1f} {b['time_unit']}.")
