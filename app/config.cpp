@@ -55,7 +55,8 @@ QByteArray encode_config(const ConfigLines& lines)
 void read_config()
 {
     QFile file(config_file_name);
-    if (!file.open(QIODevice::ReadWrite))
+    // Created empty when missing; a file that can be read but not written is still read.
+    if (!file.open(QIODevice::ReadWrite) && !file.open(QIODevice::ReadOnly))
         return;
     const ConfigLines lines = decode_config(file.readAll());
     app_state().current_base_path = lines.current_base_path;
@@ -67,6 +68,11 @@ void write_config()
     QSaveFile file(config_file_name);
     if (!file.open(QIODevice::WriteOnly))
         return;
-    file.write(encode_config({app_state().current_base_path, app_state().bases_folder_path}));
+    const QByteArray bytes = encode_config({app_state().current_base_path, app_state().bases_folder_path});
+    // A short write (a full disk) must not replace the previous file with a cut one.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        file.cancelWriting();
+        return;
+    }
     file.commit();
 }

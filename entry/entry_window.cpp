@@ -13,6 +13,7 @@
 #include "storage/catalogue_db.h"
 
 #include <QComboBox>
+#include <limits>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +40,8 @@ QLineEdit* field(QWidget* parent, int x, int y, int w, int h, const QColor& colo
 {
     auto* line = new QLineEdit(parent);
     line->setGeometry(x, y, w, h);
+    // Nothing pasted is cut short silently (the default limit is 32,767 characters).
+    line->setMaxLength(std::numeric_limits<int>::max());
     set_text_colour(line, colour);
     set_background_colour(line, colours::light_grey);
     // Letters typed become capitals; text set by the program is shown as stored.

@@ -86,18 +86,50 @@ QString base_name_of(const QString& path)
 
 QString version_label_text() { return QStringLiteral("version de la base: ") + base.version_text; }
 
+// A SQLite file whose header is readable and that holds every page its header counts.
+static bool sqlite_header_is_whole(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(100);
+    if (header.size() < 100 || !header.startsWith(QByteArray("SQLite format 3\0", 16)))
+        return false;
+    auto number = [&](int offset, int bytes) {
+        quint64 value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value = (value << 8) | static_cast<quint8>(header[offset + i]);
+        return value;
+    };
+    const quint64 page_size = number(16, 2) == 1 ? 65536 : number(16, 2);
+    if (page_size < 512 || static_cast<quint64>(file.size()) < page_size)
+        return false;
+    // The page count in the header is trusted by SQLite only while these two counters agree.
+    const bool count_valid = number(24, 4) == number(92, 4);
+    return !count_valid || number(28, 4) * page_size <= static_cast<quint64>(file.size());
+}
+
 bool is_catalogue_file(const QString& path)
 {
-    if (!QFileInfo(path).isFile())
+    if (!QFileInfo(path).isFile() || !sqlite_header_is_whole(path))
         return false;
     const QString name = QStringLiteral("folian_check");
     bool found = false;
     {
-        QSqlDatabase db = open_connection(name, path, true);
+        // Read-write when allowed: after a crash SQLite must roll back the base's journal before
+        // anything can be read. Only statements that read are run here.
+        QSqlDatabase db = open_connection(name, path, !QFileInfo(path).isWritable());
         if (db.isOpen()) {
             QSqlQuery query(db);
-            found = query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name='livres'"))
-                && query.next();
+            QStringList tables;
+            if (query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'")))
+                while (query.next())
+                    tables << query.value(0).toString();
+            found = tables.contains(QStringLiteral("livres"));
+            // Each table's first page must read: a damaged page there means a damaged base.
+            for (const QString& table : std::as_const(tables))
+                if (found && !query.exec(QStringLiteral("SELECT * FROM \"%1\" LIMIT 1").arg(QString(table).replace(QLatin1Char('"'), QStringLiteral("\"\"")))))
+                    found = false;
         }
     }
     drop_connection(name);

@@ -1,0 +1,452 @@
+// Faults from outside: a killed program, a locked, full or read-only base, damaged files,
+// awkward paths, pictures and templates that are not what they claim to be.
+#include "app/app_state.h"
+#include "app/base_switching.h"
+#include "app/main_window.h"
+#include "browse/books_tab.h"
+#include "documents/print_window.h"
+#include "documents/record_table.h"
+#include "entry/entry_window.h"
+#include "entry/images.h"
+#include "entry/save_entry.h"
+#include "info/info_windows.h"
+#include "platform/print_service.h"
+#include "platform/program_folder.h"
+#include "storage/bases_options.h"
+#include "storage/catalogue_db.h"
+#include "tests/support/app_fixture.h"
+#include "tests/support/entry_driving.h"
+#include "tests/support/list_driving.h"
+#include "tests/support/sample_base.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QThread>
+#include <QLabel>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTableView>
+#include <QWebEngineView>
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+QByteArray file_bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void write_bytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Every table's rows, pictures included, to compare a base before and after.
+QStringList snapshot(const QString& base)
+{
+    QStringList rows;
+    for (const char* table : {"auteur", "categories", "donnees", "editeur", "livres", "pret", "rangement", "souscategorie"})
+        rows << query_file(base, QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QLatin1String(table)));
+    return rows;
+}
+
+void expect_intact(const QString& base)
+{
+    EXPECT_EQ(query_file(base, QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+}
+
+// A base with a place and a category, and no author, publisher or book yet.
+void make_empty_catalogue(const QString& base)
+{
+    make_base(base);
+    exec_on_file(base, QStringLiteral("INSERT INTO categories VALUES (10, 'ROMANS')"));
+    exec_on_file(base, QStringLiteral("INSERT INTO souscategorie VALUES (1010, 'policier', 10, 10)"));
+    exec_on_file(base, QStringLiteral("INSERT INTO rangement VALUES (1, 'Salon')"));
+}
+
+using FaultsTest = AppTest;
+
+TEST_F(FaultsTest, a_program_killed_while_saving_leaves_whole_books_or_none)
+{
+    const QString base = path(QStringLiteral("livres.mir"));
+    make_empty_catalogue(base);
+    write_config_file((base + QStringLiteral("\n\n")).toUtf8());
+    QRandomGenerator random(1216);
+    int kills = 0;
+    int saved = 0;
+    for (int round = 0; round < 110; ++round) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        child.start(QStringLiteral(FAULT_CHILD), {QStringLiteral("save-loop"), temp.path()});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        QByteArray output;
+        while (!output.contains("ready") && child.waitForReadyRead(10000))
+            output += child.readAllStandardOutput();
+        ASSERT_TRUE(output.contains("ready")) << output.constData();
+        QThread::usleep(random.bounded(1, 60000));
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        child.waitForFinished(10000);
+        ++kills;
+        saved += static_cast<int>((output + child.readAllStandardOutput()).count("saved"));
+    }
+    EXPECT_GE(kills, 100);
+    EXPECT_GT(saved, 50); // the kills did fall among saves
+    expect_intact(base);
+    const QString books = query_file(base, QStringLiteral("SELECT count(*) FROM livres")).value(0);
+    EXPECT_GE(books.toInt(), saved);
+    // Each book with its author, co-author and publisher; no person or publisher without its book.
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*) FROM livres WHERE auteur NOT IN (SELECT id FROM auteur) OR "
+                                              "coauteur NOT IN (SELECT id FROM auteur) OR edition NOT IN (SELECT id FROM editeur)")),
+              QStringList{QStringLiteral("0")});
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*) FROM auteur WHERE id NOT IN (SELECT auteur FROM livres) AND "
+                                              "id NOT IN (SELECT coauteur FROM livres)")),
+              QStringList{QStringLiteral("0")});
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*) FROM editeur WHERE id NOT IN (SELECT edition FROM livres)")),
+              QStringList{QStringLiteral("0")});
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*) FROM auteur")).value(0).toInt(), 2 * books.toInt());
+}
+
+TEST_F(FaultsTest, a_full_disk_reports_the_failure_and_keeps_the_base)
+{
+    const QString base = path(QStringLiteral("livres.mir"));
+    make_sample_base(base);
+    ASSERT_EQ(start_on(base), StartOutcome::running);
+    const QStringList before = snapshot(base);
+    QSqlQuery limit(current_connection());
+    ASSERT_TRUE(limit.exec(QStringLiteral("PRAGMA page_count")) && limit.next());
+    const int pages = limit.value(0).toInt();
+    ASSERT_TRUE(limit.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages)));
+
+    QTest::mouseClick(main_window().new_button, Qt::LeftButton);
+    EntryWindow& e = entry_window();
+    e.title->setText(QStringLiteral("TROP GROS"));
+    choose(e.storage_choice, QStringLiteral("Salon"));
+    choose(e.category_choice, QStringLiteral("10: ROMANS"));
+    choose(e.sub_category_choice, QStringLiteral("10: policier"));
+    e.author.name->setText(QStringLiteral("Nouveau"));
+    e.author.first_name->setText(QStringLiteral("Auteur"));
+    e.author.biography->setPlainText(QString(20000, QLatin1Char('x')));
+    e.publisher.name->setText(QStringLiteral("Maison"));
+    e.pending_cover = QByteArray(200000, 'c');
+    press_save();
+    ASSERT_EQ(dialogs.informs().size(), 1);
+    EXPECT_TRUE(dialogs.informs()[0].text.startsWith(entry_messages::save_failed + QLatin1Char('\n')));
+    EXPECT_TRUE(e.window->isVisible());
+    EXPECT_EQ(e.title->text(), QStringLiteral("TROP GROS"));
+    EXPECT_EQ(snapshot(base), before);
+    expect_intact(base);
+}
+
+TEST_F(FaultsTest, a_read_only_base_reports_the_failure_and_loses_nothing)
+{
+    const QString base = path(QStringLiteral("livres.mir"));
+    make_empty_catalogue(base);
+    write_config_file((base + QStringLiteral("\n\n")).toUtf8());
+    const QStringList before = snapshot(base);
+    ASSERT_TRUE(QFile::setPermissions(base, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(temp.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                                                       | QFile::ReadOther | QFile::ExeOther));
+    QProcess child;
+    // Root ignores file permissions: the program runs as an ordinary user for this test.
+    if (geteuid() == 0)
+        child.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                                                QStringLiteral("--clear-groups"), QStringLiteral(FAULT_CHILD),
+                                                QStringLiteral("save-once"), temp.path()});
+    else
+        child.start(QStringLiteral(FAULT_CHILD), {QStringLiteral("save-once"), temp.path()});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    QFile::setPermissions(temp.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    EXPECT_TRUE(output.contains(QStringLiteral("dialog|FOlian tome:Info|") + entry_messages::save_failed)) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("readonly"))) << output.toStdString();
+    EXPECT_EQ(snapshot(base), before);
+    expect_intact(base);
+}
+
+// Files that are not catalogues, refused at start-up and when chosen, and left as they were.
+QList<std::pair<QString, QByteArray>> damaged_files(const FolianTest& test, const QString& good_base)
+{
+    QList<std::pair<QString, QByteArray>> files;
+    QByteArray random(8192, '\0');
+    for (char& c : random)
+        c = static_cast<char>(QRandomGenerator::global()->bounded(256));
+    files << std::pair{QStringLiteral("hasard.mir"), random};
+    files << std::pair{QStringLiteral("vide.mir"), QByteArray()};
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    files << std::pair{QStringLiteral("image.mir"), png};
+    const QByteArray good = file_bytes(good_base);
+    files << std::pair{QStringLiteral("tronque.mir"), good.left(good.size() / 2)};
+    // Page 2 holds the first table's root: overwritten with garbage.
+    QByteArray overwritten = good;
+    const int page_size = (static_cast<quint8>(good[16]) << 8) | static_cast<quint8>(good[17]);
+    for (int i = page_size; i < 2 * page_size; ++i)
+        overwritten[i] = static_cast<char>(0xA5);
+    files << std::pair{QStringLiteral("abime.mir"), overwritten};
+    (void)test;
+    return files;
+}
+
+TEST_F(FaultsTest, damaged_or_foreign_files_are_never_taken_as_the_base)
+{
+    const QString good = new_base(QStringLiteral("bonne.mir"));
+    exec_on_file(good, QStringLiteral("INSERT INTO livres (titre) VALUES ('un'), ('deux')"));
+    QList<std::pair<QString, QByteArray>> files = damaged_files(*this, good);
+    const QString foreign = path(QStringLiteral("autre.mir"));
+    exec_on_file(foreign, QStringLiteral("CREATE TABLE notes (texte TEXT)"));
+    files << std::pair{QStringLiteral("autre.mir"), file_bytes(foreign)};
+    for (const auto& [name, bytes] : files) {
+        if (name != QStringLiteral("autre.mir"))
+            write_bytes(path(name), bytes);
+        EXPECT_FALSE(is_catalogue_file(path(name))) << name.toStdString();
+
+        // At start-up: the first-start question, then the program ends on a cancel.
+        dialogs.clear();
+        dialogs.answer_no();
+        dialogs.answer_open_file(QString());
+        EXPECT_EQ(start_on(path(name)), StartOutcome::ended) << name.toStdString();
+        EXPECT_EQ(dialogs.shown().value(0).text, startup_messages::first_start_question) << name.toStdString();
+        shutdown_application();
+
+        // Chosen later: refused, the current base stays.
+        dialogs.clear();
+        ASSERT_EQ(start_on(good), StartOutcome::running);
+        EXPECT_FALSE(switch_base(path(name)));
+        EXPECT_EQ(dialogs.informs().value(0).text, base_messages::not_a_catalogue);
+        EXPECT_EQ(current_base().path, good);
+        EXPECT_EQ(row_count(books_tab().book_list), 2);
+        shutdown_application();
+        EXPECT_EQ(file_bytes(path(name)), bytes) << name.toStdString();
+    }
+}
+
+TEST_F(FaultsTest, config_files_of_every_shape)
+{
+    const QString base = new_base(QStringLiteral("livre.mir"));
+    const QByteArray path_bytes = base.toUtf8();
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"crlf", path_bytes + "\r\n/tmp/\r\n", true},
+        {"byte-order mark", "\xEF\xBB\xBF" + path_bytes + "\n\n", true},
+        {"one line", path_bytes, true},
+        {"three lines", path_bytes + "\n/tmp/\nen trop\n", true},
+        {"empty", QByteArray(), false},
+        {"invalid utf-8", QByteArray("/tmp/\xff\xfe.mir\n\n"), false},
+        {"a folder", temp.path().toUtf8() + "\n\n", false},
+        {"a missing file", path(QStringLiteral("absente.mir")).toUtf8() + "\n\n", false},
+    };
+    for (const Case& c : cases) {
+        dialogs.clear();
+        write_config_file(c.bytes);
+        if (!c.opens) {
+            dialogs.answer_no();
+            dialogs.answer_open_file(QString());
+        }
+        const StartOutcome outcome = start_application();
+        EXPECT_EQ(outcome == StartOutcome::running, c.opens) << c.name;
+        if (c.opens) {
+            EXPECT_EQ(current_base().path, base) << c.name;
+        }
+        shutdown_application();
+    }
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("absente.mir"))));
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/\xff\xfe.mir")));
+}
+
+TEST_F(FaultsTest, a_config_write_that_fails_half_way_keeps_the_previous_file)
+{
+    const QByteArray previous = "/bases/livre.mir\n/bases/\n";
+    write_config_file(previous);
+    QProcess child;
+    child.start(QStringLiteral(FAULT_CHILD), {QStringLiteral("write-config"), temp.path(), QStringLiteral("64")});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    EXPECT_EQ(read_config_file(), previous);
+    // With room enough, the same write goes through.
+    QProcess roomy;
+    roomy.start(QStringLiteral(FAULT_CHILD), {QStringLiteral("write-config"), temp.path(), QStringLiteral("100000")});
+    ASSERT_TRUE(roomy.waitForFinished(30000));
+    EXPECT_TRUE(read_config_file().startsWith("/un/chemin/xxx"));
+}
+
+TEST_F(FaultsTest, awkward_paths_open_list_print_and_show_the_donation_page)
+{
+    const QString awkward = QStringLiteral("Ma bibliothèque #1 50% l'été Книга 📚");
+    const QString folder = path(awkward) + QLatin1Char('/');
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("programme")));
+    const QString base = folder + awkward + QStringLiteral(".mir");
+    make_sample_base(base);
+    set_program_folder_for_tests(folder + QStringLiteral("programme"));
+    write_config_file((base + QLatin1Char('\n') + folder + QLatin1Char('\n')).toUtf8());
+    ASSERT_EQ(start_application(), StartOutcome::running);
+    EXPECT_EQ(main_window().current_base_label->text(), QStringLiteral("Base actuelle: ") + awkward);
+    EXPECT_EQ(row_count(books_tab().book_list), 5);
+    EXPECT_EQ(texts_of(bases_options().bases_list), QStringList{awkward});
+
+    const QString pdf = path(QStringLiteral("sortie.pdf"));
+    set_print_backend([&](QWebEngineView* view) { return print_view_to_pdf(view, pdf); });
+    QTest::mouseClick(main_window().print_button, Qt::LeftButton);
+    print_window().records->setData(print_window().records->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+    QTest::mouseClick(print_window().print_card, Qt::LeftButton);
+    set_print_backend({});
+    EXPECT_GT(QFileInfo(pdf).size(), 1000);
+    QTest::mouseClick(print_window().leave, Qt::LeftButton);
+
+    QTest::mouseClick(main_window().about_button, Qt::LeftButton);
+    QTest::mouseClick(about_window().versions, Qt::LeftButton);
+    EXPECT_TRUE(QFile::exists(donation_page_path()));
+    EXPECT_EQ(history_window().donation_view->url().toLocalFile(), donation_page_path());
+    QTest::mouseClick(history_window().close, Qt::LeftButton);
+    EXPECT_FALSE(QFile::exists(donation_page_path()));
+}
+
+quint32 crc32_of(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char byte : bytes) {
+        crc ^= static_cast<quint8>(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void append_big_endian(QByteArray& bytes, quint32 value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.append(static_cast<char>((value >> shift) & 0xFF));
+}
+
+void append_chunk(QByteArray& png, const QByteArray& type, const QByteArray& data)
+{
+    append_big_endian(png, static_cast<quint32>(data.size()));
+    png += type + data;
+    append_big_endian(png, crc32_of(type + data));
+}
+
+// A well-formed PNG whose header declares a huge picture, with almost no pixel data.
+QByteArray png_header_only(quint32 width, quint32 height)
+{
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QByteArray header;
+    append_big_endian(header, width);
+    append_big_endian(header, height);
+    header += QByteArray("\x08\x02\x00\x00\x00", 5);
+    append_chunk(png, "IHDR", header);
+    append_chunk(png, "IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8));
+    append_chunk(png, "IEND", QByteArray());
+    return png;
+}
+
+TEST_F(FaultsTest, pictures_that_are_huge_broken_or_lying)
+{
+    const QString base = path(QStringLiteral("livres.mir"));
+    make_sample_base(base);
+    ASSERT_EQ(start_on(base), StartOutcome::running);
+    QTest::mouseClick(main_window().new_button, Qt::LeftButton);
+    EntryWindow& e = entry_window();
+
+    // A large noisy PNG (tens of megabytes) is a real picture: accepted, stored whole.
+    QImage noise(3200, 3000, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < noise.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x)
+            line[x] = random.generate();
+    }
+    const QString big = path(QStringLiteral("grande.png"));
+    ASSERT_TRUE(noise.save(big, "PNG", 0));
+    EXPECT_GT(QFileInfo(big).size(), 25'000'000);
+    dialogs.answer_open_file(big);
+    QTest::mouseClick(e.choose_cover, Qt::LeftButton);
+    EXPECT_TRUE(dialogs.informs().isEmpty());
+    EXPECT_EQ(e.pending_cover->size(), QFileInfo(big).size());
+
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        noise.copy(0, 0, 300, 300).save(&buffer, "JPEG");
+    }
+    const std::pair<const char*, QByteArray> refused[] = {
+        {"texte.jpg", QByteArray("pas une image")},
+        {"vide.png", QByteArray()},
+        {"immense.png", png_header_only(60000, 60000)},
+        {"tronquee.jpg", jpeg.left(20)},
+    };
+    for (const auto& [name, bytes] : refused) {
+        dialogs.clear();
+        write_bytes(path(QString::fromLatin1(name)), bytes);
+        dialogs.answer_open_file(path(QString::fromLatin1(name)));
+        QTest::mouseClick(e.choose_cover, Qt::LeftButton);
+        ASSERT_EQ(dialogs.informs().size(), 1) << name;
+        EXPECT_EQ(dialogs.informs()[0].text, QStringLiteral("Votre fichier n'est pas valide")) << name;
+        EXPECT_EQ(e.pending_cover->size(), QFileInfo(big).size()) << name;
+    }
+    // Half a JPEG decodes as far as it goes, without harm.
+    dialogs.clear();
+    write_bytes(path(QStringLiteral("moitie.jpg")), jpeg.left(jpeg.size() / 2));
+    dialogs.answer_open_file(path(QStringLiteral("moitie.jpg")));
+    QTest::mouseClick(e.choose_cover, Qt::LeftButton);
+    QTest::mouseClick(e.cancel_button, Qt::LeftButton);
+
+    // A garbage blob already stored: the card keeps its picture, printing still works.
+    {
+        QSqlQuery update(current_connection());
+        update.prepare(QStringLiteral("UPDATE livres SET image=? WHERE id=1"));
+        update.addBindValue(png_header_only(60000, 60000));
+        ASSERT_TRUE(update.exec());
+    }
+    click_text(books_tab().book_list, QStringLiteral("Les Misérables"));
+    EXPECT_EQ(books_tab().title->text(), QStringLiteral("Les Misérables"));
+    const QString pdf = path(QStringLiteral("sortie.pdf"));
+    set_print_backend([&](QWebEngineView* view) { return print_view_to_pdf(view, pdf); });
+    QTest::mouseClick(main_window().print_button, Qt::LeftButton);
+    print_window().records->set_all_checked(true);
+    QTest::mouseClick(print_window().print_list, Qt::LeftButton);
+    set_print_backend({});
+    EXPECT_GT(QFileInfo(pdf).size(), 1000);
+}
+
+TEST_F(FaultsTest, templates_that_are_odd_huge_or_gone)
+{
+    const QString base = path(QStringLiteral("livres.mir"));
+    make_sample_base(base);
+    ASSERT_EQ(start_on(base), StartOutcome::running);
+    QTest::mouseClick(main_window().print_button, Qt::LeftButton);
+    print_window().records->set_all_checked(true);
+    const std::pair<const char*, QByteArray> templates[] = {
+        {"invalide.html", QByteArray("<?xml version='1.0'?>\n<p>#livres_titre# \xff\xfe\xc3</p>\n")},
+        {"malforme.html", QByteArray("<?xml version='1.0'?><p><b>#livres_titre#</p></i>")},
+        {"enorme.html", QByteArray("<?xml version='1.0'?>\n") + QByteArray(10 * 1024 * 1024, 'a') + "#livres_titre#"},
+    };
+    for (const auto& [name, bytes] : templates) {
+        write_bytes(path(QString::fromLatin1(name)), bytes);
+        dialogs.answer_open_file(path(QString::fromLatin1(name)));
+        QTest::mouseClick(print_window().choose, Qt::LeftButton);
+        EXPECT_EQ(print_window().current_document, path(QString::fromLatin1(name))) << name;
+        EXPECT_TRUE(file_bytes(filled_document_path()).contains("Les Mis\xc3\xa9rables")) << name;
+    }
+    // The chosen template disappears: the next merge writes nothing, and nothing hangs.
+    QFile::remove(path(QStringLiteral("enorme.html")));
+    QTest::mouseClick(print_window().uncheck_all, Qt::LeftButton);
+    EXPECT_EQ(file_bytes(filled_document_path()), QByteArray());
+    // A folder where the template was: the same.
+    QDir().mkdir(path(QStringLiteral("enorme.html")));
+    QTest::mouseClick(print_window().check_all, Qt::LeftButton);
+    EXPECT_EQ(file_bytes(filled_document_path()), QByteArray());
+    EXPECT_TRUE(dialogs.informs().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+// Text typed to break things: it is stored and shown back exactly, and changes nothing else.
+#include "app/main_window.h"
+#include "browse/authors_tab.h"
+#include "browse/books_tab.h"
+#include "browse/publishers_tab.h"
+#include "documents/print_window.h"
+#include "documents/record_table.h"
+#include "entry/entry_window.h"
+#include "platform/print_service.h"
+#include "storage/catalogue_db.h"
+#include "tests/support/app_fixture.h"
+#include "tests/support/entry_driving.h"
+#include "tests/support/list_driving.h"
+#include "tests/support/sample_base.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QWebEngineView>
+
+namespace {
+
+QStringList hostile_texts()
+{
+    QString controls;
+    for (char16_t c = 1; c < 0x20; ++c)
+        controls += QChar(c);
+    return {QStringLiteral("'); DROP TABLE livres;--"),
+            QStringLiteral("100% _vrai_ \\ chemin\\"),
+            QStringLiteral("<script>document.title='pirate'</script>"),
+            QStringLiteral("\"><img src=x onerror=alert(1)>"),
+            QStringLiteral("avant") + controls + QStringLiteral("après"),
+            QString(100000, QLatin1Char('a')),
+            QStringLiteral("עברית עם English مختلط"),
+            QStringLiteral("émojis 📚🦉 👩‍👩‍👧")};
+}
+
+class HostileInputTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        base = path(QStringLiteral("livres.mir"));
+        make_sample_base(base);
+        ASSERT_EQ(start_on(base), StartOutcome::running);
+    }
+    QString base;
+};
+
+TEST_F(HostileInputTest, every_entry_field_stores_and_shows_the_text_as_typed)
+{
+    const QStringList texts = hostile_texts();
+    for (int i = 0; i < texts.size(); ++i) {
+        const QString text = texts[i];
+        // One-line fields cannot hold line ends: a user cannot type them there.
+        QString line = text;
+        line.remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+        QTest::mouseClick(main_window().new_button, Qt::LeftButton);
+        EntryWindow& e = entry_window();
+        const QString title = QStringLiteral("T%1 ").arg(i) + line;
+        e.title->setText(title);
+        for (QLineEdit* field : {e.isbn, e.type, e.language, e.author.birthplace, e.author.nationality, e.publisher.address1,
+                                 e.publisher.address2, e.publisher.city, e.publisher.founder, e.publisher.country})
+            field->setText(line);
+        for (QPlainTextEdit* area : {e.resume, e.notes, e.author.biography, e.author.notes, e.publisher.notes})
+            area->setPlainText(text);
+        e.author.name->setText(QStringLiteral("N%1 ").arg(i) + line);
+        e.author.first_name->setText(line);
+        e.publisher.name->setText(QStringLiteral("E%1 ").arg(i) + line);
+        choose(e.storage_choice, QStringLiteral("Salon"));
+        choose(e.category_choice, QStringLiteral("10: ROMANS"));
+        choose(e.sub_category_choice, QStringLiteral("10: policier"));
+        press_save();
+        ASSERT_TRUE(dialogs.shown().isEmpty()) << i << dialogs.shown().value(0).text.left(200).toStdString();
+
+        QSqlQuery book(current_connection());
+        book.prepare(QStringLiteral("SELECT id, isbn, resume, note, auteur, edition FROM livres WHERE titre=?"));
+        book.addBindValue(title);
+        ASSERT_TRUE(book.exec() && book.next()) << i;
+        const qint64 id = book.value(0).toLongLong();
+        EXPECT_EQ(book.value(1).toString(), line) << i;
+        // A text area keeps a carriage return as a line end, as Enter would type it.
+        const QString area_text = QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        EXPECT_EQ(book.value(2).toString(), area_text) << i;
+        EXPECT_EQ(book.value(3).toString(), area_text) << i;
+        QSqlQuery author(current_connection());
+        author.prepare(QStringLiteral("SELECT prenom, biographie FROM auteur WHERE id=?"));
+        author.addBindValue(book.value(4));
+        ASSERT_TRUE(author.exec() && author.next());
+        EXPECT_EQ(author.value(0).toString(), line);
+        EXPECT_EQ(author.value(1).toString(), area_text);
+
+        // Shown back on the cards.
+        show_book_card(id);
+        EXPECT_EQ(books_tab().title->text(), title) << i;
+        EXPECT_EQ(books_tab().resume->toPlainText(), area_text) << i;
+        EXPECT_EQ(books_tab().isbn_line->text(), QStringLiteral("Isbn: ") + line) << i;
+    }
+    // No statement was changed by what was typed: every table is still there.
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table'")), QStringList{QStringLiteral("8")});
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*) FROM livres")), QStringList{QString::number(5 + texts.size())});
+    EXPECT_EQ(query_file(base, QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+}
+
+TEST_F(HostileInputTest, filters_and_requesters_take_any_text)
+{
+    for (const QString& text : hostile_texts()) {
+        books_tab().title_filter->setText(text);
+        authors_tab().author_filter->setText(text);
+        publishers_tab().publisher_filter->setText(text);
+        EXPECT_EQ(row_count(books_tab().book_list), text.startsWith(QStringLiteral("100%")) ? 0 : 0);
+    }
+    books_tab().title_filter->setText(QStringLiteral("%"));
+    EXPECT_EQ(row_count(books_tab().book_list), 5);
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*) FROM livres")), QStringList{QStringLiteral("5")});
+}
+
+TEST_F(HostileInputTest, a_printed_title_shows_the_text_and_runs_no_script)
+{
+    exec_on_file(base, QStringLiteral("UPDATE livres SET titre='<script>document.title=''pirate''</script><img src=x "
+                                      "onerror=\"document.title=''pirate''\">' WHERE id=1"));
+    const QString pdf = path(QStringLiteral("sortie.pdf"));
+    QString title_when_printed;
+    set_print_backend([&](QWebEngineView* view) {
+        title_when_printed = view->title();
+        return print_view_to_pdf(view, pdf);
+    });
+    QTest::mouseClick(main_window().print_button, Qt::LeftButton);
+    print_window().records->set_all_checked(true);
+    QTest::mouseClick(print_window().print_list, Qt::LeftButton);
+    set_print_backend({});
+    EXPECT_NE(title_when_printed, QStringLiteral("pirate"));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("<script>document.title='pirate'</script>")));
+}
+
+} // namespace
