@@ -11,8 +11,15 @@ with open(os.path.join(out, "browse.json")) as f:
 with open(os.path.join(out, "layout.json")) as f:
     layout = json.load(f)
 
+# Later partial runs (browse-*.json) replace the figures they hold.
+extra = []
+for name in sorted(os.listdir(out)):
+    if name.startswith("browse-") and name.endswith(".json"):
+        with open(os.path.join(out, name)) as f:
+            extra += json.load(f)["benchmarks"]
+
 times = {}
-for b in browse["benchmarks"]:
+for b in browse["benchmarks"] + extra:
     name, *args = b["name"].split("/")
     key = tuple(a.split(":")[1] for a in args if ":" in a)
     times[(name, key)] = b["real_time"]  # milliseconds

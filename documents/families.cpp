@@ -15,14 +15,16 @@ FamilyDefinition books()
              {QStringLiteral("livres_rangement"), QStringLiteral("rangement.nom")},
              {QStringLiteral("livres_categorie_nom"), QStringLiteral("categories.nomcate")},
              {QStringLiteral("livres_souscategorie"), QStringLiteral("souscategorie.nomsouscat")},
-             {QStringLiteral("livres_reference"), QStringLiteral("livres.souscategorie || '-' || livres.classement")},
-             {QStringLiteral("livres_type"), QStringLiteral("livres.type")},
-             {QStringLiteral("livres_langue"), QStringLiteral("livres.langue")}},
-            QStringLiteral("livres INNER JOIN auteur ON auteur.id = livres.auteur "
+             {QStringLiteral("livres_reference"), QStringLiteral("suite.souscategorie || '-' || suite.classement")},
+             {QStringLiteral("livres_type"), QStringLiteral("suite.type")},
+             {QStringLiteral("livres_langue"), QStringLiteral("suite.langue")}},
+            // The columns stored after the cover come from an index (`suite`), so the covers are not read.
+            QStringLiteral("livres INNER JOIN livres AS suite INDEXED BY folian_livres_suite ON suite.id = livres.id "
+                           "INNER JOIN auteur ON auteur.id = livres.auteur "
                            "INNER JOIN editeur ON editeur.id = livres.edition "
-                           "INNER JOIN rangement ON rangement.id = livres.rangement "
-                           "INNER JOIN categories ON categories.idc = livres.categorie "
-                           "INNER JOIN souscategorie ON souscategorie.idsc = livres.souscategorie"),
+                           "INNER JOIN rangement ON rangement.id = suite.rangement "
+                           "INNER JOIN categories ON categories.idc = suite.categorie "
+                           "INNER JOIN souscategorie ON souscategorie.idsc = suite.souscategorie"),
             QStringLiteral("livres_titre"), QStringLiteral("'titre'")};
 }
 

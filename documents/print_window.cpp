@@ -315,7 +315,10 @@ void fill_record_list(const QString& pattern)
 {
     std::vector<QStringList> rows;
     QSqlQuery query;
-    if (run_query(query, family_query(printing.family, std::max(0, printing.column_chooser->currentIndex())), {pattern})) {
+    const QString statement = family_query(printing.family, std::max(0, printing.column_chooser->currentIndex()));
+    // A base whose indexes could not be made (a read-only file) is read the slow way.
+    if (run_query(query, statement, {pattern})
+        || run_query(query, QString(statement).remove(QStringLiteral(" INDEXED BY folian_livres_suite")), {pattern})) {
         const int columns = printing.records->columnCount();
         while (query.next()) {
             QStringList values;

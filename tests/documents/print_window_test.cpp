@@ -256,3 +256,17 @@ TEST_F(PrintWindowTest, a_program_folder_with_spaces_hash_percent_and_accents_st
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PrintWindowTest, a_base_without_the_program_indexes_still_lists_its_books)
+{
+    // As with a read-only base, where the indexes could not be made.
+    QTest::mouseClick(print_window().leave, Qt::LeftButton);
+    exec_on_file(base, QStringLiteral("DROP INDEX folian_livres_suite"));
+    QTest::mouseClick(main_window().print_button, Qt::LeftButton);
+    EXPECT_EQ(print_window().records->rowCount(), 5);
+    EXPECT_EQ(column(11)[2], QStringLiteral("1010-7"));
+}
+
+} // namespace
