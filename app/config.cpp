@@ -9,15 +9,19 @@
 namespace {
 const QString config_file_name = QStringLiteral("config.txt");
 
-QString decode_text(const QByteArray& bytes)
+bool is_utf8(const QByteArray& bytes)
 {
     auto utf8 = QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = QString::fromLatin1(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    return text;
+    const QString decoded = utf8.decode(bytes);
+    return !utf8.hasError();
+}
+
+QString decode_text(QByteArray bytes)
+{
+    // A byte-order mark is not part of the first path, whatever the encoding of the rest.
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    return is_utf8(bytes) ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
 }
 
 QString without_cr(QString line)
@@ -49,7 +53,13 @@ ConfigLines decode_config(const QByteArray& bytes)
 QByteArray encode_config(const ConfigLines& lines)
 {
     const QString text = lines.current_base_path + QLatin1Char('\n') + lines.bases_folder_path + QLatin1Char('\n');
-    return fits_latin1(text) ? text.toLatin1() : text.toUtf8();
+    // ISO 8859-1 unless its bytes would read back as other UTF-8 text ("Ã©" written so reads as "é").
+    if (fits_latin1(text)) {
+        const QByteArray latin1 = text.toLatin1();
+        if (!is_utf8(latin1) || QString::fromUtf8(latin1) == text)
+            return latin1;
+    }
+    return text.toUtf8();
 }
 
 void read_config()

@@ -14,7 +14,8 @@ struct ConfigLines {
 // UTF-8 when the bytes are valid UTF-8, otherwise ISO 8859-1. A byte-order mark
 // and the CR of CRLF line ends are not part of a path. A missing line is empty.
 ConfigLines decode_config(const QByteArray& bytes);
-// Two lines ended by LF, in ISO 8859-1 when every character fits, otherwise UTF-8.
+// Two lines ended by LF, in ISO 8859-1 when every character fits, otherwise UTF-8 (also when
+// the ISO 8859-1 bytes would read back as different UTF-8 text).
 QByteArray encode_config(const ConfigLines& lines);
 
 // Reads config.txt into the application state, creating it empty when missing.

@@ -32,6 +32,11 @@ QByteArray merge_template(const QString& template_path, const QStringList& place
     }
     if (file.error() != QFileDevice::NoError)
         return {};
+    return merge_lines(lines, placeholders, rows, card);
+}
+
+QByteArray merge_lines(const QStringList& lines, const QStringList& placeholders, const QList<QStringList>& rows, bool card)
+{
     QByteArray output;
     for (const QStringList& values : rows) {
         for (const QString& line : lines)
@@ -40,4 +45,9 @@ QByteArray merge_template(const QString& template_path, const QStringList& place
             output += page_break_marker.toUtf8();
     }
     return output;
+}
+
+bool first_line_declares_xml(QIODevice& document)
+{
+    return QString::fromUtf8(document.readLine()).contains(QStringLiteral("?xml version="));
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class QIODevice;
+
 // The page-break marker written after each copy of a card.
 inline const QString page_break_marker = QStringLiteral("<div style='page-Break-before:always;'>");
 
@@ -19,3 +21,8 @@ QString fill_line(const QString& line, const QStringList& placeholders, const QS
 // cannot be read gives nothing.
 QByteArray merge_template(const QString& template_path, const QStringList& placeholders,
                           const QList<QStringList>& rows, bool card);
+// The same from the template's lines, already read.
+QByteArray merge_lines(const QStringList& lines, const QStringList& placeholders, const QList<QStringList>& rows, bool card);
+
+// A document the user chooses must declare itself XML on its first line.
+bool first_line_declares_xml(QIODevice& document);

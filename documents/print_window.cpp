@@ -80,9 +80,7 @@ void forget_current_document()
 bool first_line_is_xml(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return QString::fromUtf8(file.readLine()).contains(QStringLiteral("?xml version="));
+    return file.open(QIODevice::ReadOnly) && first_line_declares_xml(file);
 }
 
 void on_choose()

@@ -53,8 +53,8 @@ inline constexpr const char* indexes[] = {
     "CREATE INDEX IF NOT EXISTS folian_livres_souscategorie ON livres (souscategorie, classement, auteur, coauteur, edition)",
     "CREATE INDEX IF NOT EXISTS folian_livres_rangement ON livres (rangement)",
     // Every column stored after the cover, found by the book's id: the print lists read it here.
-    "CREATE INDEX IF NOT EXISTS folian_livres_suite ON livres (id, rangement, type, langue, categorie, souscategorie, "
-    "classement, coauteur)",
+    ("CREATE INDEX IF NOT EXISTS folian_livres_suite ON livres (id, rangement, type, langue, categorie, souscategorie, "
+     "classement, coauteur)"),
     "CREATE INDEX IF NOT EXISTS folian_auteur_nom ON auteur (nom)",
     "CREATE INDEX IF NOT EXISTS folian_auteur_nom_nocase ON auteur (nom COLLATE NOCASE)",
     "CREATE INDEX IF NOT EXISTS folian_editeur_nom ON editeur (nomediteur)",

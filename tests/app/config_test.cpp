@@ -44,7 +44,11 @@ TEST_F(ConfigTest, encoding_uses_latin1_when_it_can_and_utf8_otherwise)
               QByteArray("/home/zo\xE9/livre.mir\n/home/zo\xE9/\n"));
     const QString oeuvre = QStringLiteral("/b/Œuvres €.mir");
     EXPECT_EQ(encode_config({oeuvre, QString()}), (oeuvre + QStringLiteral("\n\n")).toUtf8());
-    for (const QString& base : {QStringLiteral("/home/zoé/livre.mir"), oeuvre}) {
+    // "Ã©" in ISO 8859-1 is the UTF-8 of "é": written as UTF-8 so that it reads back as written.
+    const QString ambiguous = QStringLiteral("/b/Ã©.mir");
+    EXPECT_EQ(encode_config({ambiguous, QString()}), (ambiguous + QStringLiteral("\n\n")).toUtf8());
+    EXPECT_EQ(decode_config(QByteArray("\xEF\xBB\xBF/b/\xff.mir\n")).current_base_path, QStringLiteral("/b/\u00ff.mir"));
+    for (const QString& base : {QStringLiteral("/home/zoé/livre.mir"), oeuvre, ambiguous}) {
         const ConfigLines back = decode_config(encode_config({base, QStringLiteral("/f/")}));
         EXPECT_EQ(back.current_base_path, base);
         EXPECT_EQ(back.bases_folder_path, QStringLiteral("/f/"));
