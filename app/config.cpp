@@ -53,10 +53,10 @@ ConfigLines decode_config(const QByteArray& bytes)
 QByteArray encode_config(const ConfigLines& lines)
 {
     const QString text = lines.current_base_path + QLatin1Char('\n') + lines.bases_folder_path + QLatin1Char('\n');
-    // ISO 8859-1 unless its bytes would read back as other UTF-8 text ("Ã©" written so reads as "é").
+    // ISO 8859-1 unless its bytes would read back as other text ("Ã©" so written reads as "é").
     if (fits_latin1(text)) {
         const QByteArray latin1 = text.toLatin1();
-        if (!is_utf8(latin1) || QString::fromUtf8(latin1) == text)
+        if (decode_text(latin1) == text)
             return latin1;
     }
     return text.toUtf8();

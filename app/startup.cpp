@@ -140,6 +140,13 @@ StartOutcome start_application()
 {
     install_french_translations();
     QApplication::setQuitOnLastWindowClosed(false);
+    // The task bar and the desktop know the program by these.
+    QApplication::setApplicationName(QStringLiteral("Folian Tome"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.foliantome.FolianTome"));
+    QIcon icon;
+    for (int size : {48, 128, 256})
+        icon.addFile(QStringLiteral(":/pictures/app_icon_%1.png").arg(size));
+    QApplication::setWindowIcon(icon);
 
     // 1-3. PNG is built into Qt; the program version, update history and state.
     reset_app_state();

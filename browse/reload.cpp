@@ -1,6 +1,7 @@
 #include "browse/reload.h"
 
 #include "app/app_state.h"
+#include "app/busy.h"
 #include "app/main_window.h"
 #include "browse/authors_tab.h"
 #include "browse/books_tab.h"
@@ -142,6 +143,7 @@ void refill_categories()
 
 void reload_all_lists()
 {
+    LongWork work(QStringLiteral("Chargement du catalogue…"), 0, false);
     clear_category_tree();
     clear_record_list(category_management().category_list);
     clear_record_list(category_management().sub_category_list);

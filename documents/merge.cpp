@@ -17,7 +17,7 @@ QString fill_line(const QString& line, const QStringList& placeholders, const QS
 }
 
 QByteArray merge_template(const QString& template_path, const QStringList& placeholders,
-                          const QList<QStringList>& rows, bool card)
+                          const QList<QStringList>& rows, bool card, const MergeProgress& progress)
 {
     // Read once: every copy is made from the same lines.
     QFile file(template_path);
@@ -32,13 +32,17 @@ QByteArray merge_template(const QString& template_path, const QStringList& place
     }
     if (file.error() != QFileDevice::NoError)
         return {};
-    return merge_lines(lines, placeholders, rows, card);
+    return merge_lines(lines, placeholders, rows, card, progress);
 }
 
-QByteArray merge_lines(const QStringList& lines, const QStringList& placeholders, const QList<QStringList>& rows, bool card)
+QByteArray merge_lines(const QStringList& lines, const QStringList& placeholders, const QList<QStringList>& rows, bool card,
+                       const MergeProgress& progress)
 {
     QByteArray output;
+    int done = 0;
     for (const QStringList& values : rows) {
+        if (progress && !progress(done++))
+            return {};
         for (const QString& line : lines)
             output += fill_line(line, placeholders, values).toUtf8();
         if (card)

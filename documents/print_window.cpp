@@ -1,5 +1,6 @@
 #include "documents/print_window.h"
 
+#include "app/busy.h"
 #include "app/layout.h"
 #include "app/main_window.h"
 #include "app/pictures.h"
@@ -311,6 +312,7 @@ void select_family(Family family)
 
 void fill_record_list(const QString& pattern)
 {
+    LongWork work(QStringLiteral("Lecture des fiches…"), 0, false);
     std::vector<QStringList> rows;
     QSqlQuery query;
     const QString statement = family_query(printing.family, std::max(0, printing.column_chooser->currentIndex()));
@@ -331,10 +333,14 @@ void fill_record_list(const QString& pattern)
 
 void merge_document(const QString& template_path)
 {
+    const QList<QStringList> rows = printing.records->checked_rows();
+    // A cancelled merge leaves an empty document: nothing of the catalogue is touched.
+    LongWork work(QStringLiteral("Préparation du document…"), static_cast<int>(rows.size()), true);
     QSaveFile filled(filled_document_path());
     if (filled.open(QIODevice::WriteOnly)) {
-        filled.write(merge_template(template_path, printing.records->titles(), printing.records->checked_rows(),
-                                    printing.document_kind == QStringLiteral("fiche")));
+        filled.write(merge_template(template_path, printing.records->titles(), rows,
+                                    printing.document_kind == QStringLiteral("fiche"),
+                                    [&work](int done) { return work.advance(done); }));
         filled.commit();
     }
     view_loading = true;
@@ -353,7 +359,10 @@ void print_document()
 {
     QWebEngineView* v = print_view();
     v->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
-    wait_for_view();
+    {
+        LongWork work(QStringLiteral("Mise en page du document…"), 0, false);
+        wait_for_view();
+    }
     drop_trailing_page_break();
     print_view_through_service(v);
 }

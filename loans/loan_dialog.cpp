@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QSqlError>
 #include <QWindow>
 
@@ -79,6 +80,26 @@ LoanOutcome report_failure(const QString& message, const QSqlQuery& query)
     return LoanOutcome::failed;
 }
 
+// Enter validates and Escape cancels, from the borrower field or the dialog itself.
+struct DialogKeys final : QObject {
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                dialog.validate->click();
+                return true;
+            }
+            if (key == Qt::Key_Escape) {
+                dialog.cancel->click();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 LoanDialog& loan_dialog() { return dialog; }
@@ -103,6 +124,8 @@ QWidget* build_loan_dialog(QWidget*, int x, int y, int width, int height)
     QObject::connect(dialog.calendar, &QCalendarWidget::selectionChanged, dialog.calendar, clamp_to_loan_start);
     QObject::connect(dialog.validate, &QPushButton::clicked, dialog.validate, on_validate);
     QObject::connect(dialog.cancel, &QPushButton::clicked, dialog.cancel, close_dialog);
+    dialog.window->installEventFilter(new DialogKeys(dialog.window));
+    dialog.borrower->installEventFilter(dialog.window->findChild<DialogKeys*>());
     dialog.window->hide();
     return dialog.window;
 }
@@ -123,6 +146,7 @@ void open_loan_dialog()
     if (main->windowHandle())
         dialog.window->windowHandle()->setTransientParent(main->windowHandle());
     dialog.window->show();
+    dialog.window->activateWindow();
     set_calendar_to_now(dialog.calendar);
     const AppState& state = app_state();
     if (!state.current_book_lent) {

@@ -8,6 +8,7 @@
 #include "storage/catalogue_db.h"
 #include "tests/support/app_fixture.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
@@ -262,6 +263,11 @@ TEST_F(StartupTest, windows_are_built_with_their_titles_and_standard_buttons_spe
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Oui"));
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&No"), QStringLiteral("&Non"));
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annuler"));
+    // The task bar shows the product.
+    EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Folian Tome"));
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("org.foliantome.FolianTome"));
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+    EXPECT_EQ(QApplication::windowIcon().availableSizes().size(), 3);
 }
 
 TEST_F(StartupTest, update_history_has_seven_entries_with_carriage_returns)

@@ -115,6 +115,18 @@ TEST(Merge, copies_markers_and_order_rule)
     EXPECT_EQ(merge_template(dir.filePath(QStringLiteral("absent.html")), placeholders, rows, true), QByteArray());
 }
 
+TEST(Merge, a_cancelled_merge_writes_nothing)
+{
+    const QList<QStringList> rows(10, QStringList{QStringLiteral("v")});
+    int asked = 0;
+    EXPECT_EQ(merge_lines({QStringLiteral("<p>#a#</p>")}, {QStringLiteral("#a#")}, rows, true,
+                          [&](int done) { ++asked; return done < 5; }),
+              QByteArray());
+    EXPECT_EQ(asked, 6);
+    EXPECT_EQ(merge_lines({QStringLiteral("<p>#a#</p>")}, {QStringLiteral("#a#")}, rows, false, [](int) { return true; }).count("<p>v</p>"),
+              10);
+}
+
 TEST(Merge, catalogue_values_are_escaped)
 {
     QTemporaryDir dir;

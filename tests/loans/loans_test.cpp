@@ -123,6 +123,20 @@ TEST_F(LoansTest, lending_and_returning_through_the_dialog)
     EXPECT_EQ(d.borrower->text(), QStringLiteral("Paul"));
 }
 
+TEST_F(LoansTest, enter_validates_and_escape_cancels_the_dialog)
+{
+    start();
+    open_dialog_for(QStringLiteral("Les Misérables"));
+    QTest::keyClick(loan_dialog().borrower, Qt::Key_Escape);
+    EXPECT_FALSE(loan_dialog().window->isVisible());
+    EXPECT_TRUE(main_window().window->isEnabled());
+    open_dialog_for(QStringLiteral("Les Misérables"));
+    loan_dialog().borrower->setText(QStringLiteral("Zoé"));
+    QTest::keyClick(loan_dialog().borrower, Qt::Key_Return);
+    EXPECT_FALSE(loan_dialog().window->isVisible());
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT pretnom FROM pret")), QStringList{QStringLiteral("Zoé")});
+}
+
 TEST_F(LoansTest, a_start_inside_an_earlier_returned_loan_is_refused)
 {
     add_loan(1, "Marie", date_number(2013, 7, 1), date_number(2013, 7, 10));

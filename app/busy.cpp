@@ -1,0 +1,32 @@
+#include "app/busy.h"
+
+#include <QApplication>
+#include <QProgressDialog>
+
+LongWork::LongWork(const QString& label, int steps, bool cancellable)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    progress_ = new QProgressDialog(label, cancellable ? QStringLiteral("Annuler") : QString(), 0, std::max(1, steps),
+                                    QApplication::activeWindow());
+    progress_->setWindowTitle(QStringLiteral("Folian Tome"));
+    progress_->setWindowModality(Qt::WindowModal);
+    progress_->setMinimumDuration(2000);
+    progress_->setAutoReset(false);
+    progress_->setValue(0);
+}
+
+LongWork::~LongWork()
+{
+    delete progress_;
+    QApplication::restoreOverrideCursor();
+}
+
+bool LongWork::advance(int done)
+{
+    // The dialog processes events only now and then: the work stays fast.
+    if (done % 256 == 0)
+        progress_->setValue(done);
+    return !progress_->wasCanceled();
+}
+
+bool LongWork::cancelled() const { return progress_->wasCanceled(); }

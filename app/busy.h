@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QProgressDialog;
+
+// Feedback on long work: the busy cursor while it lasts, and past two seconds a
+// progress dialog that can be cancelled where cancelling loses nothing.
+class LongWork {
+public:
+    LongWork(const QString& label, int steps, bool cancellable);
+    ~LongWork();
+    LongWork(const LongWork&) = delete;
+    LongWork& operator=(const LongWork&) = delete;
+
+    // Reports progress; false once the user has cancelled.
+    bool advance(int done);
+    bool cancelled() const;
+
+private:
+    QProgressDialog* progress_ = nullptr;
+};
