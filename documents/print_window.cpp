@@ -201,6 +201,8 @@ QWidget* build_print_window(int x, int y, int width, int height)
     printing.placeholder_list->setGeometry(620, 180, 170, 220);
     printing.placeholder_list->setEnabled(false);
     printing.placeholder_caption = text(w, QStringLiteral("Liste des infos envoyées:"), 600, 160, 190, 20);
+    // Its left end lies under the card-kind button: the text keeps to the right, in view.
+    printing.placeholder_caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     printing.record_list = new QTableView(w);
     printing.records = new RecordTableModel(printing.record_list);
     printing.record_list->setModel(printing.records);

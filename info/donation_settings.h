@@ -5,9 +5,9 @@
 // The maker's details and the payment provider's donation form, kept in one place.
 // Neutral values until a real account is given.
 namespace donation_settings {
-inline const QString credit_main_programmer = QStringLiteral("Prg ppal: l'équipe Folian Tome");
-inline const QString credit_designer = QStringLiteral("Design: l'équipe Folian Tome");
-inline const QString credit_secondary_programmer = QStringLiteral("Prg secondaire: l'équipe Folian Tome");
+inline const QString credit_main_programmer = QStringLiteral("Prg ppal: équipe Folian Tome");
+inline const QString credit_designer = QStringLiteral("Design: équipe Folian Tome");
+inline const QString credit_secondary_programmer = QStringLiteral("Prg secondaire: Folian Tome");
 inline const QString maker_line = QStringLiteral("Folian Tome, 2013-2026");
 inline const QString maker_address = QStringLiteral("https://folian-tome.example.invalid");
 inline const QString free_line = QStringLiteral("Ce logiciel est gratuit, mais ce n'est pas un logiciel libre.");

@@ -1,14 +1,22 @@
-// Starts the program on a small sample base and saves a picture of its main window.
-// Usage (under a display, e.g. xvfb-run): folian_screenshot output.png
+// Starts the program on a small sample base and saves pictures of its windows:
+// main-window.png, entry-window.png, print-window.png, loan-dialog.png, about-window.png.
+// Usage (under a display, e.g. xvfb-run): folian_screenshot output-folder
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "browse/books_tab.h"
+#include "documents/print_window.h"
+#include "documents/record_table.h"
+#include "entry/entry_window.h"
+#include "info/info_windows.h"
+#include "loans/loan_dialog.h"
 #include "platform/screen.h"
 #include "storage/catalogue_db.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -50,6 +58,12 @@ void fill_sample(const QString& path)
     QSqlDatabase::removeDatabase(QStringLiteral("sample"));
 }
 
+void settle()
+{
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -59,10 +73,10 @@ int main(int argc, char* argv[])
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: folian_screenshot output.png\n");
+        std::fprintf(stderr, "usage: folian_screenshot output-folder\n");
         return 2;
     }
-    const QString output = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    const QString output = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath() + QLatin1Char('/');
 
     QTemporaryDir work;
     QDir::setCurrent(work.path());
@@ -87,7 +101,35 @@ int main(int argc, char* argv[])
     apply_bottom_bar_rule();
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
-    const bool saved = window->grab().save(output);
+    bool saved = window->grab().save(output + QStringLiteral("main-window.png"));
+
+    // The entry window with the shown book, as the modify button opens it.
+    open_entry_for_book();
+    settle();
+    saved = entry_window().window->grab().save(output + QStringLiteral("entry-window.png")) && saved;
+    cancel_entry();
+
+    // The print window with two books checked.
+    open_print_window();
+    print_window().records->setData(print_window().records->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+    print_window().records->setData(print_window().records->index(2, 0), Qt::Checked, Qt::CheckStateRole);
+    settle();
+    saved = print_window().window->grab().save(output + QStringLiteral("print-window.png")) && saved;
+    leave_print_window();
+
+    // The loan dialog over the main window.
+    select_id(books_tab().book_list, 1);
+    show_book_card(1);
+    open_loan_dialog();
+    loan_dialog().borrower->setText(QStringLiteral("Camille"));
+    settle();
+    saved = loan_dialog().window->grab().save(output + QStringLiteral("loan-dialog.png")) && saved;
+    loan_dialog().cancel->click();
+
+    open_about_window();
+    settle();
+    saved = about_window().window->grab().save(output + QStringLiteral("about-window.png")) && saved;
+    close_about_window();
     shutdown_application();
     return saved ? 0 : 1;
 }
