@@ -70,6 +70,23 @@ QPushButton* make_image_button(QWidget* parent, int x, int y, int w, int h, cons
     return button;
 }
 
+QPushButton* make_button(QWidget* parent, const QString& text, int x, int y, int w, int h)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setGeometry(x, y, w, h);
+    return button;
+}
+
+void show_in_place_of_main_window(QWidget* window)
+{
+    QWidget* main = frame.window;
+    const QRect place = main->geometry();
+    main->hide();
+    window->setFixedSize(place.size());
+    window->move(main->pos());
+    window->show();
+}
+
 QWidget* build_main_window(int x, int y, int width, int height)
 {
     frame = MainWindow{};

@@ -45,3 +45,7 @@ void show_version_label();
 QLabel* make_text(QWidget* parent, int x, int y, int w, int h, const QString& text = {});
 QLabel* make_picture(QWidget* parent, int x, int y, int w, int h, const QPixmap& picture);
 QPushButton* make_image_button(QWidget* parent, int x, int y, int w, int h, const QPixmap& picture);
+QPushButton* make_button(QWidget* parent, const QString& text, int x, int y, int w, int h);
+
+// Shows a full-size window (entry, print) at the main window's place and size, and hides the main window.
+void show_in_place_of_main_window(QWidget* window);

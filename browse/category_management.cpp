@@ -1,6 +1,7 @@
 #include "browse/category_management.h"
 
 #include "app/fonts_and_colours.h"
+#include "app/main_window.h"
 #include "browse/reload.h"
 #include "platform/dialogs.h"
 #include "storage/catalogue_db.h"
@@ -41,13 +42,6 @@ bool execute(const QString& statement, const QVariantList& values)
 {
     QSqlQuery query;
     return run_query(query, statement, values);
-}
-
-QPushButton* make_button(QWidget* page, const QString& text, int x, int y, int w, int h)
-{
-    auto* button = new QPushButton(text, page);
-    button->setGeometry(x, y, w, h);
-    return button;
 }
 
 RecordList make_options_list(QWidget* page, int x, int y, int w, int h)

@@ -1,6 +1,7 @@
 #include "browse/storage_places.h"
 
 #include "app/fonts_and_colours.h"
+#include "app/main_window.h"
 #include "browse/reload.h"
 #include "platform/dialogs.h"
 #include "storage/catalogue_db.h"
@@ -20,13 +21,6 @@ bool execute(const QString& statement, const QVariantList& values)
 {
     QSqlQuery query;
     return run_query(query, statement, values);
-}
-
-QPushButton* make_button(QWidget* page, const QString& text, int x, int w)
-{
-    auto* button = new QPushButton(text, page);
-    button->setGeometry(x, 414, w, 30);
-    return button;
 }
 
 void on_add()
@@ -74,9 +68,9 @@ void build_storage_places(QWidget* page)
     places.place_list = make_record_list(page, 465, 170, 130, 239);
     set_text_colour(places.place_list.view, colours::black);
     set_background_colour(places.place_list.view, colours::light_grey);
-    places.add = make_button(page, QStringLiteral("+"), 465, 30);
-    places.rename = make_button(page, QStringLiteral("modif"), 495, 60);
-    places.remove = make_button(page, QStringLiteral("-"), 565, 30);
+    places.add = make_button(page, QStringLiteral("+"), 465, 414, 30, 30);
+    places.rename = make_button(page, QStringLiteral("modif"), 495, 414, 60, 30);
+    places.remove = make_button(page, QStringLiteral("-"), 565, 414, 30, 30);
     QObject::connect(places.add, &QPushButton::clicked, places.add, on_add);
     QObject::connect(places.rename, &QPushButton::clicked, places.rename, on_rename);
     QObject::connect(places.remove, &QPushButton::clicked, places.remove, on_remove);

@@ -36,20 +36,6 @@ QWebEngineView* view = nullptr;
 bool view_loading = false;
 const QString no_document = QStringLiteral("doc en cours: -");
 
-QPushButton* button(QWidget* parent, const QString& text, int x, int y, int w, int h)
-{
-    auto* push = new QPushButton(text, parent);
-    push->setGeometry(x, y, w, h);
-    return push;
-}
-
-QLabel* text(QWidget* parent, const QString& caption, int x, int y, int w, int h)
-{
-    auto* label = new QLabel(caption, parent);
-    label->setGeometry(x, y, w, h);
-    return label;
-}
-
 QPushButton* toggle(QPushButton* push)
 {
     push->setCheckable(true);
@@ -177,9 +163,9 @@ QWidget* build_print_window(int x, int y, int width, int height)
     w->setFixedSize(width, height);
     const Pictures& art = pictures();
 
-    printing.leave = button(w, QStringLiteral("Annuler"), 620, 640, 170, 30);
-    printing.choose = button(w, QStringLiteral("Choisir  un doc."), 620, 490, 170, 30);
-    printing.print_chosen = button(w, QStringLiteral("imprimer un doc"), 620, 530, 170, 30);
+    printing.leave = make_button(w, QStringLiteral("Annuler"), 620, 640, 170, 30);
+    printing.choose = make_button(w, QStringLiteral("Choisir  un doc."), 620, 490, 170, 30);
+    printing.print_chosen = make_button(w, QStringLiteral("imprimer un doc"), 620, 530, 170, 30);
     printing.large_logo = make_picture(w, 0, 0, 350, 140, art.large_logo);
     printing.large_logo->hide();
     printing.new_copy = make_image_button(w, 10, 625, 110, 45, art.new_icon);
@@ -195,12 +181,12 @@ QWidget* build_print_window(int x, int y, int width, int height)
     const QPixmap family_pictures[4] = {art.default_cover, art.default_portrait, art.publisher_emblem, art.category_emblem};
     for (int f = 0; f < 4; ++f)
         printing.family_buttons[f] = toggle(make_image_button(w, 250 + 140 * f, 10, 128, 128, family_pictures[f]));
-    printing.print_card = button(w, QStringLiteral("imprimer fiche"), 620, 450, 170, 30);
-    printing.print_list = button(w, QStringLiteral("imprimer liste"), 620, 410, 170, 30);
+    printing.print_card = make_button(w, QStringLiteral("imprimer fiche"), 620, 450, 170, 30);
+    printing.print_list = make_button(w, QStringLiteral("imprimer liste"), 620, 410, 170, 30);
     printing.placeholder_list = new QListWidget(w);
     printing.placeholder_list->setGeometry(620, 180, 170, 220);
     printing.placeholder_list->setEnabled(false);
-    printing.placeholder_caption = text(w, QStringLiteral("Liste des infos envoyées:"), 600, 160, 190, 20);
+    printing.placeholder_caption = make_text(w, 600, 160, 190, 20, QStringLiteral("Liste des infos envoyées:"));
     // Its left end lies under the card-kind button: the text keeps to the right, in view.
     printing.placeholder_caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     printing.record_list = new QTableView(w);
@@ -216,14 +202,14 @@ QWidget* build_print_window(int x, int y, int width, int height)
     printing.record_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     printing.search_field = new QLineEdit(w);
     printing.search_field->setGeometry(430, 250, 180, 20);
-    printing.search_caption = text(w, QStringLiteral("Recherche:"), 190, 250, 70, 20);
-    printing.document_label = text(w, no_document, 180, 220, 430, 20);
+    printing.search_caption = make_text(w, 190, 250, 70, 20, QStringLiteral("Recherche:"));
+    printing.document_label = make_text(w, 180, 220, 430, 20, no_document);
     printing.column_chooser = new QComboBox(w);
     printing.column_chooser->setGeometry(260, 250, 160, 20);
-    printing.list_kind = toggle(button(w, QStringLiteral("le doc est une Liste"), 180, 160, 210, 50));
-    printing.card_kind = toggle(button(w, QStringLiteral("le doc est une fiche"), 400, 160, 210, 50));
-    printing.check_all = button(w, QStringLiteral("cocher"), 10, 220, 70, 20);
-    printing.uncheck_all = button(w, QStringLiteral("decocher"), 10, 250, 70, 20);
+    printing.list_kind = toggle(make_button(w, QStringLiteral("le doc est une Liste"), 180, 160, 210, 50));
+    printing.card_kind = toggle(make_button(w, QStringLiteral("le doc est une fiche"), 400, 160, 210, 50));
+    printing.check_all = make_button(w, QStringLiteral("cocher"), 10, 220, 70, 20);
+    printing.uncheck_all = make_button(w, QStringLiteral("decocher"), 10, 250, 70, 20);
 
     QObject::connect(printing.leave, &QPushButton::clicked, printing.leave, leave_print_window);
     QObject::connect(printing.choose, &QPushButton::clicked, printing.choose, on_choose);
@@ -268,12 +254,7 @@ QString filled_document_path() { return program_folder() + QStringLiteral("imppr
 void open_print_window()
 {
     select_family(Family::books);
-    QWidget* main = main_window().window;
-    const QRect place = main->geometry();
-    main->hide();
-    printing.window->setFixedSize(place.size());
-    printing.window->move(main->pos());
-    printing.window->show();
+    show_in_place_of_main_window(printing.window);
 }
 
 void leave_print_window()

@@ -97,13 +97,6 @@ QLabel* picture_control(QWidget* parent, int x, int y, const QPixmap& picture)
     return view;
 }
 
-QPushButton* button(QWidget* parent, const QString& text, int x, int y, int w, int h)
-{
-    auto* push = new QPushButton(text, parent);
-    push->setGeometry(x, y, w, h);
-    return push;
-}
-
 RecordList pick_list(QWidget* page, int x, int y, int w, int h, const QColor& colour)
 {
     RecordList list = make_record_list(page, x, y, w, h);
@@ -139,8 +132,8 @@ void build_author_page(AuthorPage& p, QWidget* page, AuthorTarget target)
     p.notes_frame = frame(page, 510, 184, 260, 65);
     p.notes = area(page, 520, 194, 240, 45, c);
     p.portrait = picture_control(page, 640, 0, pictures().default_portrait);
-    p.choose_portrait = button(page, QStringLiteral("Choix image"), 640, 135, 100, 20);
-    p.remove_portrait = button(page, QStringLiteral("Enlever l'image"), 640, 155, 100, 20);
+    p.choose_portrait = make_button(page, QStringLiteral("Choix image"), 640, 135, 100, 20);
+    p.remove_portrait = make_button(page, QStringLiteral("Enlever l'image"), 640, 155, 100, 20);
 
     QObject::connect(p.name, &QLineEdit::textChanged, p.name, [&p](const QString& text) {
         clear_record_list(p.pick_list);
@@ -193,17 +186,6 @@ QComboBox* choice(QWidget* parent, int x, int y, int w, int h)
     auto* combo = new QComboBox(parent);
     combo->setGeometry(x, y, w, h);
     return combo;
-}
-
-// Takes the main window's place and size, and hides it.
-void show_in_place_of_main_window()
-{
-    QWidget* main = main_window().window;
-    const QRect place = main->geometry();
-    main->hide();
-    entry.window->setFixedSize(place.size());
-    entry.window->move(main->pos());
-    entry.window->show();
 }
 
 void select_data(QComboBox* combo, qint64 data) { combo->setCurrentIndex(combo->findData(data)); }
@@ -271,8 +253,8 @@ QWidget* build_entry_window(int x, int y, int width, int height)
     entry.category_frame = frame(w, 470, 210, 320, 80);
     entry.category_choice = choice(w, 480, 230, 300, 25);
     entry.sub_category_choice = choice(w, 480, 260, 300, 25);
-    entry.choose_cover = button(w, QStringLiteral("Choix image"), 690, 160, 100, 20);
-    entry.remove_cover = button(w, QStringLiteral("enlever l'image"), 690, 190, 100, 20);
+    entry.choose_cover = make_button(w, QStringLiteral("Choix image"), 690, 160, 100, 20);
+    entry.remove_cover = make_button(w, QStringLiteral("enlever l'image"), 690, 190, 100, 20);
     entry.book_id_label = id_label(w, 627, 13, 40, 25);
     entry.tab_panel = new QTabWidget(w);
     entry.tab_panel->setGeometry(10, 300, 790, 300);
@@ -291,7 +273,7 @@ QWidget* build_entry_window(int x, int y, int width, int height)
     entry.loan_copy = make_image_button(w, 250, 625, 110, 45, art.small_icon);
     for (QPushButton* copy : {entry.modify_copy, entry.delete_copy, entry.print_copy, entry.loan_copy})
         copy->setEnabled(false);
-    entry.cancel_button = button(w, QStringLiteral("Annuler"), 640, 635, 150, 30);
+    entry.cancel_button = make_button(w, QStringLiteral("Annuler"), 640, 635, 150, 30);
 
     QObject::connect(entry.category_choice, &QComboBox::activated, entry.category_choice,
                      [] { fill_sub_category_list(entry.sub_category_choice, entry.category_choice->currentData().toLongLong()); });
@@ -311,7 +293,7 @@ void release_entry_window()
     entry = EntryWindow{};
 }
 
-void open_new_entry() { show_in_place_of_main_window(); }
+void open_new_entry() { show_in_place_of_main_window(entry.window); }
 
 void open_entry_for_book()
 {
@@ -325,7 +307,7 @@ void open_entry_for_book()
         return;
     entry.book_id_label->setText(QString::number(book_id));
     entry.book_id_label->show();
-    show_in_place_of_main_window();
+    show_in_place_of_main_window(entry.window);
 
     entry.title->setText(book.value(0).toString());
     entry.year->setText(book.value(1).toString());

@@ -40,13 +40,6 @@ QLabel* text(QWidget* parent, const QString& content, int x, int y, int w, int h
     return label;
 }
 
-QPushButton* button(QWidget* parent, const QString& caption, int x, int y, int w, int h)
-{
-    auto* push = new QPushButton(caption, parent);
-    push->setGeometry(x, y, w, h);
-    return push;
-}
-
 // Accented letters as character references: the page declares no encoding.
 QString ascii_html(const QString& text)
 {
@@ -81,8 +74,8 @@ void open_about_window()
     for (int i = 0; i < 3; ++i)
         about.credits[i] = text(w, credits[i], 280, 70 + 20 * i, 190, 20, Qt::AlignLeft);
     about.maker_line = text(w, maker_line, 280, 140, 190, 20, Qt::AlignLeft);
-    about.close = button(w, QStringLiteral("Fermer"), 20, 420, 190, 20);
-    about.versions = button(w, QStringLiteral("Détail des versions"), 290, 420, 190, 20);
+    about.close = make_button(w, QStringLiteral("Fermer"), 20, 420, 190, 20);
+    about.versions = make_button(w, QStringLiteral("Détail des versions"), 290, 420, 190, 20);
     about.maker_logo = make_picture(w, 0, 445, 500, 125, pictures().about_bottom);
     about.address = text(w, maker_address, 0, 570, 500, 20, Qt::AlignHCenter);
     QObject::connect(about.close, &QPushButton::clicked, about.close, close_about_window);
@@ -114,7 +107,7 @@ void open_history_window()
     history.donation_view->setGeometry(10, 260, 820, 280);
     history.small_logo = make_picture(w, 20, 545, 200, 150, pictures().history);
     history.small_logo->setFrameShape(QFrame::Box);
-    history.close = button(w, QStringLiteral("Femer"), 600, 600, 170, 30);
+    history.close = make_button(w, QStringLiteral("Femer"), 600, 600, 170, 30);
     QObject::connect(history.close, &QPushButton::clicked, history.close, close_history_window);
 
     QSaveFile page(donation_page_path());

@@ -23,13 +23,6 @@ namespace {
 
 LoansTab tab;
 
-QLabel* text(QWidget* parent, const QString& caption, int x, int y, int w, int h)
-{
-    auto* label = new QLabel(caption, parent);
-    label->setGeometry(x, y, w, h);
-    return label;
-}
-
 QRadioButton* option(QWidget* parent, const QString& caption, int y)
 {
     auto* button = new QRadioButton(caption, parent);
@@ -133,9 +126,9 @@ void build_loans_tab(QWidget* page)
     tab.current_loans = option(f, QStringLiteral("Pret en cours"), 40);
     tab.date_range = option(f, QStringLiteral("Pret de date à date"), 70);
     tab.all_loans->setChecked(true);
-    tab.start_caption = text(f, QStringLiteral("début du pret:"), 10, 90, 150, 20);
+    tab.start_caption = make_text(f, 10, 90, 150, 20, QStringLiteral("début du pret:"));
     tab.start_calendar = make_calendar(f, 10, 110, 190, 160);
-    tab.end_caption = text(f, QStringLiteral("fin du pret:"), 10, 270, 150, 20);
+    tab.end_caption = make_text(f, 10, 270, 150, 20, QStringLiteral("fin du pret:"));
     tab.end_calendar = make_calendar(f, 10, 290, 190, 150);
     enable_calendars(false);
 
@@ -150,11 +143,11 @@ void build_loans_tab(QWidget* page)
     tab.loans_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     tab.loans_list->setSelectionMode(QAbstractItemView::SingleSelection);
     tab.loans_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tab.title_filter_caption = text(page, QStringLiteral("Filtre des titres:"), 235, 369, 120, 20);
+    tab.title_filter_caption = make_text(page, 235, 369, 120, 20, QStringLiteral("Filtre des titres:"));
     tab.title_filter = filter(page, 390);
-    tab.borrower_filter_caption = text(page, QStringLiteral("Filtre emprunteurs:"), 235, 419, 130, 20);
+    tab.borrower_filter_caption = make_text(page, 235, 419, 130, 20, QStringLiteral("Filtre emprunteurs:"));
     tab.borrower_filter = filter(page, 440);
-    tab.count_label = text(page, QStringLiteral("NB de livre preté:"), 385, 409, 270, 29);
+    tab.count_label = make_text(page, 385, 409, 270, 29, QStringLiteral("NB de livre preté:"));
     tab.count_label->setAlignment(Qt::AlignCenter);
     tab.count_label->setFrameShape(QFrame::Box);
     set_text_colour(tab.count_label, colours::warning);

@@ -4,6 +4,7 @@
 #include "app/base_switching.h"
 #include "app/config.h"
 #include "app/fonts_and_colours.h"
+#include "app/main_window.h"
 #include "platform/dialogs.h"
 #include "storage/bases.h"
 #include "storage/catalogue_db.h"
@@ -20,13 +21,6 @@ namespace {
 BasesOptions options;
 const QString info_title = QStringLiteral("folian tome:info");
 const QString no_name_typed = QStringLiteral("Aucun nom n'a été tapé, impossible de créer une base !");
-
-QPushButton* make_button(QWidget* page, const QString& text, int x, int y, int w, int h)
-{
-    auto* button = new QPushButton(text, page);
-    button->setGeometry(x, y, w, h);
-    return button;
-}
 
 QLabel* make_path_text(QWidget* page, int y)
 {
