@@ -124,8 +124,9 @@ QWidget* build_loan_dialog(QWidget*, int x, int y, int width, int height)
     QObject::connect(dialog.calendar, &QCalendarWidget::selectionChanged, dialog.calendar, clamp_to_loan_start);
     QObject::connect(dialog.validate, &QPushButton::clicked, dialog.validate, on_validate);
     QObject::connect(dialog.cancel, &QPushButton::clicked, dialog.cancel, close_dialog);
-    dialog.window->installEventFilter(new DialogKeys(dialog.window));
-    dialog.borrower->installEventFilter(dialog.window->findChild<DialogKeys*>());
+    auto* keys = new DialogKeys(dialog.window);
+    dialog.window->installEventFilter(keys);
+    dialog.borrower->installEventFilter(keys);
     dialog.window->hide();
     return dialog.window;
 }
