@@ -7,14 +7,13 @@
 #include "browse/books_tab.h"
 #include "browse/categories_tab.h"
 #include "browse/category_management.h"
+#include "browse/publishers_tab.h"
 #include "browse/storage_places.h"
 #include "entry/entry_window.h"
-
-#include <QComboBox>
-#include "browse/publishers_tab.h"
 #include "platform/dialogs.h"
 #include "storage/catalogue_db.h"
 
+#include <QComboBox>
 #include <QLabel>
 
 namespace {
