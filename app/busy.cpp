@@ -23,8 +23,8 @@ LongWork::~LongWork()
 
 bool LongWork::advance(int done)
 {
-    // The dialog processes events only now and then: the work stays fast.
-    if (done % 256 == 0)
+    // The dialog processes events only now and then (about a hundred times in all): the work stays fast.
+    if (done % std::max(1, progress_->maximum() / 100) == 0)
         progress_->setValue(done);
     return !progress_->wasCanceled();
 }

@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/base_switching.h"
 #include "app/config.h"
+#include "app/busy.h"
 #include "app/fonts_and_colours.h"
 #include "app/layout.h"
 #include "app/main_window.h"
@@ -33,6 +34,7 @@
 #include <QPushButton>
 #include <QTranslator>
 #include <QWidget>
+#include <memory>
 
 namespace {
 
@@ -90,6 +92,19 @@ bool run_first_start_flow()
             return true;
         // Not a catalogue: the refusal was shown, the question comes again.
     }
+}
+
+// Making the indexes of a large base opened for the first time reads all of it once.
+void show_index_progress(int done, int total)
+{
+    static std::unique_ptr<LongWork> work;
+    if (done == 0 && !work)
+        work = std::make_unique<LongWork>(QStringLiteral("Préparation de la base pour un accès rapide (une seule fois)…"), total,
+                                          false);
+    if (work)
+        work->advance(done);
+    if (done >= total)
+        work.reset();
 }
 
 void build_long_lived_windows()
@@ -158,6 +173,7 @@ StartOutcome start_application()
     load_font_table();
     register_image_formats();
     set_base_changed_listener(show_version_label);
+    set_index_progress_listener(show_index_progress);
 
     // 6. The long-lived windows, hidden.
     build_long_lived_windows();
@@ -216,6 +232,7 @@ StartOutcome start_application()
 void shutdown_application()
 {
     set_base_changed_listener(nullptr);
+    set_index_progress_listener(nullptr);
     close_current_base();
     release_info_windows();
     if (QFile::exists(donation_page_path()))

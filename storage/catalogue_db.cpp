@@ -12,6 +12,7 @@ const QString current_connection_name = QStringLiteral("folian_current");
 
 CurrentBase base;
 std::function<void()> base_changed_listener;
+std::function<void(int, int)> index_progress_listener;
 int busy_timeout = 5000;
 
 void notify_base_changed()
@@ -56,8 +57,24 @@ void run_ignoring_result(QSqlDatabase& db, const char* text)
 // Missing tables (an old base without `pret`) and read-only files leave their indexes out.
 void ensure_indexes(QSqlDatabase& db)
 {
-    for (const char* text : schema::indexes)
+    QSqlQuery present(db);
+    int existing = 0;
+    if (present.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' AND name LIKE 'folian\\_%' ESCAPE '\\'"))
+        && present.next())
+        existing = present.value(0).toInt();
+    present.finish();
+    const int total = static_cast<int>(std::size(schema::indexes));
+    if (existing >= total)
+        return;
+    int done = 0;
+    for (const char* text : schema::indexes) {
+        if (index_progress_listener)
+            index_progress_listener(done, total);
         run_ignoring_result(db, text);
+        ++done;
+    }
+    if (index_progress_listener)
+        index_progress_listener(total, total);
 }
 
 } // namespace
@@ -208,6 +225,8 @@ void upgrade_base()
 }
 
 void set_base_changed_listener(std::function<void()> listener) { base_changed_listener = std::move(listener); }
+
+void set_index_progress_listener(std::function<void(int, int)> listener) { index_progress_listener = std::move(listener); }
 
 void set_busy_timeout_ms(int ms) { busy_timeout = ms; }
 int busy_timeout_ms() { return busy_timeout; }

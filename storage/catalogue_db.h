@@ -104,6 +104,10 @@ void upgrade_base();
 // Called after every change of the current base's name or version (the header labels follow it).
 void set_base_changed_listener(std::function<void()> listener);
 
+// Told how far the making of missing indexes has gone (done of total; done == total at the end):
+// on a large base opened for the first time it takes a while.
+void set_index_progress_listener(std::function<void(int done, int total)> listener);
+
 // How long a statement waits for a base locked by another program.
 void set_busy_timeout_ms(int ms);
 int busy_timeout_ms();

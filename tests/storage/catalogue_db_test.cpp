@@ -173,6 +173,26 @@ TEST_F(CatalogueDbTest, files_that_are_not_catalogues_are_told_apart_and_left_un
     EXPECT_EQ(QFileInfo(empty).size(), 0);
 }
 
+TEST_F(CatalogueDbTest, indexes_are_made_once_with_progress_told)
+{
+    const QString base = path(QStringLiteral("livre.mir"));
+    make_base(base);
+    exec_on_file(base, QStringLiteral("DROP INDEX folian_livres_titre"));
+    QList<std::pair<int, int>> told;
+    set_index_progress_listener([&](int done, int total) { told.append({done, total}); });
+    ASSERT_TRUE(open_current_base(base));
+    ASSERT_FALSE(told.isEmpty());
+    const int total = told.first().second;
+    EXPECT_EQ(told.first(), std::make_pair(0, total));
+    EXPECT_EQ(told.last(), std::make_pair(total, total));
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name='folian_livres_titre'")),
+              QStringList{QStringLiteral("1")});
+    told.clear();
+    ASSERT_TRUE(open_current_base(base));
+    EXPECT_TRUE(told.isEmpty());
+    set_index_progress_listener(nullptr);
+}
+
 TEST_F(CatalogueDbTest, opening_a_missing_file_creates_nothing)
 {
     const QString missing = path(QStringLiteral("nowhere.mir"));
