@@ -365,5 +365,7 @@ void validate_and_save_entry()
     if (row_count(books) > 0) {
         select_id(books, id_at(books, 0));
         show_book_card(id_at(books, 0));
+        // A book is selected: its buttons follow, as after the user's own choice.
+        apply_bottom_bar_rule();
     }
 }

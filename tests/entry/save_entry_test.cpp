@@ -10,6 +10,7 @@
 #include "tests/support/sample_base.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <thread>
 
@@ -98,6 +99,7 @@ TEST_F(SaveEntryTest, a_complete_new_book_is_stored_and_shown)
     // Back on the main window: lists reloaded, the first book selected and shown, the form empty.
     EXPECT_EQ(main_window().books_count->text(), QStringLiteral("Nombre de livres: 6"));
     EXPECT_EQ(selected_row(books_tab().book_list), 0);
+    EXPECT_TRUE(main_window().modify_button->isEnabled());
     EXPECT_EQ(books_tab().title->text(), text_at(books_tab().book_list, 0));
     EXPECT_TRUE(e.title->text().isEmpty());
     EXPECT_EQ(colour_of(e.title), QColor(16, 62, 251));
