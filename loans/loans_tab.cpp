@@ -100,17 +100,6 @@ QString loans_query(QVariantList& values)
     return statement + QStringLiteral(" ORDER BY pret.pretdateA");
 }
 
-void add_row(const QStringList& cells, qint64 pretref)
-{
-    const int row = tab.loans_list->rowCount();
-    tab.loans_list->insertRow(row);
-    for (int column = 0; column < cells.size(); ++column) {
-        auto* item = new QTableWidgetItem(cells[column]);
-        item->setData(Qt::UserRole, pretref);
-        tab.loans_list->setItem(row, column, item);
-    }
-}
-
 } // namespace
 
 LoansTab& loans_tab() { return tab; }
@@ -169,8 +158,11 @@ void build_loans_tab(QWidget* page)
 
 void refresh_loans_list()
 {
-    tab.loans_list->setRowCount(0);
-    int count = 0;
+    struct Row {
+        QStringList cells;
+        qint64 pretref;
+    };
+    std::vector<Row> rows;
     if (current_base().version >= 2) {
         QVariantList values;
         QSqlQuery query;
@@ -178,12 +170,24 @@ void refresh_loans_list()
             while (query.next()) {
                 const QString end = query.value(2).isNull() ? QStringLiteral("En cours")
                                                             : date_number_text(query.value(2).toLongLong());
-                add_row({date_number_text(query.value(1).toLongLong()), end, query.value(3).toString(), query.value(4).toString()},
-                        query.value(0).toLongLong());
-                ++count;
+                rows.push_back({{date_number_text(query.value(1).toLongLong()), end, query.value(3).toString(),
+                                 query.value(4).toString()},
+                                query.value(0).toLongLong()});
             }
     }
-    tab.count_label->setText(QStringLiteral("NB de livre(s) preté(s): ") + QString::number(count));
+    // Sized once and filled without a repaint per row.
+    QTableWidget* list = tab.loans_list;
+    list->setUpdatesEnabled(false);
+    list->setRowCount(0);
+    list->setRowCount(static_cast<int>(rows.size()));
+    for (int row = 0; row < static_cast<int>(rows.size()); ++row)
+        for (int column = 0; column < 4; ++column) {
+            auto* item = new QTableWidgetItem(rows[static_cast<size_t>(row)].cells[column]);
+            item->setData(Qt::UserRole, rows[static_cast<size_t>(row)].pretref);
+            list->setItem(row, column, item);
+        }
+    list->setUpdatesEnabled(true);
+    tab.count_label->setText(QStringLiteral("NB de livre(s) preté(s): ") + QString::number(rows.size()));
 }
 
 qint64 selected_loan()
