@@ -15,17 +15,9 @@
 
 namespace {
 
-class CardsTest : public AppTest {
+class CardsTest : public SampleAppTest {
 protected:
-    void SetUp() override
-    {
-        AppTest::SetUp();
-        base = path(QStringLiteral("livres.mir"));
-        make_sample_base(base);
-        ASSERT_EQ(start_on(base), StartOutcome::running);
-    }
     void open_tab(int index) { main_window().tab_panel->setCurrentIndex(index); }
-    QString base;
 };
 
 TEST_F(CardsTest, author_card_lines_and_books)

@@ -18,17 +18,7 @@
 
 namespace {
 
-class BooksTabTest : public AppTest {
-protected:
-    void SetUp() override
-    {
-        AppTest::SetUp();
-        base = path(QStringLiteral("livres.mir"));
-        make_sample_base(base);
-        ASSERT_EQ(start_on(base), StartOutcome::running);
-    }
-    QString base;
-};
+using BooksTabTest = SampleAppTest;
 
 bool shows(const QLabel* view, const QPixmap& picture)
 {

@@ -13,15 +13,8 @@
 
 namespace {
 
-class DeleteBookTest : public AppTest {
+class DeleteBookTest : public SampleAppTest {
 protected:
-    void SetUp() override
-    {
-        AppTest::SetUp();
-        base = path(QStringLiteral("livres.mir"));
-        make_sample_base(base);
-        ASSERT_EQ(start_on(base), StartOutcome::running);
-    }
     // Selects a book and presses the delete button of the bottom bar.
     void delete_with_button(const QString& title)
     {
@@ -34,7 +27,6 @@ protected:
         ASSERT_EQ(start_on(base), StartOutcome::running);
     }
     QStringList rows(const QString& statement) const { return query_file(base, statement); }
-    QString base;
 };
 
 const QString book_question_title = QStringLiteral("Folian tome:Demande");

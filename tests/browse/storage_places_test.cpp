@@ -11,19 +11,15 @@
 
 namespace {
 
-class StoragePlacesTest : public AppTest {
+class StoragePlacesTest : public SampleAppTest {
 protected:
     void SetUp() override
     {
-        AppTest::SetUp();
-        base = path(QStringLiteral("livres.mir"));
-        make_sample_base(base);
-        ASSERT_EQ(start_on(base), StartOutcome::running);
+        SampleAppTest::SetUp();
         main_window().tab_panel->setCurrentIndex(options_tab_index);
     }
     void press(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
     QString last_message() const { return dialogs.shown().last().text; }
-    QString base;
 };
 
 TEST_F(StoragePlacesTest, creating_a_place_stores_the_name_as_typed)

@@ -20,14 +20,11 @@
 
 namespace {
 
-class PrintWindowTest : public AppTest {
+class PrintWindowTest : public SampleAppTest {
 protected:
     void SetUp() override
     {
-        AppTest::SetUp();
-        base = path(QStringLiteral("livres.mir"));
-        make_sample_base(base);
-        ASSERT_EQ(start_on(base), StartOutcome::running);
+        SampleAppTest::SetUp();
         QTest::mouseClick(main_window().print_button, Qt::LeftButton);
     }
     void TearDown() override
@@ -67,7 +64,6 @@ protected:
         emit chooser->activated(chooser->currentIndex());
         print_window().search_field->setText(typed);
     }
-    QString base;
 };
 
 TEST_F(PrintWindowTest, opening_shows_the_books_family)

@@ -18,15 +18,8 @@
 
 namespace {
 
-class EntryWindowTest : public AppTest {
+class EntryWindowTest : public SampleAppTest {
 protected:
-    void SetUp() override
-    {
-        AppTest::SetUp();
-        base = path(QStringLiteral("livres.mir"));
-        make_sample_base(base);
-        ASSERT_EQ(start_on(base), StartOutcome::running);
-    }
     void modify(const QString& title)
     {
         click_text(books_tab().book_list, title);
@@ -53,7 +46,6 @@ protected:
         file.write(bytes);
         return path(name);
     }
-    QString base;
 };
 
 QByteArray encoded(const QColor& colour, QSize size, const char* format)

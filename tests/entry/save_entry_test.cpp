@@ -44,14 +44,11 @@ TEST(NumericValue, leading_digits)
     EXPECT_EQ(numeric_value(QString()), 0);
 }
 
-class SaveEntryTest : public AppTest {
+class SaveEntryTest : public SampleAppTest {
 protected:
     void SetUp() override
     {
-        AppTest::SetUp();
-        base = path(QStringLiteral("livres.mir"));
-        make_sample_base(base);
-        ASSERT_EQ(start_on(base), StartOutcome::running);
+        SampleAppTest::SetUp();
         QTest::mouseClick(main_window().new_button, Qt::LeftButton);
     }
     // The least a new book needs.
@@ -68,7 +65,6 @@ protected:
     }
     QStringList rows(const QString& statement) const { return query_file(base, statement); }
     QString last_report() const { return dialogs.informs().isEmpty() ? QString() : dialogs.informs().last().text; }
-    QString base;
 };
 
 TEST_F(SaveEntryTest, a_complete_new_book_is_stored_and_shown)

@@ -35,17 +35,7 @@ QStringList hostile_texts()
             QStringLiteral("émojis 📚🦉 👩‍👩‍👧")};
 }
 
-class HostileInputTest : public AppTest {
-protected:
-    void SetUp() override
-    {
-        AppTest::SetUp();
-        base = path(QStringLiteral("livres.mir"));
-        make_sample_base(base);
-        ASSERT_EQ(start_on(base), StartOutcome::running);
-    }
-    QString base;
-};
+using HostileInputTest = SampleAppTest;
 
 TEST_F(HostileInputTest, every_entry_field_stores_and_shows_the_text_as_typed)
 {

@@ -1,5 +1,7 @@
 #include "tests/support/app_fixture.h"
 
+#include "tests/support/sample_base.h"
+
 void AppTest::TearDown()
 {
     shutdown_application();
@@ -17,4 +19,12 @@ QString AppTest::new_base(const QString& name)
     const QString base = path(name);
     make_base(base);
     return base;
+}
+
+void SampleAppTest::SetUp()
+{
+    AppTest::SetUp();
+    base = path(QStringLiteral("livres.mir"));
+    make_sample_base(base);
+    ASSERT_EQ(start_on(base), StartOutcome::running);
 }

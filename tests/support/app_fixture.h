@@ -12,3 +12,10 @@ protected:
     // A new complete base in the temporary folder.
     QString new_base(const QString& name);
 };
+
+// The real program started on the sample base of tests/support/sample_base.h.
+class SampleAppTest : public AppTest {
+protected:
+    void SetUp() override;
+    QString base;
+};
