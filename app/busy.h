@@ -9,6 +9,7 @@ class QProgressDialog;
 // progress dialog that can be cancelled where cancelling loses nothing.
 class LongWork {
 public:
+    // `steps` 0: the busy cursor alone.
     LongWork(const QString& label, int steps, bool cancellable);
     ~LongWork();
     LongWork(const LongWork&) = delete;
