@@ -34,4 +34,3 @@ bool LongWork::advance(int done)
     return !progress_->wasCanceled();
 }
 
-bool LongWork::cancelled() const { return progress_ && progress_->wasCanceled(); }

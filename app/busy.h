@@ -17,7 +17,6 @@ public:
 
     // Reports progress; false once the user has cancelled.
     bool advance(int done);
-    bool cancelled() const;
 
 private:
     QProgressDialog* progress_ = nullptr;

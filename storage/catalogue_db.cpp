@@ -229,4 +229,3 @@ void set_base_changed_listener(std::function<void()> listener) { base_changed_li
 void set_index_progress_listener(std::function<void(int, int)> listener) { index_progress_listener = std::move(listener); }
 
 void set_busy_timeout_ms(int ms) { busy_timeout = ms; }
-int busy_timeout_ms() { return busy_timeout; }

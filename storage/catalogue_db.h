@@ -110,4 +110,3 @@ void set_index_progress_listener(std::function<void(int done, int total)> listen
 
 // How long a statement waits for a base locked by another program.
 void set_busy_timeout_ms(int ms);
-int busy_timeout_ms();
