@@ -128,7 +128,7 @@ static bool sqlite_header_is_whole(const QString& path)
 
 bool is_catalogue_file(const QString& path)
 {
-    if (!QFileInfo(path).isFile() || !sqlite_header_is_whole(path))
+    if (!QFileInfo(path).isFile())
         return false;
     const QString name = QStringLiteral("folian_check");
     bool found = false;
@@ -142,7 +142,9 @@ bool is_catalogue_file(const QString& path)
             if (query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'")))
                 while (query.next())
                     tables << query.value(0).toString();
-            found = tables.contains(QStringLiteral("livres"));
+            // Only now, after SQLite has rolled back what a crash left half written, does the
+            // header tell the size the base must have.
+            found = tables.contains(QStringLiteral("livres")) && sqlite_header_is_whole(path);
             // Each table's first page must read: a damaged page there means a damaged base.
             for (const QString& table : std::as_const(tables))
                 if (found && !query.exec(QStringLiteral("SELECT * FROM \"%1\" LIMIT 1").arg(QString(table).replace(QLatin1Char('"'), QStringLiteral("\"\"")))))

@@ -112,6 +112,45 @@ TEST_F(FaultsTest, a_program_killed_while_saving_leaves_whole_books_or_none)
     EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*) FROM auteur")).value(0).toInt(), 2 * books.toInt());
 }
 
+// The state a crash in the middle of a commit leaves: pages already written, the header
+// counting pages the file does not hold yet, and the journal that undoes it all.
+TEST_F(FaultsTest, a_base_left_half_committed_opens_as_it_was_before_the_commit)
+{
+    const QString base = new_base(QStringLiteral("livres.mir"));
+    exec_on_file(base, QStringLiteral("INSERT INTO livres (titre) VALUES ('un'), ('deux')"));
+    const QStringList before = snapshot(base);
+    const QString crashed = path(QStringLiteral("crash.mir"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
+        db.setDatabaseName(base);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        // A tiny cache makes SQLite write pages into the base before the commit.
+        ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA cache_size = 2")));
+        ASSERT_TRUE(query.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        for (int i = 0; i < 300; ++i)
+            ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO livres (titre, resume) VALUES ('x', '%1')").arg(QString(2000, QLatin1Char('r')))));
+        ASSERT_TRUE(QFile::copy(base, crashed));
+        ASSERT_TRUE(QFile::copy(base + QStringLiteral("-journal"), crashed + QStringLiteral("-journal")));
+        query.exec(QStringLiteral("ROLLBACK"));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+    // The header now counts more pages than the file holds, as when the commit wrote page 1 first.
+    QByteArray bytes = file_bytes(crashed);
+    const quint32 pages = static_cast<quint32>(bytes.size() / ((static_cast<quint8>(bytes[16]) << 8) | static_cast<quint8>(bytes[17])) + 50);
+    for (int i = 0; i < 4; ++i)
+        bytes[28 + i] = static_cast<char>(pages >> (8 * (3 - i)));
+    write_bytes(crashed, bytes);
+
+    ASSERT_TRUE(is_catalogue_file(crashed));
+    EXPECT_FALSE(QFile::exists(crashed + QStringLiteral("-journal")));
+    EXPECT_EQ(snapshot(crashed), before);
+    expect_intact(crashed);
+    write_config_file((crashed + QStringLiteral("\n\n")).toUtf8());
+    EXPECT_EQ(start_application(), StartOutcome::running);
+    EXPECT_EQ(row_count(books_tab().book_list), 2);
+}
+
 TEST_F(FaultsTest, a_full_disk_reports_the_failure_and_keeps_the_base)
 {
     const QString base = path(QStringLiteral("livres.mir"));
