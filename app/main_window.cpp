@@ -70,6 +70,16 @@ QPushButton* make_image_button(QWidget* parent, int x, int y, int w, int h, cons
     return button;
 }
 
+void chain_tab_order(std::initializer_list<QWidget*> controls)
+{
+    QWidget* previous = nullptr;
+    for (QWidget* control : controls) {
+        if (previous)
+            QWidget::setTabOrder(previous, control);
+        previous = control;
+    }
+}
+
 QPushButton* make_button(QWidget* parent, const QString& text, int x, int y, int w, int h)
 {
     auto* button = new QPushButton(text, parent);
@@ -145,6 +155,9 @@ QWidget* build_main_window(int x, int y, int width, int height)
 
     frame.lend_button = make_image_button(window, 250, 625, 110, 45, art.lend_image);
     frame.lend_button->setEnabled(false);
+    // Made last, it sits second in the bar: the keyboard follows the bar from left to right.
+    chain_tab_order({frame.new_button, frame.modify_button, frame.lend_button, frame.delete_button, frame.print_button,
+                     frame.about_button});
 
     connect_bottom_bar();
     window->hide();

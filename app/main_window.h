@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <initializer_list>
 
 class QGroupBox;
 class QLabel;
@@ -46,6 +47,8 @@ QLabel* make_text(QWidget* parent, int x, int y, int w, int h, const QString& te
 QLabel* make_picture(QWidget* parent, int x, int y, int w, int h, const QPixmap& picture);
 QPushButton* make_image_button(QWidget* parent, int x, int y, int w, int h, const QPixmap& picture);
 QPushButton* make_button(QWidget* parent, const QString& text, int x, int y, int w, int h);
+// Tab and Shift+Tab walk these controls in the order given.
+void chain_tab_order(std::initializer_list<QWidget*> controls);
 
 // Shows a full-size window (entry, print) at the main window's place and size, and hides the main window.
 void show_in_place_of_main_window(QWidget* window);

@@ -200,6 +200,8 @@ QWidget* build_print_window(int x, int y, int width, int height)
     printing.record_list->verticalHeader()->hide();
     printing.record_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     printing.record_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Arrow keys move among the records; Tab goes on to the next control.
+    printing.record_list->setTabKeyNavigation(false);
     printing.search_field = new QLineEdit(w);
     printing.search_field->setGeometry(430, 250, 180, 20);
     printing.search_caption = make_text(w, 190, 250, 70, 20, QStringLiteral("Recherche:"));
@@ -210,6 +212,13 @@ QWidget* build_print_window(int x, int y, int width, int height)
     printing.card_kind = toggle(make_button(w, QStringLiteral("le doc est une fiche"), 400, 160, 210, 50));
     printing.check_all = make_button(w, QStringLiteral("cocher"), 10, 220, 70, 20);
     printing.uncheck_all = make_button(w, QStringLiteral("decocher"), 10, 250, 70, 20);
+    // The keyboard goes down the window as a user reads it: what to print, which records, then the actions.
+    chain_tab_order({printing.family_buttons[0], printing.family_buttons[1], printing.family_buttons[2],
+                     printing.family_buttons[3], printing.list_kind, printing.card_kind, printing.check_all,
+                     printing.uncheck_all, printing.column_chooser, printing.search_field, printing.record_list,
+                     printing.placeholder_list, printing.print_list, printing.print_card, printing.choose,
+                     printing.print_chosen, printing.new_copy, printing.modify_copy, printing.small_copy,
+                     printing.delete_copy, printing.print_copy, printing.leave});
 
     QObject::connect(printing.leave, &QPushButton::clicked, printing.leave, leave_print_window);
     QObject::connect(printing.choose, &QPushButton::clicked, printing.choose, on_choose);

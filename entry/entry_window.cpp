@@ -71,6 +71,8 @@ QPlainTextEdit* area(QWidget* parent, int x, int y, int w, int h, const QColor& 
     auto* text = new QPlainTextEdit(parent);
     text->setGeometry(x, y, w, h);
     text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Tab goes on to the next field, as in every other field of the form.
+    text->setTabChangesFocus(true);
     set_text_colour(text, colour);
     set_background_colour(text, colours::light_grey);
     return text;
@@ -274,6 +276,8 @@ QWidget* build_entry_window(int x, int y, int width, int height)
     for (QPushButton* copy : {entry.modify_copy, entry.delete_copy, entry.print_copy, entry.loan_copy})
         copy->setEnabled(false);
     entry.cancel_button = make_button(w, QStringLiteral("Annuler"), 640, 635, 150, 30);
+    chain_tab_order({entry.save_button, entry.modify_copy, entry.loan_copy, entry.delete_copy, entry.print_copy,
+                     entry.cancel_button});
 
     QObject::connect(entry.category_choice, &QComboBox::activated, entry.category_choice,
                      [] { fill_sub_category_list(entry.sub_category_choice, entry.category_choice->currentData().toLongLong()); });
