@@ -99,6 +99,8 @@ void build_authors_tab(QWidget* page)
     tab.misc_header = make_header(page, 415, 140, 240, 20, QStringLiteral("Infos diverses:"), colours::authors_strip);
     tab.nationality_bar = make_colour_bar(page, 395, 160, 20, 40, colours::authors_strip);
 
+    // The keyboard reads the page from left to right: the list and its filter, the books, the card.
+    chain_tab_order({tab.author_list.view, tab.author_filter, tab.written_books.view, tab.notes, tab.biography});
     on_user_selection(tab.author_list, [](qint64 id) { show_author_card(AuthorTarget::authors_tab, id); });
     QObject::connect(tab.author_filter, &QLineEdit::textChanged, tab.author_filter,
                      [](const QString& text) { filter_authors_by_name(text, tab.author_list); });

@@ -88,6 +88,7 @@ void build_categories_tab(QWidget* page)
     tab.books = make_detail_list(page, 230, colours::books);
     tab.publishers_bar = make_colour_bar(page, 595, 140, 20, 315, colours::publishers);
     tab.publishers = make_detail_list(page, 615, colours::publishers);
+    chain_tab_order({tab.tree, tab.books.view, tab.authors.view, tab.publishers.view});
 
     QObject::connect(tab.tree, &QTreeWidget::itemSelectionChanged, tab.tree, [] {
         const QList<QTreeWidgetItem*> selected = tab.tree->selectedItems();

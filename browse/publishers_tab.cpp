@@ -116,6 +116,8 @@ void build_publishers_tab(QWidget* page)
     tab.misc_header = make_header(page, 225, 205, 200, 20, QStringLiteral("données diverses:"), colours::publishers_value);
     tab.foundation_bar = make_colour_bar(page, 205, 225, 20, 60, colours::publishers_value);
 
+    chain_tab_order({tab.publisher_list.view, tab.publisher_filter, tab.notes, tab.published_books.view,
+                     tab.published_authors.view});
     on_user_selection(tab.publisher_list, [](qint64 id) { show_publisher_card(PublisherTarget::publishers_tab, id); });
     QObject::connect(tab.publisher_filter, &QLineEdit::textChanged, tab.publisher_filter,
                      [](const QString& text) { filter_publishers_by_name(text, tab.publisher_list); });

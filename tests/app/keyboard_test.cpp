@@ -1,6 +1,9 @@
 // Every window can be worked from the keyboard: Tab walks its controls in reading order.
 #include "app/main_window.h"
+#include "browse/authors_tab.h"
 #include "browse/books_tab.h"
+#include "browse/categories_tab.h"
+#include "browse/publishers_tab.h"
 #include "documents/print_window.h"
 #include "entry/entry_window.h"
 #include "tests/support/app_fixture.h"
@@ -8,6 +11,9 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
 #include <QPushButton>
 #include <QTableView>
 
@@ -53,6 +59,27 @@ TEST_F(KeyboardTest, the_bottom_bar_is_walked_from_left_to_right)
     // The tab page's own controls are reached too: the list and its filter.
     EXPECT_TRUE(walk.contains(books_tab().book_list.view));
     EXPECT_TRUE(walk.contains(books_tab().title_filter));
+}
+
+TEST_F(KeyboardTest, each_browsing_page_is_walked_from_left_to_right)
+{
+    const AuthorsTab& a = authors_tab();
+    const PublishersTab& p = publishers_tab();
+    const CategoriesTab& c = categories_tab();
+    const struct {
+        TabIndex page;
+        QList<QWidget*> order;
+    } pages[] = {
+        {authors_tab_index, {a.author_list.view, a.author_filter, a.written_books.view, a.notes, a.biography}},
+        {publishers_tab_index,
+         {p.publisher_list.view, p.publisher_filter, p.notes, p.published_books.view, p.published_authors.view}},
+        {categories_tab_index, {c.tree, c.books.view, c.authors.view, c.publishers.view}},
+    };
+    for (const auto& page : pages) {
+        main_window().tab_panel->setCurrentIndex(page.page);
+        const QList<QWidget*> walk = tab_walk(page.order.first());
+        EXPECT_EQ(walk.mid(0, page.order.size()), page.order) << "page " << page.page;
+    }
 }
 
 TEST_F(KeyboardTest, the_print_window_is_walked_from_top_to_bottom_and_tab_leaves_the_record_table)
