@@ -1,5 +1,6 @@
 #include "entry/images.h"
 
+#include "entry/tga_reader.h"
 #include "platform/dialogs.h"
 
 #include <QBuffer>
@@ -38,7 +39,8 @@ QImage decode_stored_image(const QByteArray& bytes)
 {
     const QImage image = read_image(bytes, QByteArray());
     // A TGA file has no signature at its start, and its first bytes can pass for an icon's.
-    return image.isNull() ? read_image(bytes, "tga") : image;
+    // Qt's own reader takes only uncompressed files with the 2.0 footer: ours reads them all.
+    return image.isNull() ? read_tga(bytes) : image;
 }
 
 bool show_stored_image(QLabel* view, const QByteArray& bytes, const QPixmap& default_picture)

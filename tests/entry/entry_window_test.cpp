@@ -70,7 +70,7 @@ QByteArray small_tga()
     for (int i = 0; i < 4; ++i)
         bytes.append("\x10\x20\xf0", 3); // blue, green, red
     bytes.append(QByteArray(8, '\0'));
-    bytes.append("TRUEVISION-XFILE.", 18); // the 2.0 footer Qt's reader asks for
+    bytes.append("TRUEVISION-XFILE.", 18); // the 2.0 footer
     return bytes;
 }
 
