@@ -5,6 +5,7 @@
 #include "app/pictures.h"
 #include "browse/books_tab.h"
 #include "loans/calendar.h"
+#include "loans/loans_model.h"
 #include "loans/long_date.h"
 #include "platform/dialogs.h"
 #include "storage/catalogue_db.h"
@@ -17,7 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 
 namespace {
 
@@ -63,7 +64,7 @@ void on_calendar_changed()
 
 void open_loan_book(int row)
 {
-    const qint64 pretref = tab.loans_list->item(row, 0)->data(Qt::UserRole).toLongLong();
+    const qint64 pretref = tab.loans->row(row).pretref;
     QSqlQuery loan;
     if (!run_query(loan, QStringLiteral("SELECT pretidlivre FROM pret WHERE pretref=?"), {pretref}) || !loan.next())
         return;
@@ -121,17 +122,21 @@ void build_loans_tab(QWidget* page)
     tab.end_calendar = make_calendar(f, 10, 290, 190, 150);
     enable_calendars(false);
 
-    tab.loans_list = new QTableWidget(0, 4, page);
+    tab.loans_list = new QTableView(page);
+    tab.loans = new LoansModel(tab.loans_list);
+    tab.loans_list->setModel(tab.loans);
     tab.loans_list->setGeometry(235, 9, 550, 350);
-    tab.loans_list->setHorizontalHeaderLabels(
-        {QStringLiteral("Début"), QStringLiteral("Fin"), QStringLiteral("Titre"), QStringLiteral("Preté à:")});
     for (auto [column, width] : {std::pair{0, 85}, {1, 85}, {2, 200}, {3, 200}})
         tab.loans_list->setColumnWidth(column, width);
     tab.loans_list->setShowGrid(true);
     tab.loans_list->verticalHeader()->hide();
+    // Rows of one height: the view need not measure thousands of them.
+    tab.loans_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    tab.loans_list->verticalHeader()->setDefaultSectionSize(tab.loans_list->fontMetrics().height() + 6);
     tab.loans_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     tab.loans_list->setSelectionMode(QAbstractItemView::SingleSelection);
     tab.loans_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tab.loans_list->setTabKeyNavigation(false);
     tab.title_filter_caption = make_text(page, 235, 369, 120, 20, QStringLiteral("Filtre des titres:"));
     tab.title_filter = filter(page, 390);
     tab.borrower_filter_caption = make_text(page, 235, 419, 130, 20, QStringLiteral("Filtre emprunteurs:"));
@@ -153,16 +158,13 @@ void build_loans_tab(QWidget* page)
     for (QLineEdit* field : {tab.title_filter, tab.borrower_filter})
         QObject::connect(field, &QLineEdit::textChanged, field, [] { refresh_loans_list(); });
     QObject::connect(tab.delete_button, &QPushButton::clicked, tab.delete_button, [] { delete_loan(selected_loan()); });
-    QObject::connect(tab.loans_list, &QTableWidget::cellDoubleClicked, tab.loans_list, [](int row, int) { open_loan_book(row); });
+    QObject::connect(tab.loans_list, &QTableView::doubleClicked, tab.loans_list,
+                     [](const QModelIndex& index) { open_loan_book(index.row()); });
 }
 
 void refresh_loans_list()
 {
-    struct Row {
-        QStringList cells;
-        qint64 pretref;
-    };
-    std::vector<Row> rows;
+    std::vector<LoanRow> rows;
     if (current_base().version >= 2) {
         QVariantList values;
         QSqlQuery query;
@@ -175,25 +177,15 @@ void refresh_loans_list()
                                 query.value(0).toLongLong()});
             }
     }
-    // Sized once and filled without a repaint per row.
-    QTableWidget* list = tab.loans_list;
-    list->setUpdatesEnabled(false);
-    list->setRowCount(0);
-    list->setRowCount(static_cast<int>(rows.size()));
-    for (int row = 0; row < static_cast<int>(rows.size()); ++row)
-        for (int column = 0; column < 4; ++column) {
-            auto* item = new QTableWidgetItem(rows[static_cast<size_t>(row)].cells[column]);
-            item->setData(Qt::UserRole, rows[static_cast<size_t>(row)].pretref);
-            list->setItem(row, column, item);
-        }
-    list->setUpdatesEnabled(true);
-    tab.count_label->setText(QStringLiteral("NB de livre(s) preté(s): ") + QString::number(rows.size()));
+    const size_t count = rows.size();
+    tab.loans->set_rows(std::move(rows));
+    tab.count_label->setText(QStringLiteral("NB de livre(s) preté(s): ") + QString::number(count));
 }
 
 qint64 selected_loan()
 {
-    const QList<QTableWidgetItem*> selected = tab.loans_list->selectedItems();
-    return selected.isEmpty() ? 0 : selected.first()->data(Qt::UserRole).toLongLong();
+    const QModelIndexList selected = tab.loans_list->selectionModel()->selectedRows();
+    return selected.isEmpty() ? 0 : tab.loans->row(selected.first().row()).pretref;
 }
 
 void delete_loan(qint64 pretref)

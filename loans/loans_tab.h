@@ -8,7 +8,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QTableWidget;
+class QTableView;
+class LoansModel;
 class QWidget;
 
 // The "Pret" tab: the loans, listed by state, dates, title and borrower.
@@ -21,7 +22,8 @@ struct LoansTab {
     QCalendarWidget* start_calendar = nullptr;
     QLabel* end_caption = nullptr;
     QCalendarWidget* end_calendar = nullptr;
-    QTableWidget* loans_list = nullptr;
+    QTableView* loans_list = nullptr;
+    LoansModel* loans = nullptr; // its rows
     QLabel* title_filter_caption = nullptr;
     QLineEdit* title_filter = nullptr;
     QLabel* borrower_filter_caption = nullptr;

@@ -6,6 +6,7 @@
 #include "browse/publishers_tab.h"
 #include "documents/print_window.h"
 #include "entry/entry_window.h"
+#include "loans/loans_tab.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/list_driving.h"
 
@@ -15,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QTreeWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 
 namespace {
@@ -66,6 +68,7 @@ TEST_F(KeyboardTest, each_browsing_page_is_walked_from_left_to_right)
     const AuthorsTab& a = authors_tab();
     const PublishersTab& p = publishers_tab();
     const CategoriesTab& c = categories_tab();
+    const LoansTab& l = loans_tab();
     const struct {
         TabIndex page;
         QList<QWidget*> order;
@@ -74,6 +77,8 @@ TEST_F(KeyboardTest, each_browsing_page_is_walked_from_left_to_right)
         {publishers_tab_index,
          {p.publisher_list.view, p.publisher_filter, p.notes, p.published_books.view, p.published_authors.view}},
         {categories_tab_index, {c.tree, c.books.view, c.authors.view, c.publishers.view}},
+        // One stop for the options (arrows choose among them); the calendars are off at first.
+        {loans_tab_index, {l.all_loans, l.loans_list, l.title_filter, l.borrower_filter, l.delete_button}},
     };
     for (const auto& page : pages) {
         main_window().tab_panel->setCurrentIndex(page.page);

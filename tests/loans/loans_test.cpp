@@ -17,7 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 
 namespace {
 
@@ -54,11 +54,11 @@ protected:
     QStringList list_rows() const
     {
         QStringList rows;
-        const QTableWidget* list = loans_tab().loans_list;
+        const QAbstractItemModel* list = loans_tab().loans_list->model();
         for (int row = 0; row < list->rowCount(); ++row) {
             QStringList cells;
             for (int column = 0; column < 4; ++column)
-                cells << list->item(row, column)->text();
+                cells << list->index(row, column).data().toString();
             rows << cells.join(QLatin1Char('|'));
         }
         return rows;
@@ -244,22 +244,22 @@ TEST_F(LoansTest, deleting_and_opening_loans)
     QTest::mouseClick(t.delete_button, Qt::LeftButton);
     EXPECT_EQ(dialogs.shown()[0].title, QStringLiteral("folian tome:Demande"));
     EXPECT_EQ(dialogs.shown()[0].text, QStringLiteral("Etes vous certains de vouloir supprimer cet enregistrement ?"));
-    EXPECT_EQ(t.loans_list->rowCount(), 2);
+    EXPECT_EQ(t.loans_list->model()->rowCount(), 2);
     dialogs.answer_yes();
     QTest::mouseClick(t.delete_button, Qt::LeftButton);
     EXPECT_EQ(list_rows(), QStringList{QStringLiteral("02/05/2013|En cours|Les Misérables|Marie")});
     EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*) FROM livres WHERE id=6")), QStringList{QStringLiteral("1")});
 
     // A double click opens the loan's book on the Books tab.
-    QTableWidget* list = t.loans_list;
-    const QRect cell = list->visualItemRect(list->item(0, 2));
+    QTableView* list = t.loans_list;
+    const QRect cell = list->visualRect(list->model()->index(0, 2));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_EQ(main_window().tab_panel->currentIndex(), loans_tab_index); // a single click does nothing
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_EQ(main_window().tab_panel->currentIndex(), books_tab_index);
     EXPECT_EQ(selected_text(books_tab().book_list), QStringLiteral("Les Misérables"));
     EXPECT_EQ(books_tab().title->text(), QStringLiteral("Les Misérables"));
-    EXPECT_TRUE(list->selectedItems().isEmpty());
+    EXPECT_FALSE(list->selectionModel()->hasSelection());
     EXPECT_TRUE(books_tab().loan_banner->text().contains(QStringLiteral("Marie")));
 }
 
