@@ -155,6 +155,13 @@ QWidget* build_main_window(int x, int y, int width, int height)
 
     frame.lend_button = make_image_button(window, 250, 625, 110, 45, art.lend_image);
     frame.lend_button->setEnabled(false);
+    // The bar's buttons are pictures: screen readers say these names instead.
+    const std::pair<QPushButton*, const char*> spoken[] = {
+        {frame.new_button, "Nouveau livre"}, {frame.modify_button, "Modifier le livre"},
+        {frame.lend_button, "Prêter ou rendre le livre"}, {frame.delete_button, "Supprimer"},
+        {frame.print_button, "Imprimer"}, {frame.about_button, "A propos"}};
+    for (const auto& [button, name] : spoken)
+        button->setAccessibleName(QString::fromUtf8(name));
     // Made last, it sits second in the bar: the keyboard follows the bar from left to right.
     chain_tab_order({frame.new_button, frame.modify_button, frame.lend_button, frame.delete_button, frame.print_button,
                      frame.about_button});

@@ -179,8 +179,11 @@ QWidget* build_print_window(int x, int y, int width, int height)
     printing.hidden_button->hide();
     printing.small_logo = make_picture(w, 0, 0, 199, 149, art.small_logo);
     const QPixmap family_pictures[4] = {art.default_cover, art.default_portrait, art.publisher_emblem, art.category_emblem};
-    for (int f = 0; f < 4; ++f)
+    const char* const family_names[4] = {"Livres", "Auteurs", "Editeurs", "Catégories"};
+    for (int f = 0; f < 4; ++f) {
         printing.family_buttons[f] = toggle(make_image_button(w, 250 + 140 * f, 10, 128, 128, family_pictures[f]));
+        printing.family_buttons[f]->setAccessibleName(QString::fromUtf8(family_names[f]));
+    }
     printing.print_card = make_button(w, QStringLiteral("imprimer fiche"), 620, 450, 170, 30);
     printing.print_list = make_button(w, QStringLiteral("imprimer liste"), 620, 410, 170, 30);
     printing.placeholder_list = new QListWidget(w);

@@ -269,6 +269,7 @@ QWidget* build_entry_window(int x, int y, int width, int height)
     entry.reference_value = id_label(w, 670, 605, 120, 20);
     entry.reference_value->show();
     entry.save_button = make_image_button(w, 10, 625, 110, 45, art.new_icon);
+    entry.save_button->setAccessibleName(QStringLiteral("Enregistrer le livre"));
     entry.modify_copy = make_image_button(w, 130, 625, 110, 45, art.modify_icon);
     entry.delete_copy = make_image_button(w, 370, 625, 110, 45, art.delete_icon);
     entry.print_copy = make_image_button(w, 490, 625, 110, 45, art.print_icon);

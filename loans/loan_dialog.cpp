@@ -120,6 +120,8 @@ QWidget* build_loan_dialog(QWidget*, int x, int y, int width, int height)
     dialog.calendar = make_calendar(dialog.frame, 10, 130, 220, 180);
     dialog.validate = make_image_button(dialog.frame, 250, 260, 60, 50, pictures().small_confirm_icon);
     dialog.cancel = make_image_button(dialog.frame, 320, 260, 60, 50, pictures().small_delete_icon);
+    dialog.validate->setAccessibleName(QStringLiteral("Valider"));
+    dialog.cancel->setAccessibleName(QStringLiteral("Annuler"));
 
     QObject::connect(dialog.calendar, &QCalendarWidget::selectionChanged, dialog.calendar, clamp_to_loan_start);
     QObject::connect(dialog.validate, &QPushButton::clicked, dialog.validate, on_validate);

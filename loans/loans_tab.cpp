@@ -147,6 +147,7 @@ void build_loans_tab(QWidget* page)
     set_text_colour(tab.count_label, colours::warning);
     set_table_font(tab.count_label, 6);
     tab.delete_button = make_image_button(page, 675, 399, 100, 30, pictures().small_delete_icon);
+    tab.delete_button->setAccessibleName(QStringLiteral("Supprimer le prêt"));
 
     for (QRadioButton* button : {tab.all_loans, tab.current_loans, tab.date_range})
         QObject::connect(button, &QRadioButton::toggled, button, [button](bool on) {

@@ -6,10 +6,12 @@
 #include "browse/publishers_tab.h"
 #include "documents/print_window.h"
 #include "entry/entry_window.h"
+#include "loans/loan_dialog.h"
 #include "loans/loans_tab.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/list_driving.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
@@ -108,4 +110,19 @@ TEST_F(KeyboardTest, the_entry_window_reaches_every_field_then_save_and_cancel)
                                                              e.author.name, e.author.first_name, e.save_button})
         EXPECT_TRUE(walk.contains(control)) << control->metaObject()->className();
     EXPECT_EQ(walk.back(), e.cancel_button);
+}
+
+// Picture buttons have no caption: a screen reader must still have a name to say.
+TEST_F(KeyboardTest, every_button_has_a_caption_or_a_spoken_name)
+{
+    click_row(books_tab().book_list, 0);
+    open_new_entry();
+    QList<QWidget*> windows{main_window().window, entry_window().window, print_window().window, loan_dialog().window};
+    for (QWidget* window : windows)
+        for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+            if (button->isHidden() || (button->focusPolicy() & Qt::TabFocus) == 0 || !button->isEnabled())
+                continue;
+            EXPECT_FALSE(button->text().isEmpty() && button->accessibleName().isEmpty())
+                << qPrintable(window->windowTitle()) << " button at " << button->x() << "," << button->y();
+        }
 }
