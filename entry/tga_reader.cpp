@@ -73,18 +73,23 @@ QImage read_tga(const QByteArray& bytes)
 
     const bool has_alpha = (h.descriptor & 15) != 0;
     qsizetype at = 18 + h.id_length;
+    const bool mapped = (h.image_type & 7) == 1;
     QVector<QRgb> palette;
     if (h.colour_map_type == 1) {
+        // Only a colour-mapped picture uses its map (of a depth checked above); others skip it.
         const int entry_size = (h.map_depth + 7) / 8;
-        if (at + qsizetype(h.map_length) * entry_size > bytes.size())
+        const qsizetype map_bytes = qsizetype(h.map_length) * entry_size;
+        if (at + map_bytes > bytes.size())
             return {};
-        for (int i = 0; i < h.map_length; ++i, at += entry_size)
-            palette << colour_of(reinterpret_cast<const uchar*>(bytes.constData() + at), h.map_depth, has_alpha);
+        for (int i = 0; mapped && i < h.map_length; ++i)
+            palette << colour_of(reinterpret_cast<const uchar*>(bytes.constData() + at + qsizetype(i) * entry_size),
+                                 h.map_depth, has_alpha);
+        at += map_bytes;
     }
     const int pixel_size = (h.depth + 7) / 8;
     auto pixel = [&](qsizetype offset) -> QRgb {
         const auto* p = reinterpret_cast<const uchar*>(bytes.constData() + offset);
-        if ((h.image_type & 7) != 1)
+        if (!mapped)
             return colour_of(p, h.depth, has_alpha);
         const int index = (pixel_size == 1 ? p[0] : p[0] | p[1] << 8) - h.map_first;
         return index >= 0 && index < palette.size() ? palette[index] : qRgb(0, 0, 0);

@@ -104,6 +104,7 @@ TEST(DecodeStoredImage, tga_files_of_every_version_and_kind)
         {"run-length with alpha", tga(10, 32, 0x28, packet(0x83) + blue + QByteArray(1, '\x80')), b, b, b, b},
         {"grey", tga(3, 8, 0x20, QByteArray("\x80\x00\xff\x80", 4)), grey, k, w, grey},
         {"16 bits", tga(2, 16, 0x20, QByteArray("\x00\x7c\xe0\x03\x1f\x00\xff\x7f", 8)), r, g, b, w},
+        {"true colour after a colour map it does not use", tga(2, 24, 0, blue + white + red + green, green + green, 24), r, g, b, w},
         {"colour map, run-length", tga(9, 8, 0x20, QByteArray("\x01\x00\x01\x81\x02", 5), red + green + blue, 24), r, g, b, b},
     };
     for (const auto& c : cases) {
@@ -121,6 +122,7 @@ TEST(DecodeStoredImage, tga_files_of_every_version_and_kind)
         tga(2, 12, 0, QByteArray(8, '\0')),                   // no such depth
         tga(7, 24, 0, QByteArray(12, '\0')),                  // no such type
         tga(9, 8, 0, QByteArray(4, '\0')),                    // colour-mapped without a map
+        QByteArray::fromBase64("AgEKAAABAACHAAAAQwEGABgGALs="), // found by the fuzzer: a map of entries of no size
     };
     for (const QByteArray& bytes : refused)
         EXPECT_TRUE(decode_stored_image(bytes).isNull()) << bytes.toHex().constData();
