@@ -103,6 +103,16 @@ QString base_name_of(const QString& path)
 
 QString version_label_text() { return QStringLiteral("version de la base: ") + base.version_text; }
 
+static const QByteArray sqlite_signature("SQLite format 3\0", 16);
+
+// Checked before SQLite opens the file read-write: a journal lying beside a file of another
+// kind must never be played into it.
+static bool starts_like_sqlite(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(16) == sqlite_signature;
+}
+
 // A SQLite file whose header is readable and that holds every page its header counts.
 static bool sqlite_header_is_whole(const QString& path)
 {
@@ -110,7 +120,7 @@ static bool sqlite_header_is_whole(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray header = file.read(100);
-    if (header.size() < 100 || !header.startsWith(QByteArray("SQLite format 3\0", 16)))
+    if (header.size() < 100 || !header.startsWith(sqlite_signature))
         return false;
     auto number = [&](int offset, int bytes) {
         quint64 value = 0;
@@ -128,7 +138,7 @@ static bool sqlite_header_is_whole(const QString& path)
 
 bool is_catalogue_file(const QString& path)
 {
-    if (!QFileInfo(path).isFile())
+    if (!QFileInfo(path).isFile() || !starts_like_sqlite(path))
         return false;
     const QString name = QStringLiteral("folian_check");
     bool found = false;

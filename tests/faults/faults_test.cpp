@@ -132,6 +132,8 @@ TEST_F(FaultsTest, a_base_left_half_committed_opens_as_it_was_before_the_commit)
             ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO livres (titre, resume) VALUES ('x', '%1')").arg(QString(2000, QLatin1Char('r')))));
         ASSERT_TRUE(QFile::copy(base, crashed));
         ASSERT_TRUE(QFile::copy(base + QStringLiteral("-journal"), crashed + QStringLiteral("-journal")));
+        // The same journal beside a file of another kind.
+        ASSERT_TRUE(QFile::copy(base + QStringLiteral("-journal"), path(QStringLiteral("image.mir-journal"))));
         query.exec(QStringLiteral("ROLLBACK"));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("writer"));
@@ -141,6 +143,11 @@ TEST_F(FaultsTest, a_base_left_half_committed_opens_as_it_was_before_the_commit)
     for (int i = 0; i < 4; ++i)
         bytes[28 + i] = static_cast<char>(pages >> (8 * (3 - i)));
     write_bytes(crashed, bytes);
+
+    const QByteArray picture = QByteArray("\x89PNG\r\n\x1a\n") + QByteArray(60000, 'p');
+    write_bytes(path(QStringLiteral("image.mir")), picture);
+    EXPECT_FALSE(is_catalogue_file(path(QStringLiteral("image.mir"))));
+    EXPECT_EQ(file_bytes(path(QStringLiteral("image.mir"))), picture);
 
     ASSERT_TRUE(is_catalogue_file(crashed));
     EXPECT_FALSE(QFile::exists(crashed + QStringLiteral("-journal")));
