@@ -301,9 +301,12 @@ void loans_list_floor_bench(benchmark::State& state)
 
 // ---- printing ----
 
+// Both read a large base once untimed: at 100,000 books one timed pass is all there is, and
+// it must not be the one that first brings the base into the page cache.
 void select_family_bench(benchmark::State& state)
 {
     open_program_on(state);
+    select_family(Family::books);
     for (auto _ : state)
         select_family(Family::books);
 }
@@ -311,6 +314,7 @@ void select_family_bench(benchmark::State& state)
 void select_family_floor_bench(benchmark::State& state)
 {
     open_program_on(state);
+    read_bare(family_query(Family::books, 0), {QStringLiteral("%")});
     for (auto _ : state)
         read_bare(family_query(Family::books, 0), {QStringLiteral("%")});
 }
