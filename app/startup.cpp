@@ -45,7 +45,8 @@ struct WindowWatcher final : QObject {
     {
         if (event->type() == QEvent::Close) {
             event->ignore();
-            request_end_of_program();
+            if (watched != entry_window().window || may_close_entry_window())
+                request_end_of_program();
             return true;
         }
         if (event->type() == QEvent::Resize)

@@ -10,6 +10,7 @@
 #include "browse/publishers_tab.h"
 #include "entry/images.h"
 #include "entry/save_entry.h"
+#include "platform/dialogs.h"
 #include "storage/catalogue_db.h"
 
 #include <QComboBox>
@@ -25,6 +26,35 @@
 namespace {
 
 EntryWindow entry;
+QStringList opened_form;
+QList<QByteArray> opened_images;
+
+// What the user can change in the form, to tell whether anything changed since it opened.
+QStringList form_texts()
+{
+    QStringList texts;
+    for (const QLineEdit* field : entry.window->findChildren<QLineEdit*>())
+        texts << field->text();
+    for (const QPlainTextEdit* area : entry.window->findChildren<QPlainTextEdit*>())
+        texts << area->toPlainText();
+    for (const QComboBox* choice : entry.window->findChildren<QComboBox*>())
+        texts << QString::number(choice->currentIndex());
+    return texts;
+}
+
+QList<QByteArray> form_images()
+{
+    QList<QByteArray> images;
+    for (const PendingImage* image : {&entry.pending_cover, &entry.author.pending_portrait, &entry.co_author.pending_portrait})
+        images << image->value_or(QByteArray());
+    return images;
+}
+
+void remember_opened_form()
+{
+    opened_form = form_texts();
+    opened_images = form_images();
+}
 
 
 QLabel* caption(QWidget* parent, const QString& text, int x, int y, int w, int h, const QColor& colour)
@@ -298,7 +328,11 @@ void release_entry_window()
     entry = EntryWindow{};
 }
 
-void open_new_entry() { show_in_place_of_main_window(entry.window); }
+void open_new_entry()
+{
+    show_in_place_of_main_window(entry.window);
+    remember_opened_form();
+}
 
 void open_entry_for_book()
 {
@@ -337,6 +371,7 @@ void open_entry_for_book()
     if (co_author != 0)
         show_author_card(AuthorTarget::entry_coauthor, co_author);
     show_publisher_card(PublisherTarget::entry_publisher, publisher);
+    remember_opened_form();
 }
 
 void reset_entry_form()
@@ -369,4 +404,11 @@ void cancel_entry()
     entry.window->hide();
     reset_entry_form();
     show_book_card(selected_id(books_tab().book_list));
+}
+
+bool may_close_entry_window()
+{
+    if (!entry.window->isVisible() || (form_texts() == opened_form && form_images() == opened_images))
+        return true;
+    return ask_yes_no(entry_messages::unsaved_title, entry_messages::unsaved_question);
 }

@@ -132,3 +132,13 @@ void open_entry_for_book();
 void reset_entry_form();
 // Leaves the entry window for the main window (its "Annuler").
 void cancel_entry();
+
+namespace entry_messages {
+inline const QString unsaved_title = QStringLiteral("FOLIAN TOME");
+inline const QString unsaved_question =
+    QStringLiteral("Le livre en cours de saisie n'est pas enregistré. Voulez-vous quitter sans l'enregistrer ?");
+} // namespace entry_messages
+
+// Closing the entry window ends the program: when something was typed or chosen since the
+// form opened, the user is asked first. True when the program may end.
+bool may_close_entry_window();

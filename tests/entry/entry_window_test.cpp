@@ -1,3 +1,4 @@
+#include "app/app_state.h"
 #include "app/main_window.h"
 #include "app/pictures.h"
 #include "browse/books_tab.h"
@@ -10,6 +11,7 @@
 #include "tests/support/sample_base.h"
 
 #include <QBuffer>
+#include <functional>
 #include <QFile>
 #include <QImageReader>
 #include <QLabel>
@@ -304,6 +306,53 @@ TEST_F(EntryWindowTest, a_stored_blob_that_does_not_decode_keeps_the_picture_and
     modify(QStringLiteral("Les Misérables"));
     EXPECT_FALSE(entry_window().pending_cover.has_value());
     EXPECT_EQ(entry_window().cover->pixmap().toImage(), pictures().default_cover.toImage());
+}
+
+// Closing the entry window ends the program; what was typed is not thrown away unasked.
+TEST_F(EntryWindowTest, closing_the_entry_window_asks_before_losing_what_was_typed)
+{
+    // Opened and left as it was, new or for a book: it closes at once.
+    for (bool existing : {false, true}) {
+        if (existing)
+            modify(QStringLiteral("Les Misérables"));
+        else
+            QTest::mouseClick(main_window().new_button, Qt::LeftButton);
+        entry_window().window->close();
+        EXPECT_TRUE(dialogs.shown().isEmpty()) << existing;
+        EXPECT_TRUE(app_state().end_requested) << existing;
+        app_state().end_requested = false;
+        cancel_entry();
+    }
+
+    // A changed field, a chosen choice or a chosen picture: asked first; No keeps the form.
+    const std::function<void(EntryWindow&)> changes[] = {
+        [](EntryWindow& e) { e.title->setText(QStringLiteral("LES MISÉRABLES, TOME 2")); },
+        [](EntryWindow& e) { e.resume->setPlainText(QStringLiteral("Suite.")); },
+        [](EntryWindow& e) { choose(e.storage_choice, QStringLiteral("Bureau")); },
+        [](EntryWindow& e) { e.pending_cover = QByteArray("image"); },
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(&change - changes);
+        modify(QStringLiteral("Les Misérables"));
+        EntryWindow& e = entry_window();
+        change(e);
+        const QString title = e.title->text();
+        dialogs.clear();
+        dialogs.answer_no();
+        e.window->close();
+        ASSERT_EQ(dialogs.shown().size(), 1);
+        EXPECT_EQ(dialogs.shown()[0].title, QStringLiteral("FOLIAN TOME"));
+        EXPECT_EQ(dialogs.shown()[0].text,
+                  QStringLiteral("Le livre en cours de saisie n'est pas enregistré. Voulez-vous quitter sans l'enregistrer ?"));
+        EXPECT_FALSE(app_state().end_requested);
+        EXPECT_TRUE(e.window->isVisible());
+        EXPECT_EQ(e.title->text(), title);
+        dialogs.answer_yes();
+        e.window->close();
+        EXPECT_TRUE(app_state().end_requested);
+        app_state().end_requested = false;
+        cancel_entry();
+    }
 }
 
 } // namespace
