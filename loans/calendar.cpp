@@ -17,6 +17,8 @@ QCalendarWidget* make_calendar(QWidget* parent, int x, int y, int w, int h)
     calendar->setGeometry(x, y, w, h);
     calendar->setGridVisible(true);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    // Seven columns of about 27 pixels: "lun." and "mar." would be cut to "l…" and "m…".
+    calendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
     set_calendar_to_now(calendar);
     return calendar;
 }
