@@ -2,6 +2,7 @@
 
 #include <QImageReader>
 #include <QVector>
+#include <algorithm>
 
 namespace {
 
@@ -20,7 +21,7 @@ TgaHeader header_of(const QByteArray& bytes)
             byte_at(bytes, 7), word_at(bytes, 12), word_at(bytes, 14), byte_at(bytes, 16), byte_at(bytes, 17)};
 }
 
-// One pixel of `bytes_per_pixel` bytes, little-endian, as ARGB.
+// One pixel of `depth` bits, little-endian, as ARGB.
 QRgb colour_of(const uchar* p, int depth, bool has_alpha)
 {
     switch (depth) {
@@ -30,8 +31,8 @@ QRgb colour_of(const uchar* p, int depth, bool has_alpha)
     case 16: {
         const int v = p[0] | p[1] << 8;
         auto five = [](int bits) { return (bits << 3) | (bits >> 2); };
-        const int alpha = depth == 16 && has_alpha && !(v & 0x8000) ? 0 : 255;
-        return qRgba(five((v >> 10) & 31), five((v >> 5) & 31), five(v & 31), alpha);
+        // The sixteenth bit is left unset by many writers: it is not taken for transparency.
+        return qRgb(five((v >> 10) & 31), five((v >> 5) & 31), five(v & 31));
     }
     case 24:
         return qRgb(p[2], p[1], p[0]);
@@ -134,6 +135,16 @@ QImage read_tga(const QByteArray& bytes)
             for (int i = 0; i < count; ++i, at += pixel_size)
                 put(pixel(at));
         }
+    }
+    // A picture whose every pixel is fully transparent was written with an unused alpha channel.
+    if (has_alpha) {
+        bool any_alpha = false;
+        for (int y = 0; y < image.height() && !any_alpha; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            any_alpha = std::any_of(line, line + image.width(), [](QRgb c) { return qAlpha(c) != 0; });
+        }
+        if (!any_alpha)
+            image.reinterpretAsFormat(QImage::Format_RGB32);
     }
     return image;
 }

@@ -116,6 +116,15 @@ TEST(DecodeStoredImage, tga_files_of_every_version_and_kind)
         EXPECT_EQ(image.pixelColor(1, 1).rgb(), c.bottom_right.rgb()) << c.name;
     }
     EXPECT_EQ(decode_stored_image(cases[4].bytes).pixelColor(0, 0).alpha(), 0x80);
+    // An alpha channel left at zero everywhere, and the sixteenth bit of 16-bit pixels, hide nothing.
+    const QByteArray clear_alpha = tga(2, 32, 0x28, (red + '\0') + (green + '\0') + (blue + '\0') + (white + '\0'));
+    const QByteArray unset_bit = tga(2, 16, 0x21, QByteArray("\x00\x7c\xe0\x03\x1f\x00\xff\x7f", 8));
+    for (const QByteArray& bytes : {clear_alpha, unset_bit}) {
+        const QImage image = decode_stored_image(bytes);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.pixelColor(0, 0).alpha(), 255);
+        EXPECT_EQ(image.pixelColor(0, 0).rgb(), r.rgb());
+    }
     const QByteArray refused[] = {
         tga(2, 24, 0, blue + white + red),                    // a pixel short
         tga(10, 24, 0, packet(0x81) + red),                         // runs that end early
