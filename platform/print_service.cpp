@@ -18,9 +18,14 @@ QPrinter& shared_printer()
 
 bool print_with_dialog(QWebEngineView* view)
 {
-    QPrintDialog dialog(&shared_printer(), view->window());
+    QPrinter& printer = shared_printer();
+    QPrintDialog dialog(&printer, view->window());
     if (dialog.exec() != QDialog::Accepted)
         return false;
+    // Printed to a file, the web engine writes the PDF itself: its text stays text, where the
+    // printer path would send every page as a picture (megabytes a page, nothing to search).
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        return print_view_to_pdf(view, printer.outputFileName(), printer.pageLayout(), printer.pageRanges());
     QEventLoop loop;
     bool printed = false;
     QObject::connect(view, &QWebEngineView::printFinished, &loop, [&](bool ok) {
@@ -40,7 +45,7 @@ void set_print_backend(PrintBackend b) { backend = std::move(b); }
 
 bool print_view_through_service(QWebEngineView* view) { return backend ? backend(view) : print_with_dialog(view); }
 
-bool print_view_to_pdf(QWebEngineView* view, const QString& pdf_path)
+bool print_view_to_pdf(QWebEngineView* view, const QString& pdf_path, const QPageLayout& layout, const QPageRanges& ranges)
 {
     QEventLoop loop;
     bool printed = false;
@@ -49,7 +54,7 @@ bool print_view_to_pdf(QWebEngineView* view, const QString& pdf_path)
                          printed = ok;
                          loop.quit();
                      });
-    view->page()->printToPdf(pdf_path);
+    view->page()->printToPdf(pdf_path, layout, ranges);
     loop.exec();
     return printed;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPageLayout>
+#include <QPageRanges>
 #include <QString>
 #include <functional>
 
@@ -12,5 +14,8 @@ using PrintBackend = std::function<bool(QWebEngineView*)>;
 void set_print_backend(PrintBackend backend); // empty: back to the print dialog
 bool print_view_through_service(QWebEngineView* view);
 
-// The test implementation: writes the view's page into a PDF file and waits for it.
-bool print_view_to_pdf(QWebEngineView* view, const QString& pdf_path);
+// Writes the view's page into a PDF file and waits for it: what the tests print through,
+// and what the print dialog's "print to file" does.
+bool print_view_to_pdf(QWebEngineView* view, const QString& pdf_path,
+                       const QPageLayout& layout = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()),
+                       const QPageRanges& ranges = {});
