@@ -248,6 +248,7 @@ TEST_F(EntryWindowTest, tiff_tga_and_jpeg_2000_are_accepted_and_stored_as_they_a
     const std::pair<QString, QByteArray> files[] = {
         {QStringLiteral("image.tif"), encoded(Qt::blue, {8, 8}, "TIFF")},
         {QStringLiteral("image.tga"), small_tga()},
+        {QStringLiteral("ancienne.tga"), small_tga().chopped(26)}, // version 1.0: no footer
         {QStringLiteral("image.jp2"), fixture("small.jp2")},
         {QStringLiteral("image.j2k"), fixture("small.j2k")},
     };
