@@ -1,7 +1,9 @@
 #include "app/layout.h"
 
-#include "app/main_window.h"
-#include "app/pictures.h"
+#include "ui/proportional_layout.h"
+
+#include "ui/main_frame.h"
+#include "ui/pictures.h"
 #include "browse/authors_tab.h"
 #include "browse/books_tab.h"
 #include "documents/print_window.h"
@@ -9,33 +11,12 @@
 #include "loans/loans_tab.h"
 
 #include <QFrame>
-#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
-#include <cmath>
 
 namespace {
 
-struct Geometry {
-    QWidget* control;
-    int width;
-    int height;
-    int x;
-    int y;
-};
-
-QHash<QString, Geometry>& geometry_map()
-{
-    static QHash<QString, Geometry> map = [] {
-        QHash<QString, Geometry> empty;
-        empty.reserve(512);
-        return empty;
-    }();
-    return map;
-}
-
-QString key_of(const QWidget* control) { return QString::number(reinterpret_cast<quintptr>(control)); }
 
 // Logos swap by size, the print window's hidden button stays hidden, and the "Pret"
 // option frame keeps its place: none of them is scaled.
@@ -100,28 +81,7 @@ void follow_card_views()
     portrait->setPixmap(pictures().default_portrait);
 }
 
-double factor_x = 1.0;
-double factor_y = 1.0;
-
 } // namespace
-
-int nearest(double value) { return static_cast<int>(std::nearbyint(value)); }
-
-QRect scaled_geometry(const QRect& base, double fx, double fy)
-{
-    return QRect(nearest(base.x() * fx), nearest(base.y() * fy), nearest(base.width() * fx), nearest(base.height() * fy));
-}
-
-void clear_geometry_map()
-{
-    geometry_map().clear();
-    factor_x = factor_y = 1.0;
-}
-
-void record_geometry(QWidget* control)
-{
-    geometry_map().insert(key_of(control), {control, control->width(), control->height(), control->x(), control->y()});
-}
 
 void record_all_geometries()
 {
@@ -129,12 +89,10 @@ void record_all_geometries()
         record_children(window);
 }
 
-int recorded_control_count() { return static_cast<int>(geometry_map().size()); }
-
 void apply_layout()
 {
     QWidget* main = main_window().window;
-    if (!main || geometry_map().isEmpty())
+    if (!main || recorded_control_count() == 0)
         return;
     int width = main->width();
     int height = main->height();
@@ -148,16 +106,7 @@ void apply_layout()
     if (main->size() != QSize(width, height))
         main->resize(width, height);
 
-    factor_x = width / 810.0;
-    factor_y = height / 675.0;
-    for (const Geometry& g : std::as_const(geometry_map()))
-        g.control->setGeometry(scaled_geometry(QRect(g.x, g.y, g.width, g.height), factor_x, factor_y));
+    scale_recorded_controls(width / 810.0, height / 675.0);
     follow_card_views();
     show_logos(width > 910 && height > 910);
-}
-
-void place_late_control(QWidget* control, const QRect& base)
-{
-    geometry_map().insert(key_of(control), {control, base.width(), base.height(), base.x(), base.y()});
-    control->setGeometry(scaled_geometry(base, factor_x, factor_y));
 }

@@ -1,24 +1,10 @@
 #pragma once
 
-#include <QRect>
+#include "ui/proportional_layout.h"
 
-class QWidget;
+// The proportional layout of the main, entry and print windows.
 
-// Proportional layout: every control of the main, entry and print windows keeps its
-// geometry at the base size 810 x 675 and is scaled from it on every resize.
-
-// Rounded to the nearest integer, halves to the even one: 37.5 -> 38, 22.5 -> 22.
-int nearest(double value);
-// The geometry of a control recorded as `base`, for factors fx and fy.
-QRect scaled_geometry(const QRect& base, double fx, double fy);
-
-void clear_geometry_map();
-// Stores the control's current geometry as its base geometry (a second call replaces it).
-void record_geometry(QWidget* control);
 // Records every control of the three windows, the tab pages' contents included.
 void record_all_geometries();
-int recorded_control_count();
 // Runs for every resize event of the main, entry or print window.
 void apply_layout();
-// Records a control made after start-up (the print view) with its base geometry and lays it out.
-void place_late_control(QWidget* control, const QRect& base);

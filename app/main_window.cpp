@@ -1,21 +1,23 @@
 #include "app/main_window.h"
+#include "ui/main_frame.h"
 
-#include "app/fonts_and_colours.h"
-#include "app/pictures.h"
+#include "ui/fonts_and_colours.h"
+#include "ui/pictures.h"
 #include "browse/authors_tab.h"
 #include "browse/books_tab.h"
 #include "browse/categories_tab.h"
-#include "browse/category_management.h"
-#include "browse/storage_places.h"
+#include "options/category_management.h"
+#include "options/storage_places.h"
 #include "documents/print_window.h"
 #include "entry/entry_window.h"
 #include "info/info_windows.h"
 #include "loans/loan_dialog.h"
 #include "loans/loans_tab.h"
-#include "storage/bases_options.h"
+#include "options/bases_options.h"
 #include "browse/publishers_tab.h"
-#include "browse/reload.h"
-#include "storage/catalogue_db.h"
+#include "app/reload.h"
+#include "browse/book_deletion.h"
+#include "ui/reload.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -23,7 +25,7 @@
 #include <QTabWidget>
 
 namespace {
-MainWindow frame;
+MainWindow& frame = main_window();
 
 QLabel* make_count(QWidget* parent, int x, int y, int w, int h, const QColor& colour)
 {
@@ -44,58 +46,6 @@ void connect_bottom_bar()
                      [] { delete_book(selected_id(books_tab().book_list)); });
 }
 } // namespace
-
-MainWindow& main_window() { return frame; }
-
-QLabel* make_text(QWidget* parent, int x, int y, int w, int h, const QString& text)
-{
-    auto* label = new QLabel(text, parent);
-    label->setGeometry(x, y, w, h);
-    return label;
-}
-
-QLabel* make_picture(QWidget* parent, int x, int y, int w, int h, const QPixmap& picture)
-{
-    QLabel* view = make_text(parent, x, y, w, h);
-    show_picture_fitted(view, picture);
-    return view;
-}
-
-QPushButton* make_image_button(QWidget* parent, int x, int y, int w, int h, const QPixmap& picture)
-{
-    auto* button = new QPushButton(parent);
-    button->setGeometry(x, y, w, h);
-    button->setIcon(QIcon(picture));
-    button->setIconSize(picture.size());
-    return button;
-}
-
-void chain_tab_order(std::initializer_list<QWidget*> controls)
-{
-    QWidget* previous = nullptr;
-    for (QWidget* control : controls) {
-        if (previous)
-            QWidget::setTabOrder(previous, control);
-        previous = control;
-    }
-}
-
-QPushButton* make_button(QWidget* parent, const QString& text, int x, int y, int w, int h)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setGeometry(x, y, w, h);
-    return button;
-}
-
-void show_in_place_of_main_window(QWidget* window)
-{
-    QWidget* main = frame.window;
-    const QRect place = main->geometry();
-    main->hide();
-    window->setFixedSize(place.size());
-    window->move(main->pos());
-    window->show();
-}
 
 QWidget* build_main_window(int x, int y, int width, int height)
 {
@@ -167,6 +117,7 @@ QWidget* build_main_window(int x, int y, int width, int height)
                      frame.about_button});
 
     connect_bottom_bar();
+    set_reload_all_lists(reload_every_list);
     window->hide();
     return window;
 }
@@ -177,14 +128,3 @@ void release_main_window()
     frame = MainWindow{};
 }
 
-void show_current_base_label()
-{
-    if (frame.current_base_label)
-        frame.current_base_label->setText(QStringLiteral("Base actuelle: ") + current_base().name);
-}
-
-void show_version_label()
-{
-    if (frame.version_label)
-        frame.version_label->setText(version_label_text());
-}

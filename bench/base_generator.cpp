@@ -1,6 +1,6 @@
 #include "bench/base_generator.h"
 
-#include "storage/catalogue_db.h"
+#include "catalogue/base.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,22 +1,23 @@
 // What a user waits for, on generated bases of 1,000 to 100,000 books with and without
 // 100 KB covers. Each figure has its floor measured in the same run: the bare SQLite
 // reading of the same rows, or for the merge a plain placeholder replace writing the same bytes.
-#include "app/main_window.h"
+#include "ui/main_frame.h"
 #include "app/startup.h"
 #include "bench/base_generator.h"
 #include "browse/authors_tab.h"
 #include "browse/books_tab.h"
 #include "browse/categories_tab.h"
 #include "browse/publishers_tab.h"
-#include "browse/reload.h"
-#include "documents/default_templates.h"
+#include "ui/reload.h"
+#include "catalogue/default_templates.h"
 #include "documents/print_window.h"
 #include "documents/record_table.h"
 #include "loans/calendar.h"
 #include "loans/loans_tab.h"
 #include "platform/program_folder.h"
 #include "platform/screen.h"
-#include "storage/catalogue_db.h"
+#include "catalogue/base.h"
+#include "catalogue/query.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -212,7 +213,7 @@ void author_card_bench(benchmark::State& state)
     open_program_on(state);
     const qint64 id = middle_id("auteur");
     for (auto _ : state)
-        show_author_card(AuthorTarget::authors_tab, id);
+        show_author_card(id);
 }
 
 void author_card_floor_bench(benchmark::State& state)
@@ -230,7 +231,7 @@ void publisher_card_bench(benchmark::State& state)
     open_program_on(state);
     const qint64 id = middle_id("editeur");
     for (auto _ : state)
-        show_publisher_card(PublisherTarget::publishers_tab, id);
+        show_publisher_card(id);
 }
 
 void publisher_card_floor_bench(benchmark::State& state)

@@ -1,9 +1,9 @@
 // One apply_layout pass over every recorded control of the three windows.
 #include "app/layout.h"
-#include "app/main_window.h"
+#include "ui/main_frame.h"
 #include "app/startup.h"
 #include "platform/screen.h"
-#include "storage/catalogue_db.h"
+#include "catalogue/base.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // time from main() until the main window shows its filled lists, peak memory, and
 // whether the web engine was started.
 // Usage: startup_probe books cover_bytes
-#include "app/main_window.h"
+#include "ui/main_frame.h"
 #include "app/startup.h"
 #include "bench/base_generator.h"
 #include "browse/books_tab.h"

@@ -1,5 +1,5 @@
 // Opening a base: the program's open against the bare SQLite open of the same file.
-#include "storage/catalogue_db.h"
+#include "catalogue/base.h"
 
 #include <QApplication>
 #include <QSqlDatabase>

@@ -1,14 +1,13 @@
 #include "browse/authors_tab.h"
 
-#include "app/fonts_and_colours.h"
-#include "app/main_window.h"
-#include "app/pictures.h"
+#include "ui/fonts_and_colours.h"
+#include "ui/main_frame.h"
+#include "ui/pictures.h"
 #include "browse/books_tab.h"
-#include "browse/card_controls.h"
-#include "entry/entry_window.h"
-#include "entry/images.h"
-#include "loans/long_date.h"
-#include "storage/catalogue_db.h"
+#include "ui/card_controls.h"
+#include "ui/images.h"
+#include "catalogue/long_date.h"
+#include "catalogue/cards.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -23,44 +22,6 @@ AuthorsTab tab;
 QLabel* make_author_value(QWidget* page, int x, int y, int w, int h)
 {
     return make_value(page, x, y, w, h, colours::authors, 5);
-}
-
-void show_on_authors_tab(const QSqlQuery& row, bool found, qint64 author_id)
-{
-    auto text = [&](int column) { return found ? row.value(column).toString() : QString(); };
-    tab.name->setText(text(1) + QLatin1Char(' ') + text(0));
-    tab.dates_line->setText(QLatin1Char('(') + long_date_text(text(2)) + QLatin1Char('-') + long_date_text(text(3))
-                            + QLatin1Char(')'));
-    tab.notes->setPlainText(text(4));
-    tab.birthplace_line->setText(QStringLiteral("Né(e) à ") + text(7));
-    tab.nationality_line->setText(QStringLiteral("Nationalité: ") + text(8));
-    tab.biography->setPlainText(text(9));
-    show_stored_image(tab.portrait, found ? row.value(6).toByteArray() : QByteArray(), pictures().default_portrait);
-
-    clear_record_list(tab.written_books);
-    QSqlQuery books;
-    if (run_query(books, QStringLiteral("SELECT id, titre FROM livres WHERE auteur=? OR coauteur=? ORDER BY titre"),
-                  {author_id, author_id}))
-        fill_record_list(tab.written_books, books, [](const QSqlQuery& r) { return r.value(1).toString(); });
-}
-
-// Fills an author page of the entry window from the row, and links the page to it.
-void show_on_entry_page(AuthorPage& page, const QSqlQuery& row, bool found)
-{
-    auto text = [&](int column) { return found ? row.value(column).toString() : QString(); };
-    page.name->setText(text(0));
-    page.first_name->setText(text(1));
-    page.birth->setText(text(2));
-    page.death->setText(text(3));
-    page.notes->setPlainText(text(4));
-    page.birthplace->setText(text(7));
-    page.nationality->setText(text(8));
-    page.biography->setPlainText(text(9));
-    page.id_label->setText(text(5));
-    page.id_label->show();
-    page.name_caption->setText(QStringLiteral("Nom et réference"));
-    show_stored_entry_image(page.portrait, found ? row.value(6).toByteArray() : QByteArray(), page.pending_portrait,
-                            pictures().default_portrait);
 }
 
 } // namespace
@@ -101,7 +62,7 @@ void build_authors_tab(QWidget* page)
 
     // The keyboard reads the page from left to right: the list and its filter, the books, the card.
     chain_tab_order({tab.author_list.view, tab.author_filter, tab.written_books.view, tab.notes, tab.biography});
-    on_user_selection(tab.author_list, [](qint64 id) { show_author_card(AuthorTarget::authors_tab, id); });
+    on_user_selection(tab.author_list, [](qint64 id) { show_author_card(id); });
     QObject::connect(tab.author_filter, &QLineEdit::textChanged, tab.author_filter,
                      [](const QString& text) { filter_authors_by_name(text, tab.author_list); });
     on_user_selection(tab.written_books,
@@ -110,26 +71,19 @@ void build_authors_tab(QWidget* page)
 
 void filter_authors_by_name(const QString& text, const RecordList& target)
 {
-    QSqlQuery query;
-    if (!run_query(query, QStringLiteral("SELECT id, nom, prenom FROM auteur WHERE nom LIKE ? ORDER BY nom"),
-                   {text + QLatin1Char('%')}))
-        return;
-    fill_record_list(target, query, [](const QSqlQuery& row) {
-        return row.value(1).toString() + QLatin1Char(' ') + row.value(2).toString();
-    });
+    set_record_rows(target, authors_with_name_prefix(text));
 }
 
-void show_author_card(AuthorTarget target, qint64 author_id)
+void show_author_card(qint64 author_id)
 {
-    QSqlQuery row;
-    if (!run_query(row, QStringLiteral("SELECT nom, prenom, naissance, mort, notes, id, image, lieudenaissance, "
-                                       "nationalite, biographie FROM auteur WHERE id=?"),
-                   {author_id}))
-        return;
-    const bool found = row.next();
-    if (target == AuthorTarget::authors_tab)
-        show_on_authors_tab(row, found, author_id);
-    else
-        show_on_entry_page(target == AuthorTarget::entry_author ? entry_window().author : entry_window().co_author, row,
-                           found);
+    const Auteur author = read_author(author_id).value_or(Auteur{});
+    tab.name->setText(author.prenom + QLatin1Char(' ') + author.nom);
+    tab.dates_line->setText(QLatin1Char('(') + long_date_text(author.naissance) + QLatin1Char('-') + long_date_text(author.mort)
+                            + QLatin1Char(')'));
+    tab.notes->setPlainText(author.notes);
+    tab.birthplace_line->setText(QStringLiteral("Né(e) à ") + author.lieudenaissance);
+    tab.nationality_line->setText(QStringLiteral("Nationalité: ") + author.nationalite);
+    tab.biography->setPlainText(author.biographie);
+    show_stored_image(tab.portrait, author.image, pictures().default_portrait);
+    set_record_rows(tab.written_books, books_of_author(author_id));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browse/record_list.h"
+#include "ui/record_list.h"
 
 class QFrame;
 class QLabel;
@@ -34,12 +34,10 @@ struct AuthorsTab {
     QWidget* nationality_bar = nullptr;
 };
 
-// Where an author looked up is shown: this tab's card, or a page of the entry window.
-enum class AuthorTarget { authors_tab, entry_author, entry_coauthor };
-
 AuthorsTab& authors_tab();
 void build_authors_tab(QWidget* page);
 
 // Authors whose surname starts with `text`, surname first.
 void filter_authors_by_name(const QString& text, const RecordList& target);
-void show_author_card(AuthorTarget target, qint64 author_id);
+// Fills the card with the author, their portrait and their books; an unknown id empties it.
+void show_author_card(qint64 author_id);

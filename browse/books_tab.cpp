@@ -1,16 +1,16 @@
 #include "browse/books_tab.h"
 
-#include "app/app_state.h"
-#include "app/fonts_and_colours.h"
-#include "app/main_window.h"
-#include "app/pictures.h"
+#include "ui/app_state.h"
+#include "ui/fonts_and_colours.h"
+#include "ui/main_frame.h"
+#include "ui/pictures.h"
 #include "browse/authors_tab.h"
-#include "browse/card_controls.h"
+#include "ui/card_controls.h"
 #include "browse/publishers_tab.h"
-#include "entry/images.h"
-#include "loans/loan_state.h"
-#include "loans/long_date.h"
-#include "storage/catalogue_db.h"
+#include "ui/images.h"
+#include "catalogue/cards.h"
+#include "catalogue/loans.h"
+#include "catalogue/long_date.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -29,85 +29,14 @@ QLabel* make_detail_line(QWidget* page, int y, const QColor& colour)
     return make_value(page, 630, y, 150, 20, colour, 7);
 }
 
-// The book row as the card needs it: the columns of `livres` and the two names of its classification.
-struct BookCardRow {
-    QString titre;
-    qint64 auteur = 0;
-    qint64 edition = 0;
-    QString sortie;
-    QString isbn;
-    QString note;
-    QString resume;
-    QByteArray image;
-    qint64 rangement = 0;
-    QString type;
-    QString langue;
-    qint64 souscategorie = 0;
-    qint64 classement = 0;
-    qint64 coauteur = 0;
-    QString nomcate;
-    QString nomsouscat;
-};
-
-BookCardRow read_book_card_row(qint64 book_id)
-{
-    BookCardRow row;
-    QSqlQuery query;
-    if (run_query(query,
-                  QStringLiteral("SELECT titre, auteur, edition, sortie, isbn, note, resume, image, rangement, type, "
-                                 "langue, souscategorie, classement, coauteur, nomcate, nomsouscat FROM livres "
-                                 "INNER JOIN categories ON categories.idc=livres.categorie "
-                                 "INNER JOIN souscategorie ON souscategorie.idsc=livres.souscategorie WHERE id=?"),
-                  {book_id})
-        && query.next()) {
-        row.titre = query.value(0).toString();
-        row.auteur = query.value(1).toLongLong();
-        row.edition = query.value(2).toLongLong();
-        row.sortie = query.value(3).toString();
-        row.isbn = query.value(4).toString();
-        row.note = query.value(5).toString();
-        row.resume = query.value(6).toString();
-        row.image = query.value(7).toByteArray();
-        row.rangement = query.value(8).toLongLong();
-        row.type = query.value(9).toString();
-        row.langue = query.value(10).toString();
-        row.souscategorie = query.value(11).toLongLong();
-        row.classement = query.value(12).toLongLong();
-        row.coauteur = query.value(13).toLongLong();
-        row.nomcate = query.value(14).toString();
-        row.nomsouscat = query.value(15).toString();
-    }
-    return row;
-}
-
-// "prenom nom" of an author, or nothing when there is no such row.
-std::optional<QString> author_name(qint64 author_id)
-{
-    QSqlQuery query;
-    if (run_query(query, QStringLiteral("SELECT prenom, nom FROM auteur WHERE id=?"), {author_id}) && query.next())
-        return query.value(0).toString() + QLatin1Char(' ') + query.value(1).toString();
-    return std::nullopt;
-}
-
-QString single_text(const QString& statement, qint64 id)
-{
-    QSqlQuery query;
-    if (run_query(query, statement, {id}) && query.next())
-        return query.value(0).toString();
-    return {};
-}
-
 void show_loan_state(qint64 book_id)
 {
     AppState& state = app_state();
     state.current_book = book_id;
-    const qint64 loan = current_loan(book_id);
-    QSqlQuery query;
-    if (loan > 0 && run_query(query, QStringLiteral("SELECT pretnom, pretdateA FROM pret WHERE pretref=?"), {loan})
-        && query.next()) {
+    if (const std::optional<OpenLoan> loan = open_loan_of(book_id)) {
         state.current_book_lent = true;
-        state.current_borrower = query.value(0).toString();
-        state.current_loan_start_date = query.value(1).toLongLong();
+        state.current_borrower = loan->borrower;
+        state.current_loan_start_date = loan->start;
         tab.loan_banner->setText(QStringLiteral("Ce livre est actuellement prêté à ") + state.current_borrower
                                  + QStringLiteral(" depuis le ")
                                  + long_date_text(date_number_text(state.current_loan_start_date)));
@@ -175,51 +104,42 @@ void build_books_tab(QWidget* page)
                      [](const QString& text) { filter_books_by_title(text); });
 }
 
-QString book_reference(qint64 souscategorie, qint64 classement)
-{
-    return QString::number(souscategorie) + QLatin1Char('-') + QStringLiteral("%1").arg(classement, 4, 10, QLatin1Char('0'));
-}
-
 void filter_books_by_title(const QString& text)
 {
-    QSqlQuery query;
-    if (!run_query(query, QStringLiteral("SELECT id, titre FROM livres WHERE titre LIKE ? ORDER BY titre"),
-                   {text + QLatin1Char('%')}))
-        return;
-    fill_record_list(tab.book_list, query, [](const QSqlQuery& row) { return row.value(1).toString(); });
+    set_record_rows(tab.book_list, books_with_title_prefix(text));
     apply_bottom_bar_rule();
 }
 
 void show_book_card(qint64 book_id)
 {
-    const BookCardRow book = read_book_card_row(book_id);
+    const BookCard card = read_book_card(book_id);
+    const Livre& book = card.book;
     tab.title->setText(book.titre);
     tab.title->setToolTip(book.titre);
-    tab.release_line->setText(QStringLiteral("Sortie en ") + book.sortie);
+    tab.release_line->setText(QStringLiteral("Sortie en ") + card.sortie);
     tab.resume->setPlainText(book.resume);
     tab.notes->setPlainText(book.note);
     tab.isbn_line->setText(QStringLiteral("Isbn: ") + book.isbn);
     tab.type_line->setText(QStringLiteral("Type: ") + book.type);
     tab.language_line->setText(QStringLiteral("langue: ") + book.langue);
-    tab.reference_line->setText(book_reference(book.souscategorie, book.classement) + QStringLiteral(": ")
-                                + book.nomcate + QLatin1Char('/') + book.nomsouscat);
+    tab.reference_line->setText(book_reference(book.souscategorie, book.classement) + QStringLiteral(": ") + card.nomcate
+                                + QLatin1Char('/') + card.nomsouscat);
     show_stored_image(tab.cover, book.image, pictures().default_cover);
 
-    QString author_text = QStringLiteral("par ") + author_name(book.auteur).value_or(QStringLiteral(" "));
-    if (const auto co_author = author_name(book.coauteur))
-        author_text += QStringLiteral(" et ") + *co_author;
+    QString author_text = QStringLiteral("par ") + card.author_name.value_or(QStringLiteral(" "));
+    if (card.co_author_name)
+        author_text += QStringLiteral(" et ") + *card.co_author_name;
     tab.author_line->setText(author_text);
-    tab.publisher_line->setText(
-        QStringLiteral("Edition: ") + single_text(QStringLiteral("SELECT nomediteur FROM editeur WHERE id=?"), book.edition));
+    tab.publisher_line->setText(QStringLiteral("Edition: ") + card.publisher_name);
 
     // The Authors and Publishers tabs follow the book being looked at.
     if (main_window().tab_panel->currentIndex() == books_tab_index) {
         select_id(publishers_tab().publisher_list, book.edition);
-        show_publisher_card(PublisherTarget::publishers_tab, book.edition);
+        show_publisher_card(book.edition);
         select_id(authors_tab().author_list, book.auteur);
-        show_author_card(AuthorTarget::authors_tab, book.auteur);
+        show_author_card(book.auteur);
     }
-    tab.place_line->setText(single_text(QStringLiteral("SELECT nom FROM rangement WHERE id=?"), book.rangement));
+    tab.place_line->setText(card.place_name);
     show_loan_state(book_id);
 }
 
@@ -232,9 +152,9 @@ void jump_to_record(const RecordList& target, const RecordList& source, int tab_
     if (tab_index == books_tab_index)
         show_book_card(id);
     else if (tab_index == authors_tab_index)
-        show_author_card(AuthorTarget::authors_tab, id);
+        show_author_card(id);
     else if (tab_index == publishers_tab_index)
-        show_publisher_card(PublisherTarget::publishers_tab, id);
+        show_publisher_card(id);
     main_window().tab_panel->setCurrentIndex(tab_index);
     apply_bottom_bar_rule();
     clear_selection(source);

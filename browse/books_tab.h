@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browse/record_list.h"
+#include "ui/record_list.h"
 
 #include <QString>
 
@@ -45,9 +45,6 @@ struct BooksTab {
 
 BooksTab& books_tab();
 void build_books_tab(QWidget* page);
-
-// "1012-0007": the sub-category id, a minus sign, the running number on four digits at least.
-QString book_reference(qint64 souscategorie, qint64 classement);
 
 void filter_books_by_title(const QString& text);
 // Fills the card and the card state from one book; 0 empties the card.

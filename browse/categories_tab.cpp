@@ -1,13 +1,12 @@
 #include "browse/categories_tab.h"
 
-#include "app/fonts_and_colours.h"
-#include "app/main_window.h"
-#include "app/pictures.h"
+#include "ui/fonts_and_colours.h"
+#include "ui/main_frame.h"
+#include "ui/pictures.h"
 #include "browse/authors_tab.h"
 #include "browse/books_tab.h"
-#include "browse/card_controls.h"
+#include "ui/card_controls.h"
 #include "browse/publishers_tab.h"
-#include "storage/catalogue_db.h"
 
 #include <QLabel>
 #include <QListView>
@@ -19,34 +18,6 @@ CategoriesTab tab;
 constexpr int kind_role = Qt::UserRole + 1;
 // Set while the program refills the tree: only the user's selections run the handler.
 bool refilling_tree = false;
-
-void refill_list(const RecordList& list, const QString& statement, qint64 id, bool names)
-{
-    QSqlQuery query;
-    if (!run_query(query, statement, {id}))
-        return;
-    fill_record_list(list, query, [names](const QSqlQuery& row) {
-        return names ? row.value(1).toString() + QLatin1Char(' ') + row.value(2).toString() : row.value(1).toString();
-    });
-}
-
-// "categorie" or "souscategorie": the column of `livres` that holds the node's id.
-void fill_details(const QString& column, qint64 id)
-{
-    refill_list(tab.books, QStringLiteral("SELECT id, titre FROM livres WHERE %1=? ORDER BY titre").arg(column), id, false);
-    refill_list(tab.authors,
-                QStringLiteral("SELECT auteur.id, auteur.nom, auteur.prenom FROM auteur INNER JOIN livres ON "
-                               "auteur.id = livres.auteur OR auteur.id = livres.coauteur WHERE livres.%1 = ? "
-                               "GROUP BY auteur.id ORDER BY auteur.nom")
-                    .arg(column),
-                id, true);
-    refill_list(tab.publishers,
-                QStringLiteral("SELECT editeur.id, editeur.nomediteur FROM editeur INNER JOIN livres ON "
-                               "editeur.id = livres.edition WHERE livres.%1 = ? GROUP BY editeur.id "
-                               "ORDER BY editeur.nomediteur")
-                    .arg(column),
-                id, false);
-}
 
 RecordList make_detail_list(QWidget* page, int x, const QColor& colour)
 {
@@ -105,23 +76,12 @@ void build_categories_tab(QWidget* page)
 
 void show_category_node(NodeKind kind, qint64 id)
 {
-    QSqlQuery names;
-    if (kind == NodeKind::sub_category) {
-        if (run_query(names, QStringLiteral("SELECT nomcate, nomsouscat FROM souscategorie INNER JOIN categories ON "
-                                            "categories.idc=souscategorie.refmere WHERE idsc=?"),
-                      {id})) {
-            const bool found = names.next();
-            tab.name_line->setText(found ? names.value(0).toString() : QString());
-            tab.second_line->setText(found ? names.value(1).toString() : QString());
-        }
-        fill_details(QStringLiteral("souscategorie"), id);
-        return;
-    }
-    if (run_query(names, QStringLiteral("SELECT nomcate FROM categories WHERE idc=?"), {id})) {
-        tab.name_line->setText(names.next() ? names.value(0).toString() : QString());
-        tab.second_line->setText(QStringLiteral("Toutes les sous-catégories"));
-    }
-    fill_details(QStringLiteral("categorie"), id);
+    CategoryDetails details = read_category_details(kind, id);
+    tab.name_line->setText(details.name_line);
+    tab.second_line->setText(details.second_line);
+    set_record_rows(tab.books, std::move(details.books));
+    set_record_rows(tab.authors, std::move(details.authors));
+    set_record_rows(tab.publishers, std::move(details.publishers));
 }
 
 void clear_category_tree()
@@ -131,7 +91,7 @@ void clear_category_tree()
     refilling_tree = false;
 }
 
-void add_category_node(qint64 idc, const QString& text, const QList<std::pair<qint64, QString>>& sub_categories)
+void add_category_node(qint64 idc, const QString& text, const std::vector<std::pair<qint64, QString>>& sub_categories)
 {
     refilling_tree = true;
     auto* node = new QTreeWidgetItem(tab.tree, QStringList{text});

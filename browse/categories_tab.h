@@ -1,6 +1,7 @@
 #pragma once
 
-#include "browse/record_list.h"
+#include "catalogue/cards.h"
+#include "ui/record_list.h"
 
 class QLabel;
 class QTreeWidget;
@@ -25,14 +26,12 @@ struct CategoriesTab {
     RecordList publishers; // "Editeurs:"
 };
 
-// A tree node knows whether it is a category or a sub-category, whatever its id.
-enum class NodeKind { category, sub_category };
-
 CategoriesTab& categories_tab();
 void build_categories_tab(QWidget* page);
 
+// A tree node knows whether it is a category or a sub-category, whatever its id.
 void show_category_node(NodeKind kind, qint64 id);
 // Empties the tree and adds a category node with its sub-category nodes (collapsed).
 void clear_category_tree();
-void add_category_node(qint64 idc, const QString& text, const QList<std::pair<qint64, QString>>& sub_categories);
+void add_category_node(qint64 idc, const QString& text, const std::vector<std::pair<qint64, QString>>& sub_categories);
 void clear_category_details();

@@ -1,13 +1,12 @@
 #include "browse/publishers_tab.h"
 
-#include "app/fonts_and_colours.h"
-#include "app/main_window.h"
-#include "app/pictures.h"
+#include "ui/fonts_and_colours.h"
+#include "ui/main_frame.h"
+#include "ui/pictures.h"
 #include "browse/authors_tab.h"
 #include "browse/books_tab.h"
-#include "browse/card_controls.h"
-#include "entry/entry_window.h"
-#include "storage/catalogue_db.h"
+#include "ui/card_controls.h"
+#include "catalogue/cards.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -19,58 +18,6 @@ namespace {
 PublishersTab tab;
 
 QLabel* make_line(QWidget* page, int y) { return make_value(page, 225, y, 200, 20, colours::publishers, 4); }
-
-void show_on_publishers_tab(const QSqlQuery& row, bool found)
-{
-    auto text = [&](int column) { return found ? row.value(column).toString() : QString(); };
-    tab.name->setText(text(0));
-    tab.foundation_line->setText(QStringLiteral("fondée en:") + text(7));
-    tab.founder_line->setText(QStringLiteral("par:") + text(8));
-    tab.country_line->setText(QStringLiteral("Pays: ") + text(9));
-    tab.notes->setPlainText(text(10));
-    tab.address1->setText(text(1));
-    tab.address2->setText(text(2));
-    tab.postal_code->setText(text(3));
-    tab.town->setText(text(4));
-}
-
-void show_on_entry_page(const QSqlQuery& row, bool found)
-{
-    auto text = [&](int column) { return found ? row.value(column).toString() : QString(); };
-    PublisherPage& page = entry_window().publisher;
-    page.name->setText(text(0));
-    page.foundation_year->setText(text(7));
-    page.founder->setText(text(8));
-    page.country->setText(text(9));
-    page.notes->setPlainText(text(10));
-    page.id_label->setText(text(6));
-    page.id_label->show();
-    page.address1->setText(text(1));
-    page.address2->setText(text(2));
-    page.postal_code->setText(text(3));
-    page.city->setText(text(4));
-    page.name_caption->setText(QStringLiteral("Editeur et reference"));
-}
-
-void fill_publisher_lists(qint64 publisher_id)
-{
-    clear_record_list(tab.published_books);
-    QSqlQuery books;
-    if (run_query(books, QStringLiteral("SELECT id, titre FROM livres WHERE edition=? ORDER BY titre"), {publisher_id}))
-        fill_record_list(tab.published_books, books, [](const QSqlQuery& r) { return r.value(1).toString(); });
-
-    // One line per pairing of author and co-author published here, ordered by surname.
-    clear_record_list(tab.published_authors);
-    QSqlQuery authors;
-    if (run_query(authors,
-                  QStringLiteral("SELECT DISTINCT livres.edition, livres.auteur, livres.coauteur, auteur.id, auteur.nom, "
-                                 "auteur.prenom FROM livres INNER JOIN auteur ON auteur.id=livres.auteur "
-                                 "OR auteur.id=livres.coauteur WHERE livres.edition=? ORDER BY auteur.nom"),
-                  {publisher_id}))
-        fill_record_list(
-            tab.published_authors, authors,
-            [](const QSqlQuery& r) { return r.value(5).toString() + QLatin1Char(' ') + r.value(4).toString(); }, 3);
-}
 
 } // namespace
 
@@ -118,7 +65,7 @@ void build_publishers_tab(QWidget* page)
 
     chain_tab_order({tab.publisher_list.view, tab.publisher_filter, tab.notes, tab.published_books.view,
                      tab.published_authors.view});
-    on_user_selection(tab.publisher_list, [](qint64 id) { show_publisher_card(PublisherTarget::publishers_tab, id); });
+    on_user_selection(tab.publisher_list, [](qint64 id) { show_publisher_card(id); });
     QObject::connect(tab.publisher_filter, &QLineEdit::textChanged, tab.publisher_filter,
                      [](const QString& text) { filter_publishers_by_name(text, tab.publisher_list); });
     on_user_selection(tab.published_books,
@@ -130,24 +77,27 @@ void build_publishers_tab(QWidget* page)
 
 void filter_publishers_by_name(const QString& text, const RecordList& target)
 {
-    QSqlQuery query;
-    if (!run_query(query, QStringLiteral("SELECT id, nomediteur FROM editeur WHERE nomediteur LIKE ? ORDER BY nomediteur"),
-                   {text + QLatin1Char('%')}))
-        return;
-    fill_record_list(target, query, [](const QSqlQuery& row) { return row.value(1).toString(); });
+    set_record_rows(target, publishers_with_name_prefix(text));
 }
 
-void show_publisher_card(PublisherTarget target, qint64 publisher_id)
+void show_publisher_card(qint64 publisher_id)
 {
-    QSqlQuery row;
-    if (run_query(row, QStringLiteral("SELECT nomediteur, adresse1, adresse2, codepostal, ville, notes, id, "
-                                      "annefondation, fondateur, pays, editeurnotes FROM editeur WHERE id=?"),
-                  {publisher_id})) {
-        const bool found = row.next();
-        if (target == PublisherTarget::publishers_tab)
-            show_on_publishers_tab(row, found);
-        else
-            show_on_entry_page(row, found);
-    }
-    fill_publisher_lists(publisher_id);
+    const Editeur publisher = read_publisher(publisher_id).value_or(Editeur{});
+    tab.name->setText(publisher.nomediteur);
+    tab.foundation_line->setText(QStringLiteral("fondée en:") + publisher.annefondation.toString());
+    tab.founder_line->setText(QStringLiteral("par:") + publisher.fondateur);
+    tab.country_line->setText(QStringLiteral("Pays: ") + publisher.pays);
+    tab.notes->setPlainText(publisher.editeurnotes);
+    tab.address1->setText(publisher.adresse1);
+    tab.address2->setText(publisher.adresse2);
+    tab.postal_code->setText(publisher.codepostal.toString());
+    tab.town->setText(publisher.ville);
+    show_publisher_lists(publisher_id);
+}
+
+void show_publisher_lists(qint64 publisher_id)
+{
+    set_record_rows(tab.published_books, books_of_publisher(publisher_id));
+    // One line per pairing of author and co-author published here, ordered by surname.
+    set_record_rows(tab.published_authors, authors_of_publisher(publisher_id));
 }

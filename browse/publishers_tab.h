@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browse/record_list.h"
+#include "ui/record_list.h"
 
 class QLabel;
 class QLineEdit;
@@ -37,11 +37,11 @@ struct PublishersTab {
     QWidget* foundation_bar = nullptr;
 };
 
-enum class PublisherTarget { publishers_tab, entry_publisher };
-
 PublishersTab& publishers_tab();
 void build_publishers_tab(QWidget* page);
 
 void filter_publishers_by_name(const QString& text, const RecordList& target);
-// Fills the target and, whatever the target, this tab's two lists for that publisher.
-void show_publisher_card(PublisherTarget target, qint64 publisher_id);
+// Fills the card and this tab's two lists for that publisher; an unknown id empties the card.
+void show_publisher_card(qint64 publisher_id);
+// Refills only the two lists, "Livres Publiés:" and "Auteurs publiés:" (the entry window's pick does too).
+void show_publisher_lists(qint64 publisher_id);

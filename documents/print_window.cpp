@@ -1,16 +1,15 @@
 #include "documents/print_window.h"
 
-#include "app/busy.h"
-#include "app/layout.h"
-#include "app/main_window.h"
-#include "app/pictures.h"
-#include "documents/merge.h"
+#include "ui/busy.h"
+#include "ui/proportional_layout.h"
+#include "ui/main_frame.h"
+#include "ui/pictures.h"
+#include "catalogue/merge.h"
 #include "documents/record_table.h"
 #include "entry/entry_window.h"
 #include "platform/dialogs.h"
 #include "platform/print_service.h"
 #include "platform/program_folder.h"
-#include "storage/catalogue_db.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -308,22 +307,7 @@ void select_family(Family family)
 void fill_record_list(const QString& pattern)
 {
     LongWork work(QStringLiteral("Lecture des fiches…"), 0, false);
-    std::vector<QStringList> rows;
-    QSqlQuery query;
-    const QString statement = family_query(printing.family, std::max(0, printing.column_chooser->currentIndex()));
-    // A base whose indexes could not be made (a read-only file) is read the slow way.
-    if (run_query(query, statement, {pattern})
-        || run_query(query, QString(statement).remove(QStringLiteral(" INDEXED BY folian_livres_suite")), {pattern})) {
-        const int columns = printing.records->columnCount();
-        while (query.next()) {
-            QStringList values;
-            values.reserve(columns);
-            for (int column = 0; column < columns; ++column)
-                values << query.value(column).toString();
-            rows.push_back(std::move(values));
-        }
-    }
-    printing.records->set_rows(std::move(rows));
+    printing.records->set_rows(family_rows(printing.family, std::max(0, printing.column_chooser->currentIndex()), pattern));
 }
 
 void merge_document(const QString& template_path)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "documents/default_templates.h"
-#include "documents/families.h"
+#include "catalogue/default_templates.h"
+#include "catalogue/families.h"
 
 #include <QString>
 

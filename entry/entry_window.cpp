@@ -1,17 +1,16 @@
 #include "entry/entry_window.h"
 
-#include "app/fonts_and_colours.h"
-#include "app/main_window.h"
-#include "app/pictures.h"
+#include "ui/fonts_and_colours.h"
+#include "ui/main_frame.h"
+#include "ui/pictures.h"
 #include "browse/authors_tab.h"
+#include "catalogue/cards.h"
 #include "browse/books_tab.h"
-#include "browse/card_controls.h"
-#include "browse/category_management.h"
+#include "ui/card_controls.h"
 #include "browse/publishers_tab.h"
-#include "entry/images.h"
+#include "ui/images.h"
 #include "entry/save_entry.h"
 #include "platform/dialogs.h"
-#include "storage/catalogue_db.h"
 
 #include <QComboBox>
 #include <limits>
@@ -137,7 +136,48 @@ RecordList pick_list(QWidget* page, int x, int y, int w, int h, const QColor& co
     return list;
 }
 
-void build_author_page(AuthorPage& p, QWidget* page, AuthorTarget target)
+// Fills an author page from the author's row and links the page to it.
+void show_author_on_entry_page(AuthorPage& page, qint64 author_id)
+{
+    const std::optional<Auteur> found = read_author(author_id);
+    const Auteur author = found.value_or(Auteur{});
+    page.name->setText(author.nom);
+    page.first_name->setText(author.prenom);
+    page.birth->setText(author.naissance);
+    page.death->setText(author.mort);
+    page.notes->setPlainText(author.notes);
+    page.birthplace->setText(author.lieudenaissance);
+    page.nationality->setText(author.nationalite);
+    page.biography->setPlainText(author.biographie);
+    page.id_label->setText(found ? QString::number(author.id) : QString());
+    page.id_label->show();
+    page.name_caption->setText(QStringLiteral("Nom et réference"));
+    show_stored_entry_image(page.portrait, author.image, page.pending_portrait, pictures().default_portrait);
+}
+
+// Fills the publisher page from the publisher's row and links the page to it; the Publishers
+// tab's two lists follow the pick, as they follow its own card.
+void show_publisher_on_entry_page(qint64 publisher_id)
+{
+    const std::optional<Editeur> found = read_publisher(publisher_id);
+    const Editeur publisher = found.value_or(Editeur{});
+    PublisherPage& page = entry.publisher;
+    page.name->setText(publisher.nomediteur);
+    page.foundation_year->setText(publisher.annefondation.toString());
+    page.founder->setText(publisher.fondateur);
+    page.country->setText(publisher.pays);
+    page.notes->setPlainText(publisher.editeurnotes);
+    page.id_label->setText(found ? QString::number(publisher.id) : QString());
+    page.id_label->show();
+    page.address1->setText(publisher.adresse1);
+    page.address2->setText(publisher.adresse2);
+    page.postal_code->setText(publisher.codepostal.toString());
+    page.city->setText(publisher.ville);
+    page.name_caption->setText(QStringLiteral("Editeur et reference"));
+    show_publisher_lists(publisher_id);
+}
+
+void build_author_page(AuthorPage& p, QWidget* page)
 {
     const QColor c = colours::authors;
     p.page = page;
@@ -172,7 +212,7 @@ void build_author_page(AuthorPage& p, QWidget* page, AuthorTarget target)
         if (!text.isEmpty())
             filter_authors_by_name(text, p.pick_list);
     });
-    on_user_selection(p.pick_list, [target](qint64 id) { show_author_card(target, id); });
+    on_user_selection(p.pick_list, [&p](qint64 id) { show_author_on_entry_page(p, id); });
     QObject::connect(p.choose_portrait, &QPushButton::clicked, p.choose_portrait,
                      [&p] { choose_image(p.portrait, p.pending_portrait); });
     QObject::connect(p.remove_portrait, &QPushButton::clicked, p.remove_portrait,
@@ -210,7 +250,7 @@ void build_publisher_page(PublisherPage& p, QWidget* page)
         if (!text.isEmpty())
             filter_publishers_by_name(text, p.pick_list);
     });
-    on_user_selection(p.pick_list, [](qint64 id) { show_publisher_card(PublisherTarget::entry_publisher, id); });
+    on_user_selection(p.pick_list, [](qint64 id) { show_publisher_on_entry_page(id); });
 }
 
 QComboBox* choice(QWidget* parent, int x, int y, int w, int h)
@@ -292,8 +332,8 @@ QWidget* build_entry_window(int x, int y, int width, int height)
     entry.tab_panel->setGeometry(10, 300, 790, 300);
     for (const char* name : {"Auteur", "Co-Auteur", "Editeur"})
         entry.tab_panel->addTab(new QWidget, QString::fromUtf8(name));
-    build_author_page(entry.author, entry.tab_panel->widget(0), AuthorTarget::entry_author);
-    build_author_page(entry.co_author, entry.tab_panel->widget(1), AuthorTarget::entry_coauthor);
+    build_author_page(entry.author, entry.tab_panel->widget(0));
+    build_author_page(entry.co_author, entry.tab_panel->widget(1));
     build_publisher_page(entry.publisher, entry.tab_panel->widget(2));
     entry.reference_caption = caption(w, QStringLiteral("Ref:"), 620, 605, 50, 20, QColor());
     entry.reference_value = id_label(w, 670, 605, 120, 20);
@@ -311,7 +351,7 @@ QWidget* build_entry_window(int x, int y, int width, int height)
                      entry.cancel_button});
 
     QObject::connect(entry.category_choice, &QComboBox::activated, entry.category_choice,
-                     [] { fill_sub_category_list(entry.sub_category_choice, entry.category_choice->currentData().toLongLong()); });
+                     [] { fill_choice(entry.sub_category_choice, sub_category_rows(entry.category_choice->currentData().toLongLong())); });
     QObject::connect(entry.choose_cover, &QPushButton::clicked, entry.choose_cover,
                      [] { choose_image(entry.cover, entry.pending_cover); });
     QObject::connect(entry.remove_cover, &QPushButton::clicked, entry.remove_cover,
@@ -337,40 +377,32 @@ void open_new_entry()
 void open_entry_for_book()
 {
     const qint64 book_id = selected_id(books_tab().book_list);
-    QSqlQuery book;
-    if (!run_query(book, QStringLiteral("SELECT titre, sortie, isbn, note, type, langue, resume, souscategorie, "
-                                        "classement, rangement, categorie, image, auteur, coauteur, edition "
-                                        "FROM livres WHERE id=?"),
-                   {book_id})
-        || !book.next())
+    const std::optional<Livre> found = read_book(book_id);
+    if (!found)
         return;
+    const Livre& book = *found;
     entry.book_id_label->setText(QString::number(book_id));
     entry.book_id_label->show();
     show_in_place_of_main_window(entry.window);
 
-    entry.title->setText(book.value(0).toString());
-    entry.year->setText(book.value(1).toString());
-    entry.isbn->setText(book.value(2).toString());
-    entry.notes->setPlainText(book.value(3).toString());
-    entry.type->setText(book.value(4).toString());
-    entry.language->setText(book.value(5).toString());
-    entry.resume->setPlainText(book.value(6).toString());
-    entry.reference_value->setText(book_reference(book.value(7).toLongLong(), book.value(8).toLongLong()));
-    select_data(entry.storage_choice, book.value(9).toLongLong());
-    select_data(entry.category_choice, book.value(10).toLongLong());
-    show_stored_entry_image(entry.cover, book.value(11).toByteArray(), entry.pending_cover, pictures().default_cover);
-    const qint64 sub_category = book.value(7).toLongLong();
-    const qint64 author = book.value(12).toLongLong();
-    const qint64 co_author = book.value(13).toLongLong();
-    const qint64 publisher = book.value(14).toLongLong();
-    book.finish();
+    entry.title->setText(book.titre);
+    entry.year->setText(book.sortie.toString());
+    entry.isbn->setText(book.isbn);
+    entry.notes->setPlainText(book.note);
+    entry.type->setText(book.type);
+    entry.language->setText(book.langue);
+    entry.resume->setPlainText(book.resume);
+    entry.reference_value->setText(book_reference(book.souscategorie, book.classement));
+    select_data(entry.storage_choice, book.rangement);
+    select_data(entry.category_choice, book.categorie);
+    show_stored_entry_image(entry.cover, book.image, entry.pending_cover, pictures().default_cover);
 
-    fill_sub_category_list(entry.sub_category_choice, entry.category_choice->currentData().toLongLong());
-    select_data(entry.sub_category_choice, sub_category);
-    show_author_card(AuthorTarget::entry_author, author);
-    if (co_author != 0)
-        show_author_card(AuthorTarget::entry_coauthor, co_author);
-    show_publisher_card(PublisherTarget::entry_publisher, publisher);
+    fill_choice(entry.sub_category_choice, sub_category_rows(entry.category_choice->currentData().toLongLong()));
+    select_data(entry.sub_category_choice, book.souscategorie);
+    show_author_on_entry_page(entry.author, book.auteur);
+    if (book.coauteur != 0)
+        show_author_on_entry_page(entry.co_author, book.coauteur);
+    show_publisher_on_entry_page(book.edition);
     remember_opened_form();
 }
 

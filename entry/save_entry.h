@@ -1,6 +1,6 @@
 #pragma once
 
-#include "entry/date_check.h"
+#include "catalogue/date_check.h"
 
 #include <QString>
 

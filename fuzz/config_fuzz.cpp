@@ -1,5 +1,5 @@
 // config.txt as read at start-up: any bytes decode, and what is written reads back the same.
-#include "app/config.h"
+#include "options/config.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Date texts typed or stored: checked and turned into words without failing.
-#include "entry/date_check.h"
-#include "loans/long_date.h"
+#include "catalogue/date_check.h"
+#include "catalogue/long_date.h"
 
 #include <cstdint>
 #include <cstdlib>

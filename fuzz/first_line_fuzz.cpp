@@ -1,5 +1,5 @@
 // The first-line rule of a chosen document, on any bytes.
-#include "documents/merge.h"
+#include "catalogue/merge.h"
 
 #include <QBuffer>
 #include <cstdint>

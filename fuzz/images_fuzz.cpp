@@ -1,5 +1,5 @@
 // Stored cover and portrait bytes, decoded by every reader of the program (JPEG 2000 included).
-#include "entry/images.h"
+#include "ui/images.h"
 
 #include <QGuiApplication>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The merge of a template with rows: any template and values; values never add markup.
-#include "documents/merge.h"
+#include "catalogue/merge.h"
 
 #include <cstdint>
 #include <cstdlib>

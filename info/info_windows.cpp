@@ -1,8 +1,8 @@
 #include "info/info_windows.h"
 
-#include "app/app_state.h"
-#include "app/main_window.h"
-#include "app/pictures.h"
+#include "ui/app_state.h"
+#include "ui/main_frame.h"
+#include "ui/pictures.h"
 #include "info/donation_settings.h"
 #include "platform/program_folder.h"
 #include "platform/screen.h"

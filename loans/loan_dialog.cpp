@@ -1,17 +1,18 @@
 #include "loans/loan_dialog.h"
 
-#include "app/app_state.h"
-#include "app/fonts_and_colours.h"
-#include "app/main_window.h"
-#include "app/pictures.h"
+#include "ui/app_state.h"
+#include "ui/fonts_and_colours.h"
+#include "ui/main_frame.h"
+#include "ui/pictures.h"
 #include "browse/books_tab.h"
 #include "loans/calendar.h"
-#include "loans/loan_state.h"
 #include "loans/loans_tab.h"
-#include "loans/long_date.h"
+#include "catalogue/long_date.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
-#include "storage/catalogue_db.h"
+#include "catalogue/base.h"
+#include "catalogue/cards.h"
+#include "catalogue/loans.h"
 
 #include <QCalendarWidget>
 #include <QFrame>
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QKeyEvent>
-#include <QSqlError>
 #include <QWindow>
 
 namespace {
@@ -53,31 +53,59 @@ void clamp_to_loan_start()
         set_calendar(dialog.calendar, state.current_loan_start_date);
 }
 
+// A base before version 2 has no loans: the user may bring it up to date (the loan is not made).
+void offer_upgrade()
+{
+    if (!ask_yes_no(QStringLiteral("FOLIAN"), QStringLiteral("Votre base est en version ") + QString::number(current_base().version)
+                                                  + QStringLiteral(", elle ne gère pas les prêt, voulez-vous la mettre à jour ?.")))
+        return;
+    const int reached = upgrade_base_tables();
+    inform(QStringLiteral("folian:infos"), QStringLiteral("Votre base a été mise à jour en version ") + QString::number(reached));
+}
+
+// True when the dialog may close: the loan or return is recorded, or was refused with its reason.
+bool recorded_or_refused(const LoanOutcome& outcome, qint64 start, const QString& failure_text)
+{
+    switch (outcome.kind) {
+    case LoanOutcome::needs_upgrade:
+        offer_upgrade();
+        return true;
+    case LoanOutcome::overlap:
+        inform(QStringLiteral("FOLIAN:Info"), QStringLiteral("Ce livre était déjà prêté à ") + outcome.borrower
+                                                  + QStringLiteral(" à la date du ") + date_number_text(start));
+        return true;
+    case LoanOutcome::failed:
+        // A write that fails says why and keeps the dialog as it was.
+        inform(QStringLiteral("FOLIAN:Info"), failure_text + QLatin1Char('\n') + outcome.reason);
+        return false;
+    case LoanOutcome::recorded:
+    case LoanOutcome::refused:
+        return true;
+    }
+    return true;
+}
+
 void on_validate()
 {
     const AppState& state = app_state();
-    LoanOutcome outcome;
+    const qint64 date = calendar_date_number(dialog.calendar);
+    bool closes = false;
     if (!state.current_book_lent) {
         if (dialog.borrower->text().isEmpty()) {
             inform(QStringLiteral("FOLIAN TOME"), QStringLiteral("Vous n'avez pas choisit à qui vous avez prêté ce livre."));
             return;
         }
-        outcome = create_loan(state.current_book, dialog.borrower->text(), calendar_date_number(dialog.calendar));
+        closes = recorded_or_refused(create_loan(state.current_book, dialog.borrower->text(), date, date_number_now()), date,
+                                     QStringLiteral("Le prêt n'a pas pu être enregistré."));
     } else {
-        outcome = return_loan(state.current_book, calendar_date_number(dialog.calendar));
+        closes = recorded_or_refused(return_loan(state.current_book, date), date,
+                                     QStringLiteral("Le retour n'a pas pu être enregistré."));
     }
-    if (outcome != LoanOutcome::failed) {
+    if (closes) {
         close_dialog();
         show_book_card(state.current_book);
     }
     refresh_loans_list();
-}
-
-// A write that fails says why and keeps the dialog as it was.
-LoanOutcome report_failure(const QString& message, const QSqlQuery& query)
-{
-    inform(QStringLiteral("FOLIAN:Info"), message + QLatin1Char('\n') + query.lastError().text());
-    return LoanOutcome::failed;
 }
 
 // Enter validates and Escape cancels, from the borrower field or the dialog itself.
@@ -144,7 +172,7 @@ void open_loan_dialog()
     QWidget* main = main_window().window;
     main->setEnabled(false);
     dialog.window->setGeometry(main->x() + (main->width() - 405) / 2, main->y() + (main->height() - 337) / 2, 405, 337);
-    dialog.book_line->setText(books_tab().title->text());
+    dialog.book_line->setText(book_title(app_state().current_book));
     dialog.window->winId();
     if (main->windowHandle())
         dialog.window->windowHandle()->setTransientParent(main->windowHandle());
@@ -159,43 +187,4 @@ void open_loan_dialog()
         dialog.heading->setText(QStringLiteral("ce livre a été prêté à ") + state.current_borrower);
         dialog.borrower->hide();
     }
-}
-
-LoanOutcome create_loan(qint64 book_id, const QString& borrower, qint64 start)
-{
-    if (current_base().version < 2) {
-        if (ask_yes_no(QStringLiteral("FOLIAN"), QStringLiteral("Votre base est en version ") + QString::number(current_base().version)
-                                                     + QStringLiteral(", elle ne gère pas les prêt, voulez-vous la mettre à jour ?.")))
-            upgrade_base();
-        return LoanOutcome::refused;
-    }
-    QString earlier_borrower;
-    QSqlQuery returned;
-    if (run_query(returned, QStringLiteral("SELECT pretnom, pretdateA, pretdateB FROM pret WHERE pretidlivre=? AND pretdateB IS NOT NULL"),
-                  {book_id}))
-        while (returned.next())
-            if (returned.value(1).toLongLong() <= start && start <= returned.value(2).toLongLong())
-                earlier_borrower = returned.value(0).toString();
-    returned.finish();
-    if (!earlier_borrower.isNull()) {
-        inform(QStringLiteral("FOLIAN:Info"), QStringLiteral("Ce livre était déjà prêté à ") + earlier_borrower
-                                                  + QStringLiteral(" à la date du ") + date_number_text(start));
-        return LoanOutcome::refused;
-    }
-    QSqlQuery insert;
-    if (!run_query(insert, QStringLiteral("INSERT INTO pret (pretidlivre, pretnom, pretdateA, pretdateC) VALUES (?, ?, ?, ?)"),
-                   {book_id, borrower, start, date_number_now()}))
-        return report_failure(QStringLiteral("Le prêt n'a pas pu être enregistré."), insert);
-    return LoanOutcome::recorded;
-}
-
-LoanOutcome return_loan(qint64 book_id, qint64 date)
-{
-    const qint64 loan = current_loan(book_id);
-    if (loan <= 0)
-        return LoanOutcome::refused;
-    QSqlQuery update;
-    if (!run_query(update, QStringLiteral("UPDATE pret SET pretdateB=? WHERE pretref=?"), {date, loan}))
-        return report_failure(QStringLiteral("Le retour n'a pas pu être enregistré."), update);
-    return LoanOutcome::recorded;
 }

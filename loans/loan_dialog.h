@@ -28,11 +28,3 @@ void release_loan_dialog();
 
 // The main window's lend button: lend the current book, or record its return.
 void open_loan_dialog();
-
-enum class LoanOutcome { recorded, refused, failed };
-
-// Records a loan of the book from `start` (a date number). Refused when the base cannot hold
-// loans yet (the upgrade is offered) or when the day falls inside an earlier, returned loan.
-LoanOutcome create_loan(qint64 book_id, const QString& borrower, qint64 start);
-// Ends the book's current loan on `date`.
-LoanOutcome return_loan(qint64 book_id, qint64 date);

@@ -5,11 +5,9 @@
 #include <array>
 #include <vector>
 
-// One row of the loans list: its four texts and the loan's `pretref`.
-struct LoanRow {
-    std::array<QString, 4> cells; // "Début", "Fin", "Titre", "Preté à:"
-    qint64 pretref = 0;
-};
+#include "catalogue/loans.h"
+
+using LoanRow = LoanListRow;
 
 // The loans list's rows, kept in a plain vector so that thousands of loans fill in one pass.
 class LoansModel final : public QAbstractTableModel {

@@ -1,14 +1,14 @@
 #include "loans/loans_tab.h"
 
-#include "app/fonts_and_colours.h"
-#include "app/main_window.h"
-#include "app/pictures.h"
+#include "ui/fonts_and_colours.h"
+#include "ui/main_frame.h"
+#include "ui/pictures.h"
 #include "browse/books_tab.h"
 #include "loans/calendar.h"
 #include "loans/loans_model.h"
-#include "loans/long_date.h"
+#include "catalogue/long_date.h"
 #include "platform/dialogs.h"
-#include "storage/catalogue_db.h"
+#include "catalogue/loans.h"
 
 #include <QCalendarWidget>
 #include <QFrame>
@@ -64,12 +64,9 @@ void on_calendar_changed()
 
 void open_loan_book(int row)
 {
-    const qint64 pretref = tab.loans->row(row).pretref;
-    QSqlQuery loan;
-    if (!run_query(loan, QStringLiteral("SELECT pretidlivre FROM pret WHERE pretref=?"), {pretref}) || !loan.next())
+    const qint64 book = book_of_loan(tab.loans->row(row).pretref);
+    if (book == 0)
         return;
-    const qint64 book = loan.value(0).toLongLong();
-    loan.finish();
     select_id(books_tab().book_list, book);
     show_book_card(book);
     main_window().tab_panel->setCurrentIndex(books_tab_index);
@@ -77,28 +74,19 @@ void open_loan_book(int row)
     tab.loans_list->clearSelection();
 }
 
-QString loans_query(QVariantList& values)
+LoanFilter filter_shown()
 {
-    QString statement = QStringLiteral("SELECT pret.pretref, pret.pretdateA, pret.pretdateB, livres.titre, pret.pretnom "
-                                       "FROM pret INNER JOIN livres ON pret.pretidlivre = livres.id");
-    QStringList conditions;
+    LoanFilter filter;
     if (tab.current_loans->isChecked())
-        conditions << QStringLiteral("pret.pretdateB IS NULL");
+        filter.mode = LoanFilter::current;
     if (tab.date_range->isChecked()) {
-        conditions << QStringLiteral("pret.pretdateA >= ? AND pret.pretdateA <= ? AND pret.pretdateB IS NOT NULL");
-        values << calendar_date_number(tab.start_calendar) << calendar_date_number(tab.end_calendar);
+        filter.mode = LoanFilter::range;
+        filter.range_start = calendar_date_number(tab.start_calendar);
+        filter.range_end = calendar_date_number(tab.end_calendar);
     }
-    if (!tab.title_filter->text().isEmpty()) {
-        conditions << QStringLiteral("livres.titre LIKE ?");
-        values << QLatin1Char('%') + tab.title_filter->text() + QLatin1Char('%');
-    }
-    if (!tab.borrower_filter->text().isEmpty()) {
-        conditions << QStringLiteral("pret.pretnom LIKE ?");
-        values << QLatin1Char('%') + tab.borrower_filter->text() + QLatin1Char('%');
-    }
-    if (!conditions.isEmpty())
-        statement += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-    return statement + QStringLiteral(" ORDER BY pret.pretdateA");
+    filter.title = tab.title_filter->text();
+    filter.borrower = tab.borrower_filter->text();
+    return filter;
 }
 
 } // namespace
@@ -158,26 +146,14 @@ void build_loans_tab(QWidget* page)
         QObject::connect(calendar, &QCalendarWidget::selectionChanged, calendar, on_calendar_changed);
     for (QLineEdit* field : {tab.title_filter, tab.borrower_filter})
         QObject::connect(field, &QLineEdit::textChanged, field, [] { refresh_loans_list(); });
-    QObject::connect(tab.delete_button, &QPushButton::clicked, tab.delete_button, [] { delete_loan(selected_loan()); });
+    QObject::connect(tab.delete_button, &QPushButton::clicked, tab.delete_button, [] { confirm_and_delete_loan(selected_loan()); });
     QObject::connect(tab.loans_list, &QTableView::doubleClicked, tab.loans_list,
                      [](const QModelIndex& index) { open_loan_book(index.row()); });
 }
 
 void refresh_loans_list()
 {
-    std::vector<LoanRow> rows;
-    if (current_base().version >= 2) {
-        QVariantList values;
-        QSqlQuery query;
-        if (run_query(query, loans_query(values), values))
-            while (query.next()) {
-                const QString end = query.value(2).isNull() ? QStringLiteral("En cours")
-                                                            : date_number_text(query.value(2).toLongLong());
-                rows.push_back({{date_number_text(query.value(1).toLongLong()), end, query.value(3).toString(),
-                                 query.value(4).toString()},
-                                query.value(0).toLongLong()});
-            }
-    }
+    std::vector<LoanRow> rows = loan_rows(filter_shown());
     const size_t count = rows.size();
     tab.loans->set_rows(std::move(rows));
     tab.count_label->setText(QStringLiteral("NB de livre(s) preté(s): ") + QString::number(count));
@@ -189,13 +165,12 @@ qint64 selected_loan()
     return selected.isEmpty() ? 0 : tab.loans->row(selected.first().row()).pretref;
 }
 
-void delete_loan(qint64 pretref)
+void confirm_and_delete_loan(qint64 pretref)
 {
     if (pretref <= 0)
         return;
     if (!ask_yes_no(QStringLiteral("folian tome:Demande"), QStringLiteral("Etes vous certains de vouloir supprimer cet enregistrement ?")))
         return;
-    QSqlQuery remove;
-    run_query(remove, QStringLiteral("DELETE FROM pret WHERE pretref=?"), {pretref});
+    delete_loan(pretref);
     refresh_loans_list();
 }

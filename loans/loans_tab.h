@@ -37,6 +37,6 @@ void build_loans_tab(QWidget* page);
 
 void refresh_loans_list();
 // Deletes a loan after confirmation; 0 or less (no row selected) does nothing.
-void delete_loan(qint64 pretref);
+void confirm_and_delete_loan(qint64 pretref);
 // The `pretref` of the selected row, or 0.
 qint64 selected_loan();

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes a small catalogue for trying the installed program: the program's own CREATE texts,
-read from storage/catalogue_db.h, and a few books.
-Usage: sample-base.py <catalogue_db.h> <new base file>"""
+read from catalogue/schema.h, and a few books.
+Usage: sample-base.py <schema.h> <new base file>"""
 import re
 import sqlite3
 import sys

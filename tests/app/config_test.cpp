@@ -1,5 +1,5 @@
-#include "app/app_state.h"
-#include "app/config.h"
+#include "ui/app_state.h"
+#include "options/config.h"
 #include "tests/support/fixtures.h"
 
 #include <QFile>

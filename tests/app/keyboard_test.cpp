@@ -1,5 +1,5 @@
 // Every window can be worked from the keyboard: Tab walks its controls in reading order.
-#include "app/main_window.h"
+#include "ui/main_frame.h"
 #include "browse/authors_tab.h"
 #include "browse/books_tab.h"
 #include "browse/categories_tab.h"

@@ -1,6 +1,6 @@
 #include "app/layout.h"
-#include "app/main_window.h"
-#include "app/pictures.h"
+#include "ui/main_frame.h"
+#include "ui/pictures.h"
 #include "browse/books_tab.h"
 #include "documents/print_window.h"
 #include "entry/entry_window.h"

@@ -1,6 +1,6 @@
-#include "app/fonts_and_colours.h"
-#include "app/main_window.h"
-#include "app/pictures.h"
+#include "ui/fonts_and_colours.h"
+#include "ui/main_frame.h"
+#include "ui/pictures.h"
 #include "tests/support/app_fixture.h"
 
 #include <QFontInfo>

@@ -1,11 +1,12 @@
-#include "app/app_state.h"
-#include "app/base_switching.h"
-#include "app/main_window.h"
+#include "ui/app_state.h"
+#include "options/base_switching.h"
+#include "ui/main_frame.h"
 #include "app/update_history.h"
 #include "documents/print_window.h"
 #include "entry/entry_window.h"
 #include "platform/screen.h"
-#include "storage/catalogue_db.h"
+#include "catalogue/base.h"
+#include "catalogue/query.h"
 #include "tests/support/app_fixture.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
-#include "app/main_window.h"
-#include "app/pictures.h"
+#include "ui/main_frame.h"
+#include "ui/pictures.h"
 #include "browse/authors_tab.h"
 #include "browse/books_tab.h"
 #include "browse/publishers_tab.h"
@@ -49,8 +49,8 @@ TEST_F(CardsTest, author_card_lines_and_books)
 
 TEST_F(CardsTest, a_missing_author_empties_the_card)
 {
-    show_author_card(AuthorTarget::authors_tab, 1);
-    show_author_card(AuthorTarget::authors_tab, 77);
+    show_author_card(1);
+    show_author_card(77);
     const AuthorsTab& tab = authors_tab();
     EXPECT_EQ(tab.name->text(), QStringLiteral(" "));
     EXPECT_EQ(tab.dates_line->text(), QStringLiteral("(-)"));
@@ -139,7 +139,7 @@ TEST_F(CardsTest, a_publisher_without_book_and_a_missing_one)
     EXPECT_EQ(tab.foundation_line->text(), QStringLiteral("fondée en:1935"));
     EXPECT_EQ(row_count(tab.published_books), 0);
     EXPECT_EQ(row_count(tab.published_authors), 0);
-    show_publisher_card(PublisherTarget::publishers_tab, 99);
+    show_publisher_card(99);
     EXPECT_EQ(tab.name->text(), QString());
     EXPECT_EQ(tab.foundation_line->text(), QStringLiteral("fondée en:"));
     EXPECT_EQ(tab.founder_line->text(), QStringLiteral("par:"));

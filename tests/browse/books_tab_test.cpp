@@ -1,14 +1,18 @@
-#include "app/app_state.h"
-#include "app/main_window.h"
-#include "app/pictures.h"
+#include "ui/app_state.h"
+#include "ui/main_frame.h"
+#include "ui/pictures.h"
 #include "browse/authors_tab.h"
 #include "browse/books_tab.h"
+#include "catalogue/cards.h"
 #include "browse/publishers_tab.h"
-#include "storage/catalogue_db.h"
+#include "catalogue/base.h"
+#include "catalogue/query.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/list_driving.h"
 #include "tests/support/sample_base.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QBuffer>
 #include <QLabel>
 #include <QLineEdit>

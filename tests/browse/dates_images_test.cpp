@@ -1,5 +1,5 @@
-#include "entry/images.h"
-#include "loans/long_date.h"
+#include "ui/images.h"
+#include "catalogue/long_date.h"
 
 #include <QBuffer>
 #include <QDateTime>

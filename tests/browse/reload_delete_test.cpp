@@ -1,9 +1,9 @@
-#include "app/app_state.h"
-#include "app/main_window.h"
+#include "ui/app_state.h"
+#include "ui/main_frame.h"
 #include "browse/authors_tab.h"
 #include "browse/books_tab.h"
 #include "browse/publishers_tab.h"
-#include "browse/reload.h"
+#include "ui/reload.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/list_driving.h"
 #include "tests/support/sample_base.h"
@@ -77,7 +77,7 @@ TEST_F(DeleteBookTest, the_last_book_of_an_author_offers_the_author_and_no_keeps
               QStringLiteral("il n'y a plus de livre écrit par Émile Zola, voulez-vous supprimer cet auteur ?"));
     EXPECT_EQ(rows(QStringLiteral("SELECT nom FROM auteur WHERE id=4")), QStringList{QStringLiteral("Zola")});
     // Gallimard still has books: no question about it.
-    show_author_card(AuthorTarget::authors_tab, 4);
+    show_author_card(4);
     EXPECT_EQ(row_count(authors_tab().written_books), 0);
 }
 

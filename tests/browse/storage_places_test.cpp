@@ -1,6 +1,6 @@
-#include "app/main_window.h"
+#include "ui/main_frame.h"
 #include "browse/books_tab.h"
-#include "browse/storage_places.h"
+#include "options/storage_places.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/list_driving.h"
 #include "tests/support/sample_base.h"

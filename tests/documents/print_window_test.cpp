@@ -1,5 +1,5 @@
-#include "app/main_window.h"
-#include "documents/merge.h"
+#include "ui/main_frame.h"
+#include "catalogue/merge.h"
 #include "documents/print_window.h"
 #include "platform/print_service.h"
 #include "platform/program_folder.h"

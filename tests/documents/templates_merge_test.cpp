@@ -1,6 +1,6 @@
-#include "documents/default_templates.h"
-#include "documents/families.h"
-#include "documents/merge.h"
+#include "catalogue/default_templates.h"
+#include "catalogue/families.h"
+#include "catalogue/merge.h"
 #include "platform/program_folder.h"
 
 #include <QFile>

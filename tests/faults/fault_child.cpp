@@ -1,9 +1,9 @@
 // A second process for the fault tests: it runs the real program on a base and is killed,
 // run without root rights, or limited in the size of the files it may write.
 // Usage: fault_child save-loop|save-once|write-config <working folder> [file size limit]
-#include "app/app_state.h"
-#include "app/config.h"
-#include "app/main_window.h"
+#include "ui/app_state.h"
+#include "options/config.h"
+#include "ui/main_frame.h"
 #include "app/startup.h"
 #include "entry/entry_window.h"
 #include "entry/save_entry.h"

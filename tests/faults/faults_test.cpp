@@ -1,24 +1,27 @@
 // Faults from outside: a killed program, a locked, full or read-only base, damaged files,
 // awkward paths, pictures and templates that are not what they claim to be.
-#include "app/app_state.h"
-#include "app/base_switching.h"
-#include "app/main_window.h"
+#include "ui/app_state.h"
+#include "options/base_switching.h"
+#include "ui/main_frame.h"
 #include "browse/books_tab.h"
 #include "documents/print_window.h"
 #include "documents/record_table.h"
 #include "entry/entry_window.h"
-#include "entry/images.h"
+#include "ui/images.h"
 #include "entry/save_entry.h"
 #include "info/info_windows.h"
 #include "platform/print_service.h"
 #include "platform/program_folder.h"
-#include "storage/bases_options.h"
-#include "storage/catalogue_db.h"
+#include "options/bases_options.h"
+#include "catalogue/base.h"
+#include "catalogue/query.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/entry_driving.h"
 #include "tests/support/list_driving.h"
 #include "tests/support/sample_base.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QBuffer>
 #include <QFile>
 #include <QThread>

@@ -1,5 +1,5 @@
 // Text typed to break things: it is stored and shown back exactly, and changes nothing else.
-#include "app/main_window.h"
+#include "ui/main_frame.h"
 #include "browse/authors_tab.h"
 #include "browse/books_tab.h"
 #include "browse/publishers_tab.h"
@@ -7,12 +7,15 @@
 #include "documents/record_table.h"
 #include "entry/entry_window.h"
 #include "platform/print_service.h"
-#include "storage/catalogue_db.h"
+#include "catalogue/base.h"
+#include "catalogue/query.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/entry_driving.h"
 #include "tests/support/list_driving.h"
 #include "tests/support/sample_base.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>

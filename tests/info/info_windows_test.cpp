@@ -1,4 +1,4 @@
-#include "app/main_window.h"
+#include "ui/main_frame.h"
 #include "info/donation_settings.h"
 #include "info/info_windows.h"
 #include "platform/program_folder.h"

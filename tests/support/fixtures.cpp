@@ -3,7 +3,7 @@
 #include "platform/clock.h"
 #include "platform/program_folder.h"
 #include "platform/screen.h"
-#include "storage/catalogue_db.h"
+#include "catalogue/base.h"
 
 #include <QFile>
 #include <QSqlDatabase>

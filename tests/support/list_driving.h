@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browse/record_list.h"
+#include "ui/record_list.h"
 
 #include <QApplication>
 #include <QKeyEvent>

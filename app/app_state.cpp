@@ -1,9 +1,0 @@
-#include "app/app_state.h"
-
-namespace {
-AppState state;
-}
-
-AppState& app_state() { return state; }
-
-void reset_app_state() { state = AppState{}; }

@@ -1,0 +1,55 @@
+#include "browse/book_deletion.h"
+
+#include "browse/authors_tab.h"
+#include "browse/books_tab.h"
+#include "browse/categories_tab.h"
+#include "browse/publishers_tab.h"
+#include "catalogue/base.h"
+#include "catalogue/deletion.h"
+#include "platform/dialogs.h"
+#include "ui/app_state.h"
+#include "ui/reload.h"
+
+namespace {
+
+// Offers to delete an author (or co-author) who no longer has a book.
+void offer_author_deletion(qint64 author_id)
+{
+    const std::optional<QString> name = author_without_books(author_id);
+    if (name && ask_yes_no(QStringLiteral("folian tome:Demande"), QStringLiteral("il n'y a plus de livre écrit par ") + *name
+                                                                      + QStringLiteral(", voulez-vous supprimer cet auteur ?")))
+        delete_author(author_id);
+}
+
+void offer_publisher_deletion(qint64 publisher_id)
+{
+    const std::optional<QString> name = publisher_without_books(publisher_id);
+    if (name && ask_yes_no(QStringLiteral("folian tome: Demande"), QStringLiteral("il n'y a plus de livre édité par ") + *name
+                                                                       + QStringLiteral(", voulez vous supprimer cet éditeur ?")))
+        delete_publisher(publisher_id);
+}
+
+} // namespace
+
+void delete_book(qint64 book_id)
+{
+    const BookToDelete book = book_to_delete(book_id);
+    if (!ask_yes_no(QStringLiteral("Folian tome:Demande"), QStringLiteral("Etes-vous certain de vouloir supprimer le livre: '")
+                                                               + book.title
+                                                               + QStringLiteral("' ? Cette action est définitive !")))
+        return;
+    delete_book_row(book.id);
+    offer_author_deletion(book.author);
+    if (book.co_author != 0)
+        offer_author_deletion(book.co_author);
+    offer_publisher_deletion(book.publisher);
+    delete_loans_of_book(book_id);
+
+    open_current_base(app_state().current_base_path);
+    reload_all_lists();
+    show_book_card(0);
+    clear_record_list(authors_tab().written_books);
+    clear_record_list(publishers_tab().published_books);
+    clear_record_list(publishers_tab().published_authors);
+    clear_category_details();
+}

@@ -1,0 +1,275 @@
+#include "catalogue/base.h"
+
+#include "catalogue/query.h"
+
+#include <QSqlError>
+
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QUrl>
+
+namespace {
+
+const QString current_connection_name = QStringLiteral("folian_current");
+
+CurrentBase base;
+std::function<void()> base_changed_listener;
+std::function<void(int, int)> index_progress_listener;
+int busy_timeout = 5000;
+
+void notify_base_changed()
+{
+    if (base_changed_listener)
+        base_changed_listener();
+}
+
+// Opens an existing file only: the "rw"/"ro" URI modes make SQLite fail instead of
+// creating a new empty file at a wrong path.
+QSqlDatabase open_connection(const QString& name, const QString& path, bool read_only)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    const QString uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)
+        + (read_only ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw"));
+    db.setDatabaseName(uri);
+    QString options = QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busy_timeout);
+    if (read_only)
+        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    db.setConnectOptions(options);
+    if (QFileInfo(path).isFile())
+        db.open();
+    return db;
+}
+
+void drop_connection(const QString& name)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isValid())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+bool run_on(QSqlDatabase& db, const char* text)
+{
+    QSqlQuery query(db);
+    return query.exec(QString::fromUtf8(text));
+}
+
+// Missing tables (an old base without `pret`) and read-only files leave their indexes out.
+void ensure_indexes(QSqlDatabase& db)
+{
+    QSqlQuery present(db);
+    int existing = 0;
+    if (present.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' AND name LIKE 'folian\\_%' ESCAPE '\\'"))
+        && present.next())
+        existing = present.value(0).toInt();
+    present.finish();
+    const int total = static_cast<int>(std::size(schema::indexes));
+    if (existing >= total)
+        return;
+    int done = 0;
+    for (const char* text : schema::indexes) {
+        if (index_progress_listener)
+            index_progress_listener(done, total);
+        // A read-only file keeps working without them.
+        run_on(db, text);
+        ++done;
+    }
+    if (index_progress_listener)
+        index_progress_listener(total, total);
+}
+
+} // namespace
+
+const CurrentBase& current_base() { return base; }
+
+QSqlDatabase current_connection() { return QSqlDatabase::database(current_connection_name, false); }
+
+bool run_query(QSqlQuery& query, const QString& text, const QVariantList& values)
+{
+    query = QSqlQuery(current_connection());
+    query.setForwardOnly(true);
+    if (!query.prepare(text))
+        return false;
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    return query.exec();
+}
+
+QVariant single_value(const QString& text, const QVariantList& values)
+{
+    QSqlQuery query;
+    if (run_query(query, text, values) && query.next())
+        return query.value(0);
+    return {};
+}
+
+bool execute(const QString& text, const QVariantList& values, QString* reason)
+{
+    QSqlQuery query;
+    const bool done = run_query(query, text, values);
+    if (!done && reason)
+        *reason = query.lastError().text();
+    return done;
+}
+
+QString base_name_of(const QString& path)
+{
+    const QString file = QFileInfo(path).fileName();
+    const int dot = file.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? file : file.left(dot);
+}
+
+QString version_label_text() { return QStringLiteral("version de la base: ") + base.version_text; }
+
+static const QByteArray sqlite_signature("SQLite format 3\0", 16);
+
+// Checked before SQLite opens the file read-write: a journal lying beside a file of another
+// kind must never be played into it.
+static bool starts_like_sqlite(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(16) == sqlite_signature;
+}
+
+// A SQLite file whose header is readable and that holds every page its header counts.
+static bool sqlite_header_is_whole(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(100);
+    if (header.size() < 100 || !header.startsWith(sqlite_signature))
+        return false;
+    auto number = [&](int offset, int bytes) {
+        quint64 value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value = (value << 8) | static_cast<quint8>(header[offset + i]);
+        return value;
+    };
+    const quint64 page_size = number(16, 2) == 1 ? 65536 : number(16, 2);
+    if (page_size < 512 || static_cast<quint64>(file.size()) < page_size)
+        return false;
+    // The page count in the header is trusted by SQLite only while these two counters agree.
+    const bool count_valid = number(24, 4) == number(92, 4);
+    return !count_valid || number(28, 4) * page_size <= static_cast<quint64>(file.size());
+}
+
+bool is_catalogue_file(const QString& path)
+{
+    if (!QFileInfo(path).isFile() || !starts_like_sqlite(path))
+        return false;
+    const QString name = QStringLiteral("folian_check");
+    bool found = false;
+    {
+        // Read-write when allowed: after a crash SQLite must roll back the base's journal before
+        // anything can be read. Only statements that read are run here.
+        QSqlDatabase db = open_connection(name, path, !QFileInfo(path).isWritable());
+        if (db.isOpen()) {
+            QSqlQuery query(db);
+            QStringList tables;
+            if (query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'")))
+                while (query.next())
+                    tables << query.value(0).toString();
+            // Only now, after SQLite has rolled back what a crash left half written, does the
+            // header tell the size the base must have.
+            found = tables.contains(QStringLiteral("livres")) && sqlite_header_is_whole(path);
+            // Each table's first page must read: a damaged page there means a damaged base.
+            for (const QString& table : std::as_const(tables))
+                if (found && !query.exec(QStringLiteral("SELECT * FROM \"%1\" LIMIT 1").arg(QString(table).replace(QLatin1Char('"'), QStringLiteral("\"\"")))))
+                    found = false;
+        }
+    }
+    drop_connection(name);
+    return found;
+}
+
+void close_current_base() { drop_connection(current_connection_name); }
+
+bool open_current_base(const QString& path)
+{
+    close_current_base();
+    base.path = path;
+    base.name = base_name_of(path);
+    base.version = 0;
+    base.version_text = QStringLiteral("Inconnue");
+    QSqlDatabase db = open_connection(current_connection_name, path, false);
+    if (db.isOpen() && is_catalogue_file(path))
+        ensure_indexes(db);
+    if (db.isOpen()) {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (query.exec(QStringLiteral("SELECT * FROM Donnees Order by ref")) && query.next()) {
+            base.version = query.value(2).toInt();
+            base.version_text = QString::number(base.version) + QStringLiteral(".00");
+        }
+    }
+    notify_base_changed();
+    return db.isOpen();
+}
+
+bool create_base_file(const QString& path)
+{
+    QFileInfo info(path);
+    const bool created_here = !info.exists();
+    if (created_here) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+    }
+    const QString name = QStringLiteral("folian_create");
+    bool made = false;
+    {
+        QSqlDatabase db = open_connection(name, path, false);
+        made = db.isOpen();
+        // A table that already exists is kept as it is; any other failure (a full disk) fails the creation.
+        for (const char* text : {schema::create_auteur, schema::create_categories, schema::create_editeur,
+                                 schema::create_rangement, schema::create_souscategorie, schema::create_livres,
+                                 schema::create_donnees, schema::insert_version_2, schema::create_pret}) {
+            if (!made)
+                break;
+            QSqlQuery query(db);
+            made = query.exec(QString::fromUtf8(text))
+                || query.lastError().text().contains(QStringLiteral("already exists"));
+        }
+        if (made)
+            ensure_indexes(db);
+    }
+    drop_connection(name);
+    // What a failed creation wrote is not left behind to be refused later as an invalid base.
+    if (!made && created_here)
+        QFile::remove(path);
+    return made;
+}
+
+int upgrade_base_tables()
+{
+    QSqlDatabase db = current_connection();
+    if (base.version < 1) {
+        run_on(db, schema::create_donnees);
+        run_on(db, schema::insert_version_1);
+        base.version = 1;
+    }
+    if (base.version < 2) {
+        run_on(db, schema::create_pret_upgrade);
+        run_on(db, schema::set_version_2);
+        base.version = 2;
+    }
+    ensure_indexes(db);
+    base.version_text = QString::number(base.version) + QStringLiteral(".00");
+    notify_base_changed();
+    return base.version;
+}
+
+void set_base_changed_listener(std::function<void()> listener) { base_changed_listener = std::move(listener); }
+
+void set_index_progress_listener(std::function<void(int, int)> listener) { index_progress_listener = std::move(listener); }
+
+void set_busy_timeout_ms(int ms) { busy_timeout = ms; }
+
+WriteResult write_statement(const QString& text, const QVariantList& values)
+{
+    QString reason;
+    return execute(text, values, &reason) ? WriteResult{} : WriteResult::failed(reason);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "catalogue/schema.h"
+
+#include <QString>
+#include <functional>
+
+// The current base: the file's path, name and version. One connection is open on it.
+struct CurrentBase {
+    QString path;
+    QString name;
+    int version = 0;
+    QString version_text = QStringLiteral("Inconnue");
+};
+
+const CurrentBase& current_base();
+
+// "livre.mir" -> "livre", "ma.base.mir" -> "ma.base", "livre" -> "livre".
+QString base_name_of(const QString& path);
+// "version de la base: " followed by the version text.
+QString version_label_text();
+
+// True for a readable SQLite file that holds a `livres` table. Creates nothing.
+bool is_catalogue_file(const QString& path);
+
+// Closes the open connection and opens the file at `path` as the current base,
+// reading its name and version. Never creates a file. False when the file could
+// not be opened; callers check it is a catalogue before switching to it.
+bool open_current_base(const QString& path);
+void close_current_base();
+
+// Makes the file at `path` a complete base at version 2, through a connection of its
+// own. Existing tables and rows are kept. False when the file cannot be opened as a database
+// or a table cannot be written; a file that this call created is then removed.
+bool create_base_file(const QString& path);
+
+// Brings the current base from version 0 or 1 to version 2; gives the version reached.
+int upgrade_base_tables();
+
+// Called after every change of the current base's name or version (the header labels follow it).
+void set_base_changed_listener(std::function<void()> listener);
+
+// Told how far the making of missing indexes has gone (done of total; done == total at the end):
+// on a large base opened for the first time it takes a while.
+void set_index_progress_listener(std::function<void(int done, int total)> listener);
+
+// How long a statement waits for a base locked by another program.
+void set_busy_timeout_ms(int ms);

@@ -1,0 +1,93 @@
+#include "catalogue/categories.h"
+
+#include "catalogue/query.h"
+
+namespace {
+
+QString change_case(const QString& text, char from, char to)
+{
+    QString result = text;
+    for (QChar& c : result)
+        if (c.unicode() >= from && c.unicode() <= from + 25)
+            c = QChar(c.unicode() - from + to);
+    return result;
+}
+
+qint64 count_of(const QString& statement, const QVariantList& values = {})
+{
+    return single_value(statement, values).toLongLong();
+}
+
+} // namespace
+
+CategoryOutcome create_category(const QString& category_name, const QString& sub_category_name)
+{
+    const qint64 existing = count_of(QStringLiteral("SELECT count(*) FROM categories"));
+    if (existing >= 99)
+        return CategoryOutcome::limit_reached;
+    QSqlQuery insert;
+    const bool inserted = existing == 0
+        ? run_query(insert, QStringLiteral("INSERT INTO categories (idc, nomcate) VALUES (10, ?)"), {category_name})
+        : run_query(insert, QStringLiteral("INSERT INTO categories (nomcate) VALUES (?)"), {category_name});
+    if (!inserted)
+        return CategoryOutcome::category_failed;
+    const qint64 idc = insert.lastInsertId().toLongLong();
+    if (!execute(QStringLiteral("INSERT INTO souscategorie (idsc, nomsouscat, refdanscat, refmere) VALUES (?, ?, 10, ?)"),
+                 {idc * 100 + 10, sub_category_name, idc}))
+        return CategoryOutcome::sub_category_failed;
+    return CategoryOutcome::done;
+}
+
+CategoryOutcome rename_category(const QString& new_name, qint64 idc)
+{
+    return execute(QStringLiteral("UPDATE categories SET nomcate=? WHERE idc=?"), {new_name, idc}) ? CategoryOutcome::done
+                                                                                                  : CategoryOutcome::category_failed;
+}
+
+CategoryOutcome delete_category(qint64 idc)
+{
+    if (count_of(QStringLiteral("SELECT count(*) FROM livres WHERE categorie=?"), {idc}) > 0)
+        return CategoryOutcome::books_remain;
+    if (!execute(QStringLiteral("DELETE FROM categories WHERE idc=?"), {idc}))
+        return CategoryOutcome::category_failed;
+    if (!execute(QStringLiteral("DELETE FROM souscategorie WHERE refmere=?"), {idc}))
+        return CategoryOutcome::sub_category_failed;
+    return CategoryOutcome::done;
+}
+
+CategoryOutcome create_sub_category(qint64 idc, const QString& name)
+{
+    // A category left without sub-category (a failed creation) starts again at 10.
+    const QVariant highest =
+        single_value(QStringLiteral("SELECT refdanscat FROM souscategorie WHERE refmere=? ORDER BY refdanscat DESC"), {idc});
+    const qint64 number = highest.isValid() ? highest.toLongLong() + 1 : 10;
+    if (number >= 100)
+        return CategoryOutcome::limit_reached;
+    if (!execute(QStringLiteral("INSERT INTO souscategorie (idsc, nomsouscat, refdanscat, refmere) VALUES (?, ?, ?, ?)"),
+                 {idc * 100 + number, name, number, idc}))
+        return CategoryOutcome::sub_category_failed;
+    return CategoryOutcome::done;
+}
+
+CategoryOutcome rename_sub_category(const QString& new_name, qint64 idsc)
+{
+    return execute(QStringLiteral("UPDATE souscategorie SET nomsouscat=? WHERE idsc=?"), {new_name, idsc})
+        ? CategoryOutcome::done
+        : CategoryOutcome::sub_category_failed;
+}
+
+CategoryOutcome delete_sub_category(qint64 idsc)
+{
+    const qint64 siblings = count_of(
+        QStringLiteral("SELECT count(*) FROM souscategorie WHERE refmere=(SELECT refmere FROM souscategorie WHERE idsc=?)"), {idsc});
+    if (siblings < 2)
+        return CategoryOutcome::last_sub_category;
+    if (count_of(QStringLiteral("SELECT count(*) FROM livres WHERE souscategorie=?"), {idsc}) > 0)
+        return CategoryOutcome::books_remain;
+    if (!execute(QStringLiteral("DELETE FROM souscategorie WHERE idsc=?"), {idsc}))
+        return CategoryOutcome::sub_category_failed;
+    return CategoryOutcome::done;
+}
+
+QString upper_case_a_to_z(const QString& text) { return change_case(text, 'a', 'A'); }
+QString lower_case_a_to_z(const QString& text) { return change_case(text, 'A', 'a'); }

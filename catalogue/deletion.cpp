@@ -1,0 +1,55 @@
+#include "catalogue/deletion.h"
+
+#include "catalogue/query.h"
+
+namespace {
+
+bool any_row(const QString& statement, const QVariantList& values)
+{
+    QSqlQuery query;
+    return run_query(query, statement, values) && query.next();
+}
+
+} // namespace
+
+BookToDelete book_to_delete(qint64 book_id)
+{
+    BookToDelete book;
+    QSqlQuery query;
+    if (run_query(query, QStringLiteral("SELECT auteur, coauteur, id, titre, edition FROM livres WHERE id=?"), {book_id})
+        && query.next())
+        book = {true, query.value(2).toLongLong(), query.value(3).toString(), query.value(0).toLongLong(),
+                query.value(1).toLongLong(), query.value(4).toLongLong()};
+    return book;
+}
+
+WriteResult delete_book_row(qint64 book_id) { return write_statement(QStringLiteral("DELETE FROM livres WHERE id=?"), {book_id}); }
+
+WriteResult delete_loans_of_book(qint64 book_id) { return write_statement(QStringLiteral("DELETE FROM pret WHERE pretidlivre=?"), {book_id}); }
+
+std::optional<QString> author_without_books(qint64 author_id)
+{
+    if (any_row(QStringLiteral("SELECT 1 FROM livres WHERE auteur=? OR coauteur=?"), {author_id, author_id}))
+        return std::nullopt;
+    QSqlQuery author;
+    if (!run_query(author, QStringLiteral("SELECT prenom, nom FROM auteur WHERE id=?"), {author_id}) || !author.next())
+        return std::nullopt;
+    return author.value(0).toString() + QLatin1Char(' ') + author.value(1).toString();
+}
+
+WriteResult delete_author(qint64 author_id) { return write_statement(QStringLiteral("DELETE FROM auteur WHERE id=?"), {author_id}); }
+
+std::optional<QString> publisher_without_books(qint64 publisher_id)
+{
+    if (any_row(QStringLiteral("SELECT 1 FROM livres WHERE edition=?"), {publisher_id}))
+        return std::nullopt;
+    const QVariant name = single_value(QStringLiteral("SELECT nomediteur FROM editeur WHERE id=?"), {publisher_id});
+    if (!name.isValid())
+        return std::nullopt;
+    return name.toString();
+}
+
+WriteResult delete_publisher(qint64 publisher_id)
+{
+    return write_statement(QStringLiteral("DELETE FROM editeur WHERE id=?"), {publisher_id});
+}

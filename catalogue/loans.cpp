@@ -1,0 +1,108 @@
+#include "catalogue/loans.h"
+
+#include "catalogue/base.h"
+#include "catalogue/long_date.h"
+#include "catalogue/query.h"
+
+#include <QSqlError>
+
+namespace {
+
+QString loans_statement(const LoanFilter& filter, QVariantList& values)
+{
+    QString statement = QStringLiteral("SELECT pret.pretref, pret.pretdateA, pret.pretdateB, livres.titre, pret.pretnom "
+                                       "FROM pret INNER JOIN livres ON pret.pretidlivre = livres.id");
+    QStringList conditions;
+    if (filter.mode == LoanFilter::current)
+        conditions << QStringLiteral("pret.pretdateB IS NULL");
+    if (filter.mode == LoanFilter::range) {
+        conditions << QStringLiteral("pret.pretdateA >= ? AND pret.pretdateA <= ? AND pret.pretdateB IS NOT NULL");
+        values << filter.range_start << filter.range_end;
+    }
+    if (!filter.title.isEmpty()) {
+        conditions << QStringLiteral("livres.titre LIKE ?");
+        values << QLatin1Char('%') + filter.title + QLatin1Char('%');
+    }
+    if (!filter.borrower.isEmpty()) {
+        conditions << QStringLiteral("pret.pretnom LIKE ?");
+        values << QLatin1Char('%') + filter.borrower + QLatin1Char('%');
+    }
+    if (!conditions.isEmpty())
+        statement += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    return statement + QStringLiteral(" ORDER BY pret.pretdateA");
+}
+
+} // namespace
+
+qint64 current_loan(qint64 book_id)
+{
+    return single_value(QStringLiteral("SELECT pretref FROM pret WHERE pretidlivre=? AND pretdateB IS NULL"), {book_id})
+        .toLongLong();
+}
+
+std::optional<OpenLoan> open_loan_of(qint64 book_id)
+{
+    const qint64 loan = current_loan(book_id);
+    QSqlQuery query;
+    if (loan > 0 && run_query(query, QStringLiteral("SELECT pretnom, pretdateA FROM pret WHERE pretref=?"), {loan})
+        && query.next())
+        return OpenLoan{loan, query.value(0).toString(), query.value(1).toLongLong()};
+    return std::nullopt;
+}
+
+LoanOutcome create_loan(qint64 book_id, const QString& borrower, qint64 start, qint64 created)
+{
+    if (current_base().version < 2)
+        return {LoanOutcome::needs_upgrade, {}, {}};
+    QString earlier_borrower;
+    QSqlQuery returned;
+    if (run_query(returned, QStringLiteral("SELECT pretnom, pretdateA, pretdateB FROM pret WHERE pretidlivre=? AND pretdateB IS NOT NULL"),
+                  {book_id}))
+        while (returned.next())
+            if (returned.value(1).toLongLong() <= start && start <= returned.value(2).toLongLong())
+                earlier_borrower = returned.value(0).toString();
+    returned.finish();
+    if (!earlier_borrower.isNull())
+        return {LoanOutcome::overlap, earlier_borrower, {}};
+    QString reason;
+    if (!execute(QStringLiteral("INSERT INTO pret (pretidlivre, pretnom, pretdateA, pretdateC) VALUES (?, ?, ?, ?)"),
+                 {book_id, borrower, start, created}, &reason))
+        return {LoanOutcome::failed, {}, reason};
+    return {};
+}
+
+LoanOutcome return_loan(qint64 book_id, qint64 date)
+{
+    const qint64 loan = current_loan(book_id);
+    if (loan <= 0)
+        return {LoanOutcome::refused, {}, {}};
+    QString reason;
+    if (!execute(QStringLiteral("UPDATE pret SET pretdateB=? WHERE pretref=?"), {date, loan}, &reason))
+        return {LoanOutcome::failed, {}, reason};
+    return {};
+}
+
+WriteResult delete_loan(qint64 pretref) { return write_statement(QStringLiteral("DELETE FROM pret WHERE pretref=?"), {pretref}); }
+
+qint64 book_of_loan(qint64 pretref)
+{
+    return single_value(QStringLiteral("SELECT pretidlivre FROM pret WHERE pretref=?"), {pretref}).toLongLong();
+}
+
+std::vector<LoanListRow> loan_rows(const LoanFilter& filter)
+{
+    std::vector<LoanListRow> rows;
+    if (current_base().version < 2)
+        return rows;
+    QVariantList values;
+    const QString statement = loans_statement(filter, values);
+    QSqlQuery query;
+    if (!run_query(query, statement, values))
+        return rows;
+    while (query.next()) {
+        const QString end = query.value(2).isNull() ? QStringLiteral("En cours") : date_number_text(query.value(2).toLongLong());
+        rows.push_back({{date_number_text(query.value(1).toLongLong()), end, query.value(3).toString(), query.value(4).toString()},
+                        query.value(0).toLongLong()});
+    }
+    return rows;
+}

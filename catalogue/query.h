@@ -1,0 +1,25 @@
+#pragma once
+
+// Inside the catalogue only: the statements of the current base.
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+
+QSqlDatabase current_connection();
+
+// Prepares `text` on the current base, binds `values` in order and runs it, forward only.
+// False when the statement failed.
+bool run_query(QSqlQuery& query, const QString& text, const QVariantList& values = {});
+
+// The first column of the first row, or an invalid value when the statement fails or has no row.
+QVariant single_value(const QString& text, const QVariantList& values = {});
+
+// Runs a statement whose rows are not read; false when it failed, with the reason in `reason`.
+bool execute(const QString& text, const QVariantList& values = {}, QString* reason = nullptr);
+
+#include "catalogue/write_result.h"
+
+// The same as a WriteResult.
+WriteResult write_statement(const QString& text, const QVariantList& values = {});

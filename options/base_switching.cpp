@@ -1,0 +1,40 @@
+#include "options/base_switching.h"
+
+#include "ui/app_state.h"
+#include "options/config.h"
+#include "ui/main_frame.h"
+#include "ui/reload.h"
+#include "loans/loans_tab.h"
+#include "options/bases_options.h"
+#include "platform/dialogs.h"
+#include "catalogue/base.h"
+
+bool switch_base(const QString& path)
+{
+    if (!is_catalogue_file(path)) {
+        inform(base_messages::not_a_catalogue_title, base_messages::not_a_catalogue);
+        return false;
+    }
+    app_state().current_base_path = path;
+    open_current_base(path);
+    show_base_path();
+    show_current_base_label();
+    reload_all_lists();
+    refresh_loans_list();
+    write_config();
+    return true;
+}
+
+bool create_base(const QString& path)
+{
+    // A file that exists but is no database cannot become a catalogue: nothing is written to it.
+    if (!create_base_file(path) || !is_catalogue_file(path)) {
+        inform(base_messages::creation_failed_title, base_messages::creation_failed);
+        return false;
+    }
+    if (!switch_base(path))
+        return false;
+    write_config();
+    list_bases();
+    return true;
+}

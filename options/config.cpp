@@ -1,0 +1,88 @@
+#include "options/config.h"
+
+#include "ui/app_state.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringConverter>
+
+namespace {
+const QString config_file_name = QStringLiteral("config.txt");
+
+bool is_utf8(const QByteArray& bytes)
+{
+    auto utf8 = QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString decoded = utf8.decode(bytes);
+    return !utf8.hasError();
+}
+
+QString decode_text(QByteArray bytes)
+{
+    // A byte-order mark is not part of the first path, whatever the encoding of the rest.
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    return is_utf8(bytes) ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+}
+
+QString without_cr(QString line)
+{
+    if (line.endsWith(QLatin1Char('\r')))
+        line.chop(1);
+    return line;
+}
+
+bool fits_latin1(const QString& text)
+{
+    for (QChar c : text)
+        if (c.unicode() > 0xFF)
+            return false;
+    return true;
+}
+} // namespace
+
+ConfigLines decode_config(const QByteArray& bytes)
+{
+    const QStringList lines = decode_text(bytes).split(QLatin1Char('\n'));
+    ConfigLines config;
+    if (!lines.isEmpty())
+        config.current_base_path = without_cr(lines.value(0));
+    config.bases_folder_path = without_cr(lines.value(1));
+    return config;
+}
+
+QByteArray encode_config(const ConfigLines& lines)
+{
+    const QString text = lines.current_base_path + QLatin1Char('\n') + lines.bases_folder_path + QLatin1Char('\n');
+    // ISO 8859-1 unless its bytes would read back as other text ("Ã©" so written reads as "é").
+    if (fits_latin1(text)) {
+        const QByteArray latin1 = text.toLatin1();
+        if (decode_text(latin1) == text)
+            return latin1;
+    }
+    return text.toUtf8();
+}
+
+void read_config()
+{
+    QFile file(config_file_name);
+    // Created empty when missing; a file that can be read but not written is still read.
+    if (!file.open(QIODevice::ReadWrite) && !file.open(QIODevice::ReadOnly))
+        return;
+    const ConfigLines lines = decode_config(file.readAll());
+    app_state().current_base_path = lines.current_base_path;
+    app_state().bases_folder_path = lines.bases_folder_path;
+}
+
+void write_config()
+{
+    QSaveFile file(config_file_name);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    const QByteArray bytes = encode_config({app_state().current_base_path, app_state().bases_folder_path});
+    // A short write (a full disk) must not replace the previous file with a cut one.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        file.cancelWriting();
+        return;
+    }
+    file.commit();
+}

@@ -1,0 +1,36 @@
+#include "ui/busy.h"
+
+#include <QApplication>
+#include <QProgressDialog>
+
+LongWork::LongWork(const QString& label, int steps, bool cancellable)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Work without steps to count (a reload, a keystroke in a filter) only shows the busy cursor.
+    if (steps <= 0)
+        return;
+    progress_ = new QProgressDialog(label, cancellable ? QStringLiteral("Annuler") : QString(), 0, std::max(1, steps),
+                                    QApplication::activeWindow());
+    progress_->setWindowTitle(QStringLiteral("Folian Tome"));
+    progress_->setWindowModality(Qt::WindowModal);
+    progress_->setMinimumDuration(2000);
+    progress_->setAutoReset(false);
+    progress_->setValue(0);
+}
+
+LongWork::~LongWork()
+{
+    delete progress_;
+    QApplication::restoreOverrideCursor();
+}
+
+bool LongWork::advance(int done)
+{
+    if (!progress_)
+        return true;
+    // The dialog processes events only now and then (about a hundred times in all): the work stays fast.
+    if (done % std::max(1, progress_->maximum() / 100) == 0)
+        progress_->setValue(done);
+    return !progress_->wasCanceled();
+}
+

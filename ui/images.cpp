@@ -1,0 +1,89 @@
+#include "ui/images.h"
+
+#include "ui/tga_reader.h"
+#include "platform/dialogs.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QLabel>
+#include <QtPlugin>
+
+Q_IMPORT_PLUGIN(Jp2ImagePlugin)
+
+namespace {
+void show_scaled(QLabel* view, const QImage& image)
+{
+    view->setPixmap(QPixmap::fromImage(image.scaled(view->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+}
+} // namespace
+
+void register_image_formats()
+{
+    // The static plugin is imported above; asking for the formats loads Qt's dynamic ones (TIFF, TGA) once.
+    QImageReader::supportedImageFormats();
+}
+
+namespace {
+QImage read_image(const QByteArray& bytes, const QByteArray& format)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    return reader.read();
+}
+} // namespace
+
+QImage decode_stored_image(const QByteArray& bytes)
+{
+    const QImage image = read_image(bytes, QByteArray());
+    // A TGA file has no signature at its start, and its first bytes can pass for an icon's.
+    // Qt's own reader takes only uncompressed files with the 2.0 footer: ours reads them all.
+    return image.isNull() ? read_tga(bytes) : image;
+}
+
+bool show_stored_image(QLabel* view, const QByteArray& bytes, const QPixmap& default_picture)
+{
+    if (bytes.isEmpty()) {
+        view->setPixmap(default_picture);
+        return false;
+    }
+    const QImage image = decode_stored_image(bytes);
+    if (image.isNull())
+        return false;
+    show_scaled(view, image);
+    return true;
+}
+
+void show_stored_entry_image(QLabel* view, const QByteArray& bytes, std::optional<QByteArray>& slot,
+                             const QPixmap& default_picture)
+{
+    if (show_stored_image(view, bytes, default_picture))
+        slot = bytes;
+    else
+        slot.reset();
+}
+
+void choose_image(QLabel* view, std::optional<QByteArray>& slot)
+{
+    const QString path = ask_open_file(QStringLiteral("Choisissez une image"), QString(), QStringLiteral("*.jpg|*.png"));
+    if (path.isEmpty())
+        return;
+    // The bytes read are the bytes decoded and the bytes stored: the file's own.
+    QFile file(path);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const QImage image = bytes.isEmpty() ? QImage() : decode_stored_image(bytes);
+    if (image.isNull()) {
+        inform(QStringLiteral("FOLIAN:INFO"), QStringLiteral("Votre fichier n'est pas valide"));
+        return;
+    }
+    show_scaled(view, image);
+    slot = bytes;
+}
+
+void remove_image(QLabel* view, std::optional<QByteArray>& slot, const QPixmap& default_picture)
+{
+    view->setPixmap(default_picture);
+    slot.reset();
+}
