@@ -39,6 +39,8 @@ bool RecordTableModel::setData(const QModelIndex& index, const QVariant& value, 
 
 Qt::ItemFlags RecordTableModel::flags(const QModelIndex& index) const
 {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
     Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (index.column() == 0)
         result |= Qt::ItemIsUserCheckable;

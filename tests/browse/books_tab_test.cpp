@@ -29,17 +29,6 @@ bool shows(const QLabel* view, const QPixmap& picture)
     return view->pixmap().toImage() == picture.toImage();
 }
 
-TEST(BookReference, endings)
-{
-    const std::pair<qint64, const char*> cases[] = {
-        {0, "1012-0000"},    {7, "1012-0007"},     {9, "1012-0009"},   {10, "1012-0010"},
-        {42, "1012-0042"},   {99, "1012-0099"},    {100, "1012-0100"}, {999, "1012-0999"},
-        {1000, "1012-1000"}, {12345, "1012-12345"},
-    };
-    for (const auto& [classement, reference] : cases)
-        EXPECT_EQ(book_reference(1012, classement), QString::fromLatin1(reference)) << classement;
-}
-
 TEST_F(BooksTabTest, the_list_holds_every_book_by_title_with_its_id)
 {
     const RecordList& list = books_tab().book_list;

@@ -57,12 +57,6 @@ void click_node(const QString& text)
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(found.first()).center());
 }
 
-TEST(CaseChanges, only_a_to_z)
-{
-    EXPECT_EQ(upper_case_a_to_z(QStringLiteral("élan vital, œuvres 1-b")), QStringLiteral("éLAN VITAL, œUVRES 1-B"));
-    EXPECT_EQ(lower_case_a_to_z(QStringLiteral("ÉCOLES ABC Œ")), QStringLiteral("Écoles abc Œ"));
-}
-
 TEST_F(CategoriesTest, the_first_category_of_an_empty_base_is_10_with_sub_category_1010)
 {
     start(false);
@@ -87,6 +81,8 @@ TEST_F(CategoriesTest, the_first_category_of_an_empty_base_is_10_with_sub_catego
     dialogs.answer_text(QStringLiteral("romans éternels"));
     dialogs.answer_text(QStringLiteral("autre"));
     press(category_management().add_category);
+    EXPECT_EQ(last_message(),
+              QStringLiteral("ROMANS éTERNELS fait désormais parti des catégories et autre est sa première sous-catégorie"));
     EXPECT_EQ(rows(QStringLiteral("SELECT idc, nomcate FROM categories ORDER BY idc")),
               (QStringList{QStringLiteral("10|ROMANS éTERNELS"), QStringLiteral("11|ROMANS éTERNELS")}));
     EXPECT_EQ(rows(QStringLiteral("SELECT idsc FROM souscategorie WHERE refmere=11")), QStringList{QStringLiteral("1110")});

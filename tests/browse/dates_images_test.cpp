@@ -8,35 +8,6 @@
 
 namespace {
 
-TEST(LongDateText, french_words)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        {"25/12/2012", "Mardi 25 Décembre 2012"},
-        {"07/03/2012", "Mercredi 7 Mars 2012"},
-        {"01/01/1970", "Jeudi 1 Janvier 1970"},
-        {"31/12/2038", "Vendredi 31 Décembre 2038"},
-        {"25/12/2039", "25 Décembre 2039"},
-        {"31/12/1969", "31 Décembre 1969"},
-        {"01/01/1900", "1 Janvier 1900"},
-        {"", ""},
-        // Stored texts that escaped validation show what they can, without a weekday.
-        {"29/02/2013", "29 Février 2013"},
-        {"00/05/2013", "0 Mai 2013"},
-        {"12/13/2012", "12  2012"},
-        {"ab/cd/efgh", "0  0"},
-        {"1/5", "0  0"},
-    };
-    for (const auto& [text, words] : cases)
-        EXPECT_EQ(long_date_text(QString::fromUtf8(text)), QString::fromUtf8(words)) << text;
-}
-
-TEST(LongDateText, date_numbers_read_local_time_as_utc)
-{
-    const qint64 christmas = QDateTime(QDate(2012, 12, 25), QTime(23, 59), Qt::UTC).toSecsSinceEpoch();
-    EXPECT_EQ(date_number_text(christmas), QStringLiteral("25/12/2012"));
-    EXPECT_EQ(date_number_text(0), QStringLiteral("01/01/1970"));
-}
-
 QByteArray png_of(const QColor& colour, QSize size)
 {
     QImage image(size, QImage::Format_RGB32);

@@ -1,6 +1,6 @@
 #include "catalogue/base.h"
 #include "catalogue/query.h"
-#include "tests/support/fixtures.h"
+#include "tests/support/catalogue_fixture.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -9,13 +9,12 @@
 
 namespace {
 
-class CatalogueDbTest : public FolianTest {
+class CatalogueDbTest : public CatalogueTest {
 protected:
     void TearDown() override
     {
-        close_current_base();
         set_busy_timeout_ms(5000);
-        FolianTest::TearDown();
+        CatalogueTest::TearDown();
     }
 };
 

@@ -244,6 +244,8 @@ TEST_F(PrintWindowTest, a_program_folder_with_spaces_hash_percent_and_accents_st
     set_print_backend([&](QWebEngineView* view) { return print_view_to_pdf(view, pdf); });
     check_rows({2});
     QTest::mouseClick(print_window().print_card, Qt::LeftButton);
+    ASSERT_FALSE(dialogs.informs().isEmpty());
+    EXPECT_EQ(dialogs.informs().last().text, QStringLiteral("Nous sommes prêt à imprimer"));
     EXPECT_EQ(print_view()->url(), QUrl::fromLocalFile(folder + QStringLiteral("/impprov.html")));
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});

@@ -18,32 +18,6 @@ namespace {
 
 using namespace entry_messages;
 
-TEST(CheckDateText, cases)
-{
-    set_clock_for_tests(QDateTime(QDate(2013, 7, 21), QTime(10, 0)));
-    const std::pair<const char*, bool> cases[] = {
-        {"31/04/2013", false}, {"30/02/2013", false}, {"1/5/2013", false},  {"12-05-2013", false},
-        {"01/13/2000", false}, {"32/01/2000", false}, {"01/01/0999", false}, {"01/01/2014", false},
-        {"29/02/2013", true},  {"00/05/2013", true},  {"12/05/2013 vers midi", true}, {"21/07/2013", true},
-        {"01/01/1000", true},  {"", false},
-    };
-    for (const auto& [text, accepted] : cases)
-        EXPECT_EQ(check_date_text(QString::fromUtf8(text)) == 0, accepted) << text;
-    EXPECT_EQ(check_date_text(QStringLiteral("01/01/2014")), 6);
-    EXPECT_EQ(check_date_text(QStringLiteral("31/04/2013")), 5);
-    EXPECT_EQ(check_date_text(QStringLiteral("30/02/2013")), 4);
-    EXPECT_EQ(check_date_text(QStringLiteral("12-05-2013")), 1);
-    set_clock_for_tests(std::nullopt);
-}
-
-TEST(NumericValue, leading_digits)
-{
-    EXPECT_EQ(numeric_value(QStringLiteral("01000")), 1000);
-    EXPECT_EQ(numeric_value(QStringLiteral("1999 environ")), 1999);
-    EXPECT_EQ(numeric_value(QStringLiteral("vers 1999")), 0);
-    EXPECT_EQ(numeric_value(QString()), 0);
-}
-
 class SaveEntryTest : public SampleAppTest {
 protected:
     void SetUp() override

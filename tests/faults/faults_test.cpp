@@ -350,6 +350,8 @@ TEST_F(FaultsTest, awkward_paths_open_list_print_and_show_the_donation_page)
     QTest::mouseClick(main_window().print_button, Qt::LeftButton);
     print_window().records->setData(print_window().records->index(0, 0), Qt::Checked, Qt::CheckStateRole);
     QTest::mouseClick(print_window().print_card, Qt::LeftButton);
+    ASSERT_FALSE(dialogs.informs().isEmpty());
+    EXPECT_EQ(dialogs.informs().last().text, QStringLiteral("Nous sommes prêt à imprimer"));
     set_print_backend({});
     EXPECT_GT(QFileInfo(pdf).size(), 1000);
     QTest::mouseClick(print_window().leave, Qt::LeftButton);
@@ -467,6 +469,9 @@ TEST_F(FaultsTest, pictures_that_are_huge_broken_or_lying)
     print_window().records->set_all_checked(true);
     QTest::mouseClick(print_window().print_list, Qt::LeftButton);
     set_print_backend({});
+    ASSERT_FALSE(dialogs.informs().isEmpty());
+    EXPECT_EQ(dialogs.informs().last().text, QStringLiteral("Nous sommes prêt à imprimer"));
+
     EXPECT_GT(QFileInfo(pdf).size(), 1000);
 }
 

@@ -122,6 +122,9 @@ TEST_F(HostileInputTest, a_printed_title_shows_the_text_and_runs_no_script)
     print_window().records->set_all_checked(true);
     QTest::mouseClick(print_window().print_list, Qt::LeftButton);
     set_print_backend({});
+    ASSERT_FALSE(dialogs.informs().isEmpty());
+    EXPECT_EQ(dialogs.informs().last().text, QStringLiteral("Nous sommes prêt à imprimer"));
+
     EXPECT_NE(title_when_printed, QStringLiteral("pirate"));
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});

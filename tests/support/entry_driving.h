@@ -8,11 +8,16 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <gtest/gtest.h>
 
 // Chooses an item of a drop-down list as the user does (the choice's "activated" follows).
 inline void choose(QComboBox* combo, const QString& text)
 {
     const int index = combo->findText(text);
+    if (index < 0) {
+        ADD_FAILURE() << "no item \"" << text.toStdString() << "\" to choose";
+        return;
+    }
     combo->setCurrentIndex(index);
     emit combo->activated(index);
 }

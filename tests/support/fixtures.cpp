@@ -3,13 +3,8 @@
 #include "platform/clock.h"
 #include "platform/program_folder.h"
 #include "platform/screen.h"
-#include "catalogue/base.h"
 
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 void FolianTest::SetUp()
 {
@@ -28,6 +23,9 @@ void FolianTest::TearDown()
     set_clock_for_tests(std::nullopt);
     set_program_folder_for_tests(QString());
     EXPECT_TRUE(dialogs.all_answers_used()) << "some queued answers were never asked for";
+    // An error box that no test looked at would pass unseen.
+    for (const ShownDialog& box : dialogs.unchecked_informs())
+        ADD_FAILURE() << "a message the test did not check: \"" << box.title.toStdString() << "\": " << box.text.toStdString();
 }
 
 void FolianTest::write_config_file(const QByteArray& bytes) const
@@ -43,47 +41,4 @@ QByteArray FolianTest::read_config_file() const
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
-}
-
-void make_base(const QString& path) { ASSERT_TRUE(create_base_file(path)); }
-
-namespace {
-template <typename F>
-void with_file_connection(const QString& path, F&& work)
-{
-    const QString name = QStringLiteral("test_file_connection");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        EXPECT_TRUE(db.open());
-        work(db);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-}
-} // namespace
-
-void exec_on_file(const QString& path, const QString& statement)
-{
-    with_file_connection(path, [&](QSqlDatabase& db) {
-        QSqlQuery query(db);
-        EXPECT_TRUE(query.exec(statement)) << statement.toStdString() << ": "
-                                           << query.lastError().text().toStdString();
-    });
-}
-
-QStringList query_file(const QString& path, const QString& statement)
-{
-    QStringList rows;
-    with_file_connection(path, [&](QSqlDatabase& db) {
-        QSqlQuery query(db);
-        EXPECT_TRUE(query.exec(statement)) << statement.toStdString();
-        while (query.next()) {
-            QStringList values;
-            for (int i = 0; i < query.record().count(); ++i)
-                values << (query.value(i).isNull() ? QStringLiteral("NULL") : query.value(i).toString());
-            rows << values.join(QLatin1Char('|'));
-        }
-    });
-    return rows;
 }

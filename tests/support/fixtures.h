@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/base_files.h"
 #include "tests/support/scripted_dialogs.h"
 
 #include <QDir>
@@ -26,10 +27,3 @@ protected:
 private:
     QString previous_dir;
 };
-
-// Makes a complete empty base at `path` with its own connection.
-void make_base(const QString& path);
-// Runs one statement on the file at `path` through a connection of its own.
-void exec_on_file(const QString& path, const QString& statement);
-// Values of one query on the file at `path`, row by row, columns joined by "|".
-QStringList query_file(const QString& path, const QString& statement);

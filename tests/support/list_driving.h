@@ -7,10 +7,15 @@
 #include <QListView>
 #include <QStringList>
 #include <QTest>
+#include <gtest/gtest.h>
 
 // Clicks a row of a list as the user would.
 inline void click_row(const RecordList& list, int row)
 {
+    if (row < 0 || row >= row_count(list)) {
+        ADD_FAILURE() << "no row " << row << " to click";
+        return;
+    }
     list.view->scrollTo(list.model->index(row));
     const QRect rect = list.view->visualRect(list.model->index(row));
     QTest::mouseClick(list.view->viewport(), Qt::LeftButton, {}, rect.center());
@@ -24,7 +29,15 @@ inline int row_of_text(const RecordList& list, const QString& text)
     return -1;
 }
 
-inline void click_text(const RecordList& list, const QString& text) { click_row(list, row_of_text(list, text)); }
+inline void click_text(const RecordList& list, const QString& text)
+{
+    const int row = row_of_text(list, text);
+    if (row < 0) {
+        ADD_FAILURE() << "no row \"" << text.toStdString() << "\" to click";
+        return;
+    }
+    click_row(list, row);
+}
 
 inline QStringList texts_of(const RecordList& list)
 {

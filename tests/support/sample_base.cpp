@@ -1,6 +1,6 @@
 #include "tests/support/sample_base.h"
 
-#include "tests/support/fixtures.h"
+#include "tests/support/base_files.h"
 
 void make_sample_base(const QString& path)
 {

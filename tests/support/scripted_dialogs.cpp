@@ -11,8 +11,24 @@ void ScriptedDialogs::answer_open_file(const QString& path) { queue.append({QStr
 void ScriptedDialogs::answer_save_file(const QString& path) { queue.append({QStringLiteral("save_file"), false, path}); }
 void ScriptedDialogs::answer_folder(const QString& folder) { queue.append({QStringLiteral("folder"), false, folder}); }
 
+const QList<ShownDialog>& ScriptedDialogs::shown() const
+{
+    checked = log.size();
+    return log;
+}
+
+QList<ShownDialog> ScriptedDialogs::unchecked_informs() const
+{
+    QList<ShownDialog> result;
+    for (qsizetype i = checked; i < log.size(); ++i)
+        if (log[i].kind == QStringLiteral("inform"))
+            result.append(log[i]);
+    return result;
+}
+
 QList<ShownDialog> ScriptedDialogs::informs() const
 {
+    checked = log.size();
     QList<ShownDialog> result;
     for (const ShownDialog& d : log)
         if (d.kind == QStringLiteral("inform"))

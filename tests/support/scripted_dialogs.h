@@ -25,10 +25,13 @@ public:
     void answer_save_file(const QString& path);
     void answer_folder(const QString& folder);
 
-    const QList<ShownDialog>& shown() const { return log; }
+    // Reading the log counts as checking every box shown so far.
+    const QList<ShownDialog>& shown() const;
     QList<ShownDialog> informs() const;
     bool all_answers_used() const { return queue.isEmpty(); }
-    void clear() { log.clear(); queue.clear(); }
+    void clear() { log.clear(); queue.clear(); checked = 0; }
+    // The messages shown since the test last read the log: a test must have looked at each one.
+    QList<ShownDialog> unchecked_informs() const;
 
     void inform(const QString& title, const QString& text) override;
     bool ask_yes_no(const QString& title, const QString& text) override;
@@ -46,4 +49,5 @@ private:
     Answer take(const QString& kind, const QString& title, const QString& text);
     QList<Answer> queue;
     QList<ShownDialog> log;
+    mutable qsizetype checked = 0;
 };

@@ -1,0 +1,52 @@
+#include "tests/support/base_files.h"
+
+#include "catalogue/base.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <gtest/gtest.h>
+
+void make_base(const QString& path) { ASSERT_TRUE(create_base_file(path)); }
+
+namespace {
+template <typename F>
+void with_file_connection(const QString& path, F&& work)
+{
+    const QString name = QStringLiteral("test_file_connection");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        EXPECT_TRUE(db.open());
+        work(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+} // namespace
+
+void exec_on_file(const QString& path, const QString& statement)
+{
+    with_file_connection(path, [&](QSqlDatabase& db) {
+        QSqlQuery query(db);
+        EXPECT_TRUE(query.exec(statement)) << statement.toStdString() << ": "
+                                           << query.lastError().text().toStdString();
+    });
+}
+
+QStringList query_file(const QString& path, const QString& statement)
+{
+    QStringList rows;
+    with_file_connection(path, [&](QSqlDatabase& db) {
+        QSqlQuery query(db);
+        EXPECT_TRUE(query.exec(statement)) << statement.toStdString();
+        while (query.next()) {
+            QStringList values;
+            for (int i = 0; i < query.record().count(); ++i)
+                values << (query.value(i).isNull() ? QStringLiteral("NULL") : query.value(i).toString());
+            rows << values.join(QLatin1Char('|'));
+        }
+    });
+    return rows;
+}
