@@ -58,7 +58,7 @@ QString head()
 {
     return QStringLiteral(
         "<?xml version='1.0' encoding='UTF-8'?>"
-        "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1 plus MathML 2.0//EN\" "
+        "<!DOCTYPE html  PUBLIC \"-//W3C//DTD XHTML 1.1 plus MathML 2.0//EN\" "
         "\"http://www.w3.org/Math/DTD/mathml2/xhtml-math11-f.dtd\">"
         "<html xmlns=\"http://www.w3.org/1999/xhtml\">"
         "<!--This file was converted to xhtml by an office suite's XHTML export filter.-->"

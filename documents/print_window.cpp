@@ -9,6 +9,7 @@
 #include "entry/entry_window.h"
 #include "platform/dialogs.h"
 #include "platform/print_service.h"
+#include "platform/web_guard.h"
 #include "platform/program_folder.h"
 
 #include <QComboBox>
@@ -117,12 +118,17 @@ void wait_for_view()
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
 }
 
-// The marker written after the last card opens a page with nothing on it; it must not print
-// as a blank sheet. The filled document itself keeps every marker.
-void drop_trailing_page_break()
+// Before printing, the view lays the document out flat. Each card's page-break marker is an
+// opening tag that the filled document never closes, so every card would sit one level deeper
+// than the one before, and the print layout time doubles with each card: each marker's content
+// is moved out after it, which leaves the markers empty siblings of the cards. The marker after
+// the last card then opens a page with nothing on it; it must not print as a blank sheet.
+// The filled document itself keeps every marker as written.
+void lay_out_for_print()
 {
     static const QString script = QStringLiteral(
         "(function(){var m=document.querySelectorAll(\"div[style*='page-Break-before']\");"
+        "for(var i=0;i<m.length;i++){var d=m[i];while(d.lastChild)d.parentNode.insertBefore(d.lastChild,d.nextSibling);}"
         "var last=m[m.length-1];if(last&&!last.textContent.trim()&&!last.querySelector('img,table'))"
         "last.style.pageBreakBefore='auto';return true;})()");
     bool done = false;
@@ -132,6 +138,59 @@ void drop_trailing_page_break()
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
 }
 
+// Views whose print was cancelled or failed. The engine cannot stop a print it started, and a
+// page deleted in the middle of one brings the program down: such a view is put aside, hidden,
+// until its page says the print is over; the next print starts on a fresh view.
+QList<QWebEngineView*> retired_views;
+
+void forget_retired(QWebEngineView* old)
+{
+    if (retired_views.removeOne(old))
+        old->deleteLater();
+}
+
+void retire_print_view()
+{
+    QWebEngineView* old = view;
+    view = nullptr;
+    view_loading = false;
+    old->hide();
+    old->disconnect();
+    retired_views << old;
+    QObject::connect(old->page(), &QWebEnginePage::pdfPrintingFinished, old, [old] { forget_retired(old); });
+    QObject::connect(old, &QWebEngineView::printFinished, old, [old] { forget_retired(old); });
+    QObject::connect(old->page(), &QWebEnginePage::renderProcessTerminated, old, [old] { forget_retired(old); });
+    // Already ended (the page process died): nothing more will come from it.
+    if (old->page()->renderProcessPid() == 0)
+        forget_retired(old);
+}
+
+// At the end, a put-aside print is given a few seconds to finish before its view goes.
+void release_retired_views()
+{
+    const QDeadlineTimer deadline(10000);
+    while (!retired_views.isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    qDeleteAll(retired_views);
+    retired_views.clear();
+}
+
+QString print_label(int records, bool cards)
+{
+    if (cards)
+        return records == 1 ? QStringLiteral("Impression d'une fiche…") : QStringLiteral("Impression de %1 fiches…").arg(records);
+    return QStringLiteral("Impression d'une liste de %1 fiche%2…").arg(records).arg(records == 1 ? QString() : QStringLiteral("s"));
+}
+
+// While a document is laid out and printed, the print window takes no click.
+struct PrintWindowBusy {
+    PrintWindowBusy() { printing.window->setEnabled(false); }
+    ~PrintWindowBusy() { printing.window->setEnabled(true); }
+    PrintWindowBusy(const PrintWindowBusy&) = delete;
+    PrintWindowBusy& operator=(const PrintWindowBusy&) = delete;
+};
+
 } // namespace
 
 PrintWindow& print_window() { return printing; }
@@ -140,6 +199,7 @@ QWebEngineView* print_view()
 {
     if (!view) {
         view = new QWebEngineView(printing.window);
+        guard_web_view(view);
         place_late_control(view, QRect(720, 330, 70, 50));
         view->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
         QObject::connect(view, &QWebEngineView::loadStarted, view, [] { view_loading = true; });
@@ -255,6 +315,7 @@ QWidget* build_print_window(int x, int y, int width, int height)
 
 void release_print_window()
 {
+    release_retired_views();
     delete printing.window;
     printing = PrintWindow{};
     view = nullptr;
@@ -336,14 +397,24 @@ void set_document_kind(QPushButton* kind)
 
 void print_document()
 {
+    const PrintWindowBusy busy;
+    // After a cancelled or failed print the view is new: it loads the document again.
+    if (!view && !printing.current_document.isEmpty())
+        merge_current_document();
     QWebEngineView* v = print_view();
     v->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
     {
         LongWork work(QStringLiteral("Mise en page du document…"), 0, false);
         wait_for_view();
     }
-    drop_trailing_page_break();
-    print_view_through_service(v);
+    lay_out_for_print();
+    const int records = printing.records->checked_count();
+    const PrintOutcome outcome =
+        print_view_through_service(v, {print_label(records, printing.document_kind == QStringLiteral("fiche")), records});
+    if (outcome.kind == PrintOutcome::cancelled || outcome.kind == PrintOutcome::failed) {
+        retire_print_view();
+        inform(QStringLiteral("folian tome:info"), QStringLiteral("L'impression n'a pas pu se terminer : ") + outcome.reason);
+    }
 }
 
 void print_default_document(DefaultTemplate which)

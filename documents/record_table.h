@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QStringList>
+#include <algorithm>
 #include <vector>
 
 // The print record list's rows: one text per field and a check flag per row,
@@ -27,6 +28,7 @@ public:
     const QStringList& row(int index) const { return rows_[static_cast<size_t>(index)]; }
     bool is_checked(int index) const { return checked_[static_cast<size_t>(index)]; }
     QList<QStringList> checked_rows() const;
+    int checked_count() const { return static_cast<int>(std::count(checked_.begin(), checked_.end(), true)); }
 
 private:
     QStringList titles_;

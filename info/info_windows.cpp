@@ -5,6 +5,7 @@
 #include "ui/pictures.h"
 #include "info/donation_settings.h"
 #include "platform/program_folder.h"
+#include "platform/web_guard.h"
 #include "platform/screen.h"
 
 #include <QFile>
@@ -74,6 +75,11 @@ void open_about_window()
     for (int i = 0; i < 3; ++i)
         about.credits[i] = text(w, credits[i], 280, 70 + 20 * i, 190, 20, Qt::AlignLeft);
     about.maker_line = text(w, maker_line, 280, 140, 190, 20, Qt::AlignLeft);
+    // Over the logo, these lines are drawn on the window's own background, not on the picture.
+    for (QLabel* line : {about.credits[0], about.credits[1], about.credits[2], about.maker_line}) {
+        line->setAutoFillBackground(true);
+        line->raise();
+    }
     about.close = make_button(w, QStringLiteral("Fermer"), 20, 420, 190, 20);
     about.versions = make_button(w, QStringLiteral("Détail des versions"), 290, 420, 190, 20);
     about.maker_logo = make_picture(w, 0, 445, 500, 125, pictures().about_bottom);
@@ -104,6 +110,7 @@ void open_history_window()
     // Its lines are separated by carriage returns, which a text area does not break on.
     history.history->setPlainText(QString(app_state().update_history).replace(QLatin1Char('\r'), QLatin1Char('\n')));
     history.donation_view = new QWebEngineView(w);
+    guard_web_view(history.donation_view);
     history.donation_view->setGeometry(10, 260, 820, 280);
     history.small_logo = make_picture(w, 20, 545, 200, 150, pictures().history);
     history.small_logo->setFrameShape(QFrame::Box);

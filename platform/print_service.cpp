@@ -1,9 +1,12 @@
 #include "platform/print_service.h"
 
+#include <QApplication>
 #include <QEventLoop>
-#include <QPageLayout>
+#include <QFile>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -16,25 +19,67 @@ QPrinter& shared_printer()
     return printer;
 }
 
-bool print_with_dialog(QWebEngineView* view)
+// Starts the print and calls `done` with the engine's verdict; the connections it makes must
+// have `context` as their context, so that a verdict arriving after the wait is dropped.
+using PrintStart = std::function<void(QObject* context, std::function<void(bool)> done)>;
+
+// Waits for the end of a print with a progress dialog modal for the whole application: the
+// verdict of the engine, the end of the page process, the deadline, or the user's "Annuler".
+PrintOutcome wait_for_print(QWebEngineView* view, const PrintJob& job, const PrintStart& start)
+{
+    QEventLoop loop;
+    PrintOutcome outcome;
+    bool over = false;
+    const auto finish = [&](PrintOutcome result) {
+        if (over)
+            return;
+        over = true;
+        outcome = std::move(result);
+        loop.quit();
+    };
+    // Without a parent: the window it prints from is disabled while it prints.
+    QProgressDialog progress(job.label, QStringLiteral("Annuler"), 0, 0);
+    progress.setWindowTitle(QStringLiteral("Folian Tome"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    QObject::connect(&progress, &QProgressDialog::canceled, &loop,
+                     [&] { finish({PrintOutcome::cancelled, QStringLiteral("vous l'avez annulée.")}); });
+    QObject::connect(view->page(), &QWebEnginePage::renderProcessTerminated, &loop, [&] {
+        finish({PrintOutcome::failed, QStringLiteral("le moteur d'affichage des pages s'est arrêté.")});
+    });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        finish({PrintOutcome::failed, QStringLiteral("le moteur d'affichage des pages ne répond plus.")});
+    });
+    deadline.start(print_deadline_ms(job.records));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    progress.show();
+    start(&loop, [&](bool ok) {
+        finish(ok ? PrintOutcome{} : PrintOutcome{PrintOutcome::failed, QStringLiteral("le moteur d'affichage a refusé le document.")});
+    });
+    if (!over)
+        loop.exec();
+    QApplication::restoreOverrideCursor();
+    return outcome;
+}
+
+PrintOutcome print_with_dialog(QWebEngineView* view, const PrintJob& job)
 {
     QPrinter& printer = shared_printer();
-    QPrintDialog dialog(&printer, view->window());
+    QPrintDialog dialog(&printer);
     if (dialog.exec() != QDialog::Accepted)
-        return false;
+        return {PrintOutcome::declined, {}};
     // Printed to a file, the web engine writes the PDF itself: its text stays text, where the
     // printer path would send every page as a picture (megabytes a page, nothing to search).
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
-        return print_view_to_pdf(view, printer.outputFileName(), printer.pageLayout(), printer.pageRanges());
-    QEventLoop loop;
-    bool printed = false;
-    QObject::connect(view, &QWebEngineView::printFinished, &loop, [&](bool ok) {
-        printed = ok;
-        loop.quit();
+        return print_view_to_pdf(view, printer.outputFileName(), job, printer.pageLayout(), printer.pageRanges());
+    return wait_for_print(view, job, [view](QObject* context, std::function<void(bool)> done) {
+        QObject::connect(view, &QWebEngineView::printFinished, context, [done](bool ok) { done(ok); });
+        view->print(&shared_printer());
     });
-    view->print(&shared_printer());
-    loop.exec();
-    return printed;
 }
 
 PrintBackend backend;
@@ -43,18 +88,33 @@ PrintBackend backend;
 
 void set_print_backend(PrintBackend b) { backend = std::move(b); }
 
-bool print_view_through_service(QWebEngineView* view) { return backend ? backend(view) : print_with_dialog(view); }
-
-bool print_view_to_pdf(QWebEngineView* view, const QString& pdf_path, const QPageLayout& layout, const QPageRanges& ranges)
+PrintOutcome print_view_through_service(QWebEngineView* view, const PrintJob& job)
 {
-    QEventLoop loop;
-    bool printed = false;
-    QObject::connect(view->page(), &QWebEnginePage::pdfPrintingFinished, &loop,
-                     [&](const QString&, bool ok) {
-                         printed = ok;
-                         loop.quit();
-                     });
-    view->page()->printToPdf(pdf_path, layout, ranges);
-    loop.exec();
-    return printed;
+    return backend ? backend(view, job) : print_with_dialog(view, job);
 }
+
+PrintOutcome print_view_to_pdf(QWebEngineView* view, const QString& pdf_path, const PrintJob& job, const QPageLayout& layout,
+                               const QPageRanges& ranges)
+{
+    const PrintOutcome outcome = wait_for_print(view, job, [&](QObject* context, std::function<void(bool)> done) {
+        QObject::connect(view->page(), &QWebEnginePage::pdfPrintingFinished, context,
+                         [done](const QString&, bool ok) { done(ok); });
+        view->page()->printToPdf(pdf_path, layout, ranges);
+    });
+    // A print that did not end well leaves nothing under the chosen name, not even when the
+    // engine finishes writing it later.
+    if (outcome.kind != PrintOutcome::printed) {
+        QFile::remove(pdf_path);
+        QObject::connect(view->page(), &QWebEnginePage::pdfPrintingFinished, view->page(),
+                         [pdf_path](const QString&, bool) { QFile::remove(pdf_path); });
+    }
+    return outcome;
+}
+
+namespace {
+int fixed_deadline = 0;
+}
+
+int print_deadline_ms(int records) { return fixed_deadline > 0 ? fixed_deadline : 60000 + 200 * std::max(0, records); }
+
+void set_print_deadline_for_tests(int ms) { fixed_deadline = ms; }

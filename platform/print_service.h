@@ -7,15 +7,39 @@
 
 class QWebEngineView;
 
-// Prints what a web view shows. The real service shows the print dialog and
-// waits until the page has been printed; tests print to a PDF file instead.
-using PrintBackend = std::function<bool(QWebEngineView*)>;
+// What is being printed: the text of the progress dialog, and how many records it holds
+// (the time allowed grows with it).
+struct PrintJob {
+    QString label = QStringLiteral("Impression…");
+    int records = 1;
+};
+
+struct PrintOutcome {
+    enum Kind {
+        printed,
+        declined,  // the user closed the print dialog without printing
+        cancelled, // the user pressed "Annuler" while it printed
+        failed,    // the page process ended, the time ran out, or the engine refused: `reason` says so
+    };
+    Kind kind = printed;
+    QString reason;
+};
+
+// Prints what a web view shows. The real service shows the print dialog and waits until the
+// page has been printed; tests print to a PDF file instead. While it waits, a progress dialog
+// modal for the whole application offers "Annuler"; a cancelled or failed print to a file
+// leaves no file behind. After a cancel or a failure the view's page must not be used again.
+using PrintBackend = std::function<PrintOutcome(QWebEngineView*, const PrintJob&)>;
 
 void set_print_backend(PrintBackend backend); // empty: back to the print dialog
-bool print_view_through_service(QWebEngineView* view);
+PrintOutcome print_view_through_service(QWebEngineView* view, const PrintJob& job);
 
 // Writes the view's page into a PDF file and waits for it: what the tests print through,
 // and what the print dialog's "print to file" does.
-bool print_view_to_pdf(QWebEngineView* view, const QString& pdf_path,
-                       const QPageLayout& layout = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()),
-                       const QPageRanges& ranges = {});
+PrintOutcome print_view_to_pdf(QWebEngineView* view, const QString& pdf_path, const PrintJob& job = {},
+                               const QPageLayout& layout = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()),
+                               const QPageRanges& ranges = {});
+
+// Time allowed for printing `records` records before the print is called stuck.
+int print_deadline_ms(int records);
+void set_print_deadline_for_tests(int ms); // 0: back to the real one

@@ -56,8 +56,7 @@ TEST(DefaultTemplates, one_well_formed_line_with_the_placeholders_in_order)
         const QByteArray bytes = file.readAll();
         EXPECT_FALSE(bytes.contains('\n')) << c.file;
         EXPECT_FALSE(bytes.contains('\r')) << c.file;
-        EXPECT_TRUE(bytes.startsWith("<?xml version='1.0' encoding='UTF-8'?><!DOCTYPE html  PUBLIC") ||
-                    bytes.startsWith("<?xml version='1.0' encoding='UTF-8'?><!DOCTYPE html PUBLIC")) << c.file;
+        EXPECT_TRUE(bytes.startsWith("<?xml version='1.0' encoding='UTF-8'?><!DOCTYPE html  PUBLIC")) << c.file;
         const QString text = QString::fromUtf8(bytes);
         EXPECT_TRUE(text.contains(QStringLiteral("-//W3C//DTD XHTML 1.1 plus MathML 2.0//EN")));
         EXPECT_TRUE(text.contains(QStringLiteral("<!-- ODF styles With no properties representable As CSS -->")));

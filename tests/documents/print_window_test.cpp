@@ -16,7 +16,13 @@
 #include <QTableView>
 #include "documents/record_table.h"
 #include <QTest>
+#include <QApplication>
+#include <QProgressDialog>
+#include <QTcpServer>
+#include <QTimer>
+#include <QWebEnginePage>
 #include <QWebEngineView>
+#include <csignal>
 
 namespace {
 
@@ -195,9 +201,9 @@ TEST_F(PrintWindowTest, default_card_prints_one_page_per_checked_book)
 {
     const QString pdf = path(QStringLiteral("sortie.pdf"));
     int printed = 0;
-    set_print_backend([&](QWebEngineView* view) {
+    set_print_backend([&](QWebEngineView* view, const PrintJob& job) {
         ++printed;
-        return print_view_to_pdf(view, pdf);
+        return print_view_to_pdf(view, pdf, job);
     });
     check_rows({0, 1, 2});
     QTest::mouseClick(print_window().print_card, Qt::LeftButton);
@@ -241,7 +247,7 @@ TEST_F(PrintWindowTest, a_program_folder_with_spaces_hash_percent_and_accents_st
     ASSERT_TRUE(QDir().mkpath(folder));
     set_program_folder_for_tests(folder);
     const QString pdf = path(QStringLiteral("sortie.pdf"));
-    set_print_backend([&](QWebEngineView* view) { return print_view_to_pdf(view, pdf); });
+    set_print_backend([&](QWebEngineView* view, const PrintJob& job) { return print_view_to_pdf(view, pdf, job); });
     check_rows({2});
     QTest::mouseClick(print_window().print_card, Qt::LeftButton);
     ASSERT_FALSE(dialogs.informs().isEmpty());
@@ -265,6 +271,178 @@ TEST_F(PrintWindowTest, a_base_without_the_program_indexes_still_lists_its_books
     QTest::mouseClick(main_window().print_button, Qt::LeftButton);
     EXPECT_EQ(print_window().records->rowCount(), 5);
     EXPECT_EQ(column(11)[2], QStringLiteral("1010-7"));
+}
+
+// Runs `act` on the print's progress dialog as soon as it shows.
+void when_printing(std::function<void(QProgressDialog*)> act)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        if (auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            act(progress);
+        }
+    });
+    poll->start(1);
+}
+
+int pdf_pages(const QString& pdf)
+{
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    if (!info.waitForFinished(30000))
+        return -1;
+    const QString text = QString::fromUtf8(info.readAllStandardOutput());
+    const qsizetype at = text.indexOf(QStringLiteral("Pages:"));
+    return at < 0 ? -1 : text.mid(at + 6).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
+}
+
+class LongPrintTest : public PrintWindowTest {
+protected:
+    void SetUp() override
+    {
+        PrintWindowTest::SetUp();
+        pdf = path(QStringLiteral("fiches.pdf"));
+        set_print_backend([this](QWebEngineView* view, const PrintJob& job) {
+            labels << job.label;
+            return print_view_to_pdf(view, pdf, job);
+        });
+    }
+    // The cards of every author, through the default author card.
+    void print_author_cards()
+    {
+        print_window().family_buttons[1]->click();
+        QTest::mouseClick(print_window().check_all, Qt::LeftButton);
+        QTest::mouseClick(print_window().print_card, Qt::LeftButton);
+    }
+    // Sixty authors more: before the cards were laid out flat, fifteen cards took seconds and
+    // twenty-five never finished.
+    void add_authors()
+    {
+        for (int i = 0; i < 60; ++i)
+            exec_on_file(base, QStringLiteral("INSERT INTO auteur (nom, prenom, biographie) VALUES ('Auteur %1', 'Prénom', 'Vie %1')").arg(i));
+    }
+    QString pdf;
+    QStringList labels;
+};
+
+TEST_F(LongPrintTest, the_cards_of_many_records_print_one_page_each)
+{
+    add_authors();
+    print_author_cards();
+    EXPECT_EQ(dialogs.informs().last().text, QStringLiteral("Nous sommes prêt à imprimer"));
+    EXPECT_EQ(labels, QStringList{QStringLiteral("Impression de 64 fiches…")});
+    EXPECT_EQ(pdf_pages(pdf), 64);
+    EXPECT_TRUE(print_window().window->isEnabled());
+}
+
+TEST_F(LongPrintTest, annuler_stops_the_print_removes_its_files_and_the_next_print_works)
+{
+    add_authors();
+    bool modal = false;
+    when_printing([&](QProgressDialog* progress) {
+        modal = progress->windowModality() == Qt::ApplicationModal && !print_window().window->isEnabled();
+        QPushButton* annuler = progress->findChild<QPushButton*>();
+        ASSERT_NE(annuler, nullptr);
+        EXPECT_EQ(annuler->text(), QStringLiteral("Annuler"));
+        QTest::mouseClick(annuler, Qt::LeftButton);
+    });
+    print_author_cards();
+    EXPECT_TRUE(modal);
+    ASSERT_EQ(dialogs.informs().size(), 2);
+    EXPECT_EQ(dialogs.informs()[1].title, QStringLiteral("folian tome:info"));
+    EXPECT_EQ(dialogs.informs()[1].text, QStringLiteral("L'impression n'a pas pu se terminer : vous l'avez annulée."));
+    QTest::qWait(1500);
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("defautfiche.html"))));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("defautficheauteur.html"))));
+    EXPECT_TRUE(print_window().window->isEnabled());
+
+    print_author_cards();
+    EXPECT_EQ(dialogs.informs().last().text, QStringLiteral("Nous sommes prêt à imprimer"));
+    EXPECT_EQ(pdf_pages(pdf), 64);
+}
+
+TEST_F(LongPrintTest, a_page_process_that_ends_during_the_print_is_reported_and_a_fresh_one_prints)
+{
+    add_authors();
+    when_printing([](QProgressDialog*) {
+        QTimer::singleShot(300, [] { ::kill(static_cast<pid_t>(print_view()->page()->renderProcessPid()), SIGKILL); });
+    });
+    print_author_cards();
+    ASSERT_EQ(dialogs.informs().size(), 2);
+    EXPECT_EQ(dialogs.informs()[1].text,
+              QStringLiteral("L'impression n'a pas pu se terminer : le moteur d'affichage des pages s'est arrêté."));
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_TRUE(print_window().window->isEnabled());
+
+    print_author_cards();
+    EXPECT_EQ(dialogs.informs().last().text, QStringLiteral("Nous sommes prêt à imprimer"));
+    EXPECT_EQ(pdf_pages(pdf), 64);
+}
+
+TEST_F(LongPrintTest, a_page_process_that_hangs_is_given_up_after_its_deadline)
+{
+    set_print_deadline_for_tests(1500);
+    pid_t stopped = 0;
+    when_printing([&](QProgressDialog*) {
+        stopped = static_cast<pid_t>(print_view()->page()->renderProcessPid());
+        ::kill(stopped, SIGSTOP);
+    });
+    print_author_cards();
+    set_print_deadline_for_tests(0);
+    ::kill(stopped, SIGCONT);
+    ASSERT_EQ(dialogs.informs().size(), 2);
+    EXPECT_EQ(dialogs.informs()[1].text,
+              QStringLiteral("L'impression n'a pas pu se terminer : le moteur d'affichage des pages ne répond plus."));
+    EXPECT_TRUE(print_window().window->isEnabled());
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+TEST_F(LongPrintTest, a_template_s_script_reads_no_local_file_and_reaches_no_network_but_its_pictures_show)
+{
+    QImage red(40, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(path(QStringLiteral("rouge.png"))));
+    const QString page = path(QStringLiteral("secret.txt"));
+    QFile secret(page);
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("SECRET-LOCAL");
+    secret.close();
+    QTcpServer network;
+    ASSERT_TRUE(network.listen(QHostAddress::LocalHost));
+    const QString remote = QStringLiteral("http://127.0.0.1:%1/").arg(network.serverPort());
+    QFile templ(path(QStringLiteral("modele.html")));
+    ASSERT_TRUE(templ.open(QIODevice::WriteOnly));
+    templ.write(QStringLiteral(
+        "<?xml version='1.0' encoding='UTF-8'?><html xmlns=\"http://www.w3.org/1999/xhtml\"><body>"
+        "<p>#livres_titre#</p><img src=\"%1\" width=\"40\" height=\"40\"/><p id=\"out\">rien</p>"
+        "<script>var o=document.getElementById('out');"
+        "try{var x=new XMLHttpRequest();x.open('GET','%2',false);x.send();o.textContent+=' XHR:'+x.responseText;}catch(e){}"
+        "fetch('%2').then(function(r){return r.text();}).then(function(t){o.textContent+=' FETCH:'+t;}).catch(function(){});"
+        "fetch('%3').then(function(){o.textContent+=' NET';}).catch(function(){});"
+        "</script><img src=\"%3pixel.png\"/></body></html>")
+                   .arg(QUrl::fromLocalFile(path(QStringLiteral("rouge.png"))).toString(), QUrl::fromLocalFile(page).toString(), remote)
+                   .toUtf8());
+    templ.close();
+    dialogs.answer_open_file(templ.fileName());
+    QTest::mouseClick(print_window().choose, Qt::LeftButton);
+    check_rows({0});
+    QTest::qWait(500);
+    QTest::mouseClick(print_window().print_chosen, Qt::LeftButton);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(QStringLiteral("L'Assommoir"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QStringLiteral("SECRET-LOCAL"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QStringLiteral("NET"))) << printed.toStdString();
+    QProcess images;
+    images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    ASSERT_TRUE(images.waitForFinished(30000));
+    EXPECT_GE(QString::fromUtf8(images.readAllStandardOutput()).count(QStringLiteral("image")), 1);
+    EXPECT_FALSE(network.waitForNewConnection(200));
 }
 
 } // namespace

@@ -346,7 +346,7 @@ TEST_F(FaultsTest, awkward_paths_open_list_print_and_show_the_donation_page)
     EXPECT_EQ(texts_of(bases_options().bases_list), QStringList{awkward});
 
     const QString pdf = path(QStringLiteral("sortie.pdf"));
-    set_print_backend([&](QWebEngineView* view) { return print_view_to_pdf(view, pdf); });
+    set_print_backend([&](QWebEngineView* view, const PrintJob& job) { return print_view_to_pdf(view, pdf, job); });
     QTest::mouseClick(main_window().print_button, Qt::LeftButton);
     print_window().records->setData(print_window().records->index(0, 0), Qt::Checked, Qt::CheckStateRole);
     QTest::mouseClick(print_window().print_card, Qt::LeftButton);
@@ -464,7 +464,7 @@ TEST_F(FaultsTest, pictures_that_are_huge_broken_or_lying)
     click_text(books_tab().book_list, QStringLiteral("Les Misérables"));
     EXPECT_EQ(books_tab().title->text(), QStringLiteral("Les Misérables"));
     const QString pdf = path(QStringLiteral("sortie.pdf"));
-    set_print_backend([&](QWebEngineView* view) { return print_view_to_pdf(view, pdf); });
+    set_print_backend([&](QWebEngineView* view, const PrintJob& job) { return print_view_to_pdf(view, pdf, job); });
     QTest::mouseClick(main_window().print_button, Qt::LeftButton);
     print_window().records->set_all_checked(true);
     QTest::mouseClick(print_window().print_list, Qt::LeftButton);

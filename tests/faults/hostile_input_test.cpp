@@ -114,9 +114,9 @@ TEST_F(HostileInputTest, a_printed_title_shows_the_text_and_runs_no_script)
                                       "onerror=\"document.title=''pirate''\">' WHERE id=1"));
     const QString pdf = path(QStringLiteral("sortie.pdf"));
     QString title_when_printed;
-    set_print_backend([&](QWebEngineView* view) {
+    set_print_backend([&](QWebEngineView* view, const PrintJob& job) {
         title_when_printed = view->title();
-        return print_view_to_pdf(view, pdf);
+        return print_view_to_pdf(view, pdf, job);
     });
     QTest::mouseClick(main_window().print_button, Qt::LeftButton);
     print_window().records->set_all_checked(true);

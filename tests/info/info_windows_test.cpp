@@ -39,6 +39,11 @@ TEST_F(InfoWindowsTest, the_about_window)
     EXPECT_TRUE(a.credits[0]->text().startsWith(QStringLiteral("Prg ppal:")));
     EXPECT_TRUE(a.credits[1]->text().startsWith(QStringLiteral("Design:")));
     EXPECT_TRUE(a.credits[2]->text().startsWith(QStringLiteral("Prg secondaire:")));
+    // The lines over the logo sit on the window's colour: the corner past their text shows it.
+    for (QLabel* line : {a.credits[0], a.credits[1], a.credits[2], a.maker_line}) {
+        const QImage shown = a.window->grab(line->geometry()).toImage();
+        EXPECT_EQ(shown.pixelColor(shown.width() - 2, 1), QColor(254, 255, 255)) << line->text().toStdString();
+    }
     EXPECT_EQ(a.logo->geometry(), QRect(0, 40, 500, 375));
     EXPECT_EQ(a.maker_logo->geometry(), QRect(0, 445, 500, 125));
     QTest::mouseClick(a.close, Qt::LeftButton);
