@@ -79,3 +79,24 @@ for b in layout["benchmarks"]:
     print()
     print(f"One `apply_layout` pass over {int(b.get('controls', 0))} recorded controls: "
           f"{b['real_time']:.1f} {b['time_unit']}.")
+
+print_file = os.path.join(out, "print.txt")
+if os.path.exists(print_file):
+    runs = {}
+    with open(print_file) as f:
+        for line in f:
+            fields = line.split()
+            if len(fields) == 5:
+                kind, records, ms, printed, pages = fields
+                runs[(kind, int(records))] = (int(ms), printed == "1", pages)
+    print()
+    print("### Printing to PDF (fresh process, from the click on the print button to the PDF written)")
+    print()
+    print("| Document | Records | ms | Pages | Printed |")
+    print("|---|---:|---:|---:|---:|")
+    for (kind, records), (ms, printed, pages) in sorted(runs.items()):
+        label = "default book card" if kind == "card" else "default book list"
+        print(f"| {label} | {records:,} | {ms} | {pages} | {'yes' if printed else 'no'} |".replace(",", " "))
+    if ("card", 100) in runs and ("card", 1000) in runs:
+        print()
+        print(f"1 000 cards cost {runs[('card', 1000)][0] / runs[('card', 100)][0]:.1f} times 100 cards (linear: 10).")

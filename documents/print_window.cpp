@@ -26,6 +26,8 @@
 #include <QSignalBlocker>
 #include <QTableView>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -118,22 +120,48 @@ void wait_for_view()
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
 }
 
+// Every card is a whole copy of its template, style sheet included: a thousand cards carry a
+// thousand identical sheets, and matching every element against all of them makes the layout
+// time grow with the square of the cards. While the document is read, each sheet that repeats
+// an earlier one is dropped; the file keeps them all.
+void drop_repeated_style_sheets(QWebEngineView* target)
+{
+    QWebEngineScript script;
+    script.setName(QStringLiteral("folian-one-style-sheet"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(QStringLiteral(
+        "(function(){var seen={};new MutationObserver(function(records){"
+        "for(var i=0;i<records.length;i++){var added=records[i].addedNodes;"
+        "for(var j=0;j<added.length;j++){var n=added[j];if(n.nodeName!=='STYLE')continue;"
+        "var k=n.textContent;if(seen[k])n.remove();else seen[k]=1;}}})"
+        ".observe(document,{childList:true,subtree:true});})();"));
+    target->page()->scripts().insert(script);
+}
+
 // Before printing, the view lays the document out flat. Each card's page-break marker is an
 // opening tag that the filled document never closes, so every card would sit one level deeper
 // than the one before, and the print layout time doubles with each card: each marker's content
 // is moved out after it, which leaves the markers empty siblings of the cards. The marker after
 // the last card then opens a page with nothing on it; it must not print as a blank sheet.
 // The filled document itself keeps every marker as written.
-void lay_out_for_print()
+void lay_out_for_print(int records)
 {
+    // The cards are gathered, in order, into one new run of siblings: only the small nodes of
+    // each card move, never the deep chain of markers, which goes in one piece at the end.
     static const QString script = QStringLiteral(
-        "(function(){var m=document.querySelectorAll(\"div[style*='page-Break-before']\");"
-        "for(var i=0;i<m.length;i++){var d=m[i];while(d.lastChild)d.parentNode.insertBefore(d.lastChild,d.nextSibling);}"
+        "(function(){var s=\"div[style*='page-Break-before']\",m=document.querySelectorAll(s);"
+        "if(m.length){var f=document.createDocumentFragment(),first=m[0],parent=first.parentNode;"
+        "for(var i=0;i<m.length;i++){var d=m[i];if(f.contains(d))continue;f.appendChild(d.cloneNode(false));"
+        "for(var c=d.firstChild;c;){var after=c.nextSibling;"
+        "if(!(c.nodeType===1&&c.matches(s)&&c.firstChild))f.appendChild(c);c=after;}}"
+        "parent.replaceChild(f,first);m=document.querySelectorAll(s);}"
         "var last=m[m.length-1];if(last&&!last.textContent.trim()&&!last.querySelector('img,table'))"
         "last.style.pageBreakBefore='auto';return true;})()");
     bool done = false;
     view->page()->runJavaScript(script, [&done](const QVariant&) { done = true; });
-    const QDeadlineTimer deadline(10000);
+    const QDeadlineTimer deadline(10000 + 20 * records);
     while (!done && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
 }
@@ -200,6 +228,7 @@ QWebEngineView* print_view()
     if (!view) {
         view = new QWebEngineView(printing.window);
         guard_web_view(view);
+        drop_repeated_style_sheets(view);
         place_late_control(view, QRect(720, 330, 70, 50));
         view->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
         QObject::connect(view, &QWebEngineView::loadStarted, view, [] { view_loading = true; });
@@ -407,8 +436,8 @@ void print_document()
         LongWork work(QStringLiteral("Mise en page du document…"), 0, false);
         wait_for_view();
     }
-    lay_out_for_print();
     const int records = printing.records->checked_count();
+    lay_out_for_print(records);
     const PrintOutcome outcome =
         print_view_through_service(v, {print_label(records, printing.document_kind == QStringLiteral("fiche")), records});
     if (outcome.kind == PrintOutcome::cancelled || outcome.kind == PrintOutcome::failed) {
