@@ -4,38 +4,22 @@
 
 namespace {
 
-IdRows read_rows(const QString& statement, qint64 id, int text_column, int second_column = -1, int id_column = 0)
-{
-    IdRows rows;
-    QSqlQuery query;
-    if (!run_query(query, statement, {id}))
-        return rows;
-    while (query.next()) {
-        rows.ids.push_back(query.value(id_column).toLongLong());
-        QString text = query.value(text_column).toString();
-        if (second_column >= 0)
-            text += QLatin1Char(' ') + query.value(second_column).toString();
-        rows.texts.append(text);
-    }
-    return rows;
-}
-
 QString single_text(const QString& statement, qint64 id) { return single_value(statement, {id}).toString(); }
 
 // "categorie" or "souscategorie": the column of `livres` that holds the node's id.
 void fill_node_lists(CategoryDetails& details, const QString& column, qint64 id)
 {
-    details.books = read_rows(QStringLiteral("SELECT id, titre FROM livres WHERE %1=? ORDER BY titre").arg(column), id, 1);
-    details.authors = read_rows(QStringLiteral("SELECT auteur.id, auteur.nom, auteur.prenom FROM auteur INNER JOIN livres ON "
+    details.books = read_id_rows(QStringLiteral("SELECT id, titre FROM livres WHERE %1=? ORDER BY titre").arg(column), {id}, 1);
+    details.authors = read_id_rows(QStringLiteral("SELECT auteur.id, auteur.nom, auteur.prenom FROM auteur INNER JOIN livres ON "
                                                "auteur.id = livres.auteur OR auteur.id = livres.coauteur WHERE livres.%1 = ? "
                                                "GROUP BY auteur.id ORDER BY auteur.nom")
                                     .arg(column),
-                                id, 1, 2);
-    details.publishers = read_rows(QStringLiteral("SELECT editeur.id, editeur.nomediteur FROM editeur INNER JOIN livres ON "
+                                {id}, 1, 2);
+    details.publishers = read_id_rows(QStringLiteral("SELECT editeur.id, editeur.nomediteur FROM editeur INNER JOIN livres ON "
                                                   "editeur.id = livres.edition WHERE livres.%1 = ? GROUP BY editeur.id "
                                                   "ORDER BY editeur.nomediteur")
                                        .arg(column),
-                                   id, 1);
+                                   {id}, 1);
 }
 
 } // namespace
@@ -146,29 +130,21 @@ std::optional<Editeur> read_publisher(qint64 publisher_id)
 
 IdRows books_of_author(qint64 author_id)
 {
-    IdRows rows;
-    QSqlQuery query;
-    if (!run_query(query, QStringLiteral("SELECT id, titre FROM livres WHERE auteur=? OR coauteur=? ORDER BY titre"),
-                   {author_id, author_id}))
-        return rows;
-    while (query.next()) {
-        rows.ids.push_back(query.value(0).toLongLong());
-        rows.texts.append(query.value(1).toString());
-    }
-    return rows;
+    return read_id_rows(QStringLiteral("SELECT id, titre FROM livres WHERE auteur=? OR coauteur=? ORDER BY titre"),
+                     {author_id, author_id}, 1);
 }
 
 IdRows books_of_publisher(qint64 publisher_id)
 {
-    return read_rows(QStringLiteral("SELECT id, titre FROM livres WHERE edition=? ORDER BY titre"), publisher_id, 1);
+    return read_id_rows(QStringLiteral("SELECT id, titre FROM livres WHERE edition=? ORDER BY titre"), {publisher_id}, 1);
 }
 
 IdRows authors_of_publisher(qint64 publisher_id)
 {
-    return read_rows(QStringLiteral("SELECT DISTINCT livres.edition, livres.auteur, livres.coauteur, auteur.id, auteur.nom, "
+    return read_id_rows(QStringLiteral("SELECT DISTINCT livres.edition, livres.auteur, livres.coauteur, auteur.id, auteur.nom, "
                                     "auteur.prenom FROM livres INNER JOIN auteur ON auteur.id=livres.auteur "
                                     "OR auteur.id=livres.coauteur WHERE livres.edition=? ORDER BY auteur.nom"),
-                     publisher_id, 5, 4, 3);
+                     {publisher_id}, 5, 4, 3);
 }
 
 CategoryDetails read_category_details(NodeKind kind, qint64 id)

@@ -4,21 +4,6 @@
 
 namespace {
 
-// Column 0 is the id; the text is column 1, followed by column 2 after a space when `two_columns`.
-IdRows read_rows(const QString& statement, const QVariantList& values, bool two_columns)
-{
-    IdRows rows;
-    QSqlQuery query;
-    if (!run_query(query, statement, values))
-        return rows;
-    while (query.next()) {
-        rows.ids.push_back(query.value(0).toLongLong());
-        rows.texts.append(two_columns ? query.value(1).toString() + QLatin1Char(' ') + query.value(2).toString()
-                                      : query.value(1).toString());
-    }
-    return rows;
-}
-
 QString prefix_pattern(const QString& prefix) { return prefix + QLatin1Char('%'); }
 
 qint64 count_of(const char* table)
@@ -28,34 +13,48 @@ qint64 count_of(const char* table)
 
 } // namespace
 
-IdRows book_rows() { return read_rows(QStringLiteral("SELECT id, titre FROM livres ORDER BY titre"), {}, false); }
+IdRows read_id_rows(const QString& text, const QVariantList& values, int text_column, int second_column, int id_column)
+{
+    IdRows rows;
+    QSqlQuery query;
+    if (!run_query(query, text, values))
+        return rows;
+    while (query.next()) {
+        rows.ids.push_back(query.value(id_column).toLongLong());
+        rows.texts.append(second_column < 0 ? query.value(text_column).toString()
+                                            : query.value(text_column).toString() + QLatin1Char(' ') + query.value(second_column).toString());
+    }
+    return rows;
+}
+
+IdRows book_rows() { return read_id_rows(QStringLiteral("SELECT id, titre FROM livres ORDER BY titre"), {}, 1); }
 
 IdRows books_with_title_prefix(const QString& prefix)
 {
-    return read_rows(QStringLiteral("SELECT id, titre FROM livres WHERE titre LIKE ? ORDER BY titre"),
-                     {prefix_pattern(prefix)}, false);
+    return read_id_rows(QStringLiteral("SELECT id, titre FROM livres WHERE titre LIKE ? ORDER BY titre"),
+                        {prefix_pattern(prefix)}, 1);
 }
 
-IdRows author_rows() { return read_rows(QStringLiteral("SELECT id, nom, prenom FROM auteur ORDER BY nom"), {}, true); }
+IdRows author_rows() { return read_id_rows(QStringLiteral("SELECT id, nom, prenom FROM auteur ORDER BY nom"), {}, 1, 2); }
 
 IdRows authors_with_name_prefix(const QString& prefix)
 {
-    return read_rows(QStringLiteral("SELECT id, nom, prenom FROM auteur WHERE nom LIKE ? ORDER BY nom"),
-                     {prefix_pattern(prefix)}, true);
+    return read_id_rows(QStringLiteral("SELECT id, nom, prenom FROM auteur WHERE nom LIKE ? ORDER BY nom"),
+                        {prefix_pattern(prefix)}, 1, 2);
 }
 
 IdRows publisher_rows()
 {
-    return read_rows(QStringLiteral("SELECT id, nomediteur FROM editeur ORDER BY nomediteur"), {}, false);
+    return read_id_rows(QStringLiteral("SELECT id, nomediteur FROM editeur ORDER BY nomediteur"), {}, 1);
 }
 
 IdRows publishers_with_name_prefix(const QString& prefix)
 {
-    return read_rows(QStringLiteral("SELECT id, nomediteur FROM editeur WHERE nomediteur LIKE ? ORDER BY nomediteur"),
-                     {prefix_pattern(prefix)}, false);
+    return read_id_rows(QStringLiteral("SELECT id, nomediteur FROM editeur WHERE nomediteur LIKE ? ORDER BY nomediteur"),
+                        {prefix_pattern(prefix)}, 1);
 }
 
-IdRows place_rows() { return read_rows(QStringLiteral("SELECT id, nom FROM rangement ORDER BY nom"), {}, false); }
+IdRows place_rows() { return read_id_rows(QStringLiteral("SELECT id, nom FROM rangement ORDER BY nom"), {}, 1); }
 
 std::vector<CategoryNode> category_tree()
 {

@@ -23,3 +23,10 @@ bool execute(const QString& text, const QVariantList& values = {}, QString* reas
 
 // The same as a WriteResult.
 WriteResult write_statement(const QString& text, const QVariantList& values = {});
+
+#include "catalogue/lists.h"
+
+// Rows of a list: the id from `id_column`, the text from `text_column`, followed after a space
+// by `second_column` when there is one. A statement that fails gives no row.
+IdRows read_id_rows(const QString& text, const QVariantList& values, int text_column, int second_column = -1,
+                    int id_column = 0);

@@ -134,17 +134,18 @@ void drop_repeated_style_sheets(QWebEngineView* target)
     script.setSourceCode(QStringLiteral(
         "(function(){var seen={};new MutationObserver(function(records){"
         "for(var i=0;i<records.length;i++){var added=records[i].addedNodes;"
-        "for(var j=0;j<added.length;j++){var n=added[j];if(n.nodeName!=='STYLE')continue;"
+        "for(var j=0;j<added.length;j++){var n=added[j];"
+        "if(n.nodeName==='META'||n.nodeName==='TITLE'){if(n.parentNode!==document.head)n.remove();continue;}"
+        "if(n.nodeName!=='STYLE')continue;"
         "var k=n.textContent;if(seen[k])n.remove();else seen[k]=1;}}})"
         ".observe(document,{childList:true,subtree:true});})();"));
     target->page()->scripts().insert(script);
 }
 
 // Before printing, the view lays the document out flat. Each card's page-break marker is an
-// opening tag that the filled document never closes, so every card would sit one level deeper
-// than the one before, and the print layout time doubles with each card: each marker's content
-// is moved out after it, which leaves the markers empty siblings of the cards. The marker after
-// the last card then opens a page with nothing on it; it must not print as a blank sheet.
+// opening tag that the filled document never closes, so every card sits one level deeper than
+// the one before, and the print layout time doubles with each card. The marker after the last
+// card then opens a page with nothing on it; it must not print as a blank sheet.
 // The filled document itself keeps every marker as written.
 void lay_out_for_print(int records)
 {
@@ -184,6 +185,8 @@ void retire_print_view()
     view_loading = false;
     old->hide();
     old->disconnect();
+    // Off the print window, so that nothing deletes it with the window while it still prints.
+    old->setParent(nullptr);
     retired_views << old;
     QObject::connect(old->page(), &QWebEnginePage::pdfPrintingFinished, old, [old] { forget_retired(old); });
     QObject::connect(old, &QWebEngineView::printFinished, old, [old] { forget_retired(old); });
@@ -193,14 +196,14 @@ void retire_print_view()
         forget_retired(old);
 }
 
-// At the end, a put-aside print is given a few seconds to finish before its view goes.
+// At the end, a put-aside print is given a few seconds to finish. One still printing after that
+// is left to the end of the process rather than deleted in the middle of its print.
 void release_retired_views()
 {
     const QDeadlineTimer deadline(10000);
     while (!retired_views.isEmpty() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    qDeleteAll(retired_views);
     retired_views.clear();
 }
 
