@@ -44,8 +44,9 @@ PrintOutcome wait_for_print(QWebEngineView* view, const PrintJob& job, const Pri
     progress.setMinimumDuration(0);
     progress.setAutoClose(false);
     progress.setAutoReset(false);
-    QObject::connect(&progress, &QProgressDialog::canceled, &loop,
-                     [&] { finish({PrintOutcome::cancelled, QStringLiteral("vous l'avez annulée.")}); });
+    // The button, the window's close box and Escape all cancel.
+    for (auto signal : {&QProgressDialog::canceled, static_cast<void (QProgressDialog::*)()>(&QDialog::rejected)})
+        QObject::connect(&progress, signal, &loop, [&] { finish({PrintOutcome::cancelled, QStringLiteral("vous l'avez annulée.")}); });
     QObject::connect(view->page(), &QWebEnginePage::renderProcessTerminated, &loop, [&] {
         finish({PrintOutcome::failed, QStringLiteral("le moteur d'affichage des pages s'est arrêté.")});
     });
