@@ -3,8 +3,11 @@
 #include "tests/support/catalogue_fixture.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <atomic>
+#include <csignal>
+#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -195,6 +198,26 @@ TEST_F(CatalogueDbTest, opening_a_missing_file_creates_nothing)
     EXPECT_FALSE(is_catalogue_file(missing));
     EXPECT_FALSE(QFileInfo::exists(missing));
     EXPECT_EQ(version_label_text(), QStringLiteral("version de la base: Inconnue"));
+}
+
+TEST_F(CatalogueDbTest, a_creation_that_cannot_write_its_tables_fails_and_leaves_no_file)
+{
+    // A disk that takes no byte more: the empty file can be made, its first page cannot.
+    const QString base = path(QStringLiteral("Nouvelle.mir"));
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = previous;
+    tiny.rlim_cur = 1;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    const bool created = create_base_file(base);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previous_handler);
+    EXPECT_FALSE(created);
+    EXPECT_FALSE(QFileInfo::exists(base));
+    // With room again the same name makes a whole base.
+    EXPECT_TRUE(create_base_file(base));
+    EXPECT_TRUE(is_catalogue_file(base));
 }
 
 TEST_F(CatalogueDbTest, a_base_briefly_locked_by_another_program_is_waited_for)
