@@ -7,8 +7,6 @@
 
 namespace {
 
-const QString report_start = QStringLiteral("Votre saisie comporte les erreurs suivantes: \r");
-
 // One pass over the form: verdicts and the error report.
 struct Checker {
     EntryValidation& v;
@@ -199,7 +197,7 @@ void store_book(const EntryForm& f, qint64 author, qint64 co_author, qint64 publ
 
 } // namespace
 
-bool EntryValidation::has_errors() const { return report != report_start; }
+bool EntryValidation::has_errors() const { return report != entry_report_start; }
 
 bool co_author_present(const AuthorForm& co_author) { return !co_author.nom.isEmpty() && !co_author.prenom.isEmpty(); }
 
@@ -207,7 +205,7 @@ EntryValidation validate_entry(const EntryForm& form, int current_year)
 {
     using F = EntryField;
     EntryValidation v;
-    v.report = report_start;
+    v.report = entry_report_start;
     Checker c{v, current_year};
     c.required(F::title, form.titre, QStringLiteral(" - Vous n'avez pas saisit de titre."));
     c.year(F::year, form.annee,

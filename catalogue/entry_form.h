@@ -54,8 +54,9 @@ struct EntryForm {
     PublisherForm publisher;
 };
 
-// The text put into a field in error.
+// The text put into a field in error, and the opening line of the error report.
 inline const QString entry_error_marker = QStringLiteral("#--ERREUR--#");
+inline const QString entry_report_start = QStringLiteral("Votre saisie comporte les erreurs suivantes: \r");
 
 // Every field the validation colours.
 enum class EntryField {

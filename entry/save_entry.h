@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/date_check.h"
+#include "catalogue/entry_form.h"
 
 #include <QString>
 
@@ -9,8 +9,8 @@
 void validate_and_save_entry();
 
 namespace entry_messages {
-inline const QString error_marker = QStringLiteral("#--ERREUR--#");
-inline const QString report_start = QStringLiteral("Votre saisie comporte les erreurs suivantes: \r");
+inline const QString& error_marker = entry_error_marker;
+inline const QString& report_start = entry_report_start;
 inline const QString report_title = QStringLiteral("FOlian tome:Info");
 inline const QString save_failed = QStringLiteral(
     "L'enregistrement a échoué, rien n'a été modifié dans la base. Votre saisie est conservée.");
