@@ -38,7 +38,9 @@ void delete_book(qint64 book_id)
                                                                + book.title
                                                                + QStringLiteral("' ? Cette action est définitive !")))
         return;
-    delete_book_row(book.id);
+    // A book that stays keeps everything around it: its people, its publisher and its loans.
+    if (!delete_book_row(book.id))
+        return;
     offer_author_deletion(book.author);
     if (book.co_author != 0)
         offer_author_deletion(book.co_author);

@@ -121,6 +121,17 @@ TEST_F(DeleteBookTest, a_lent_book_goes_with_its_loans)
     EXPECT_EQ(rows(QStringLiteral("SELECT pretidlivre FROM pret")), QStringList{QStringLiteral("5")});
 }
 
+TEST_F(DeleteBookTest, a_book_that_could_not_be_deleted_keeps_its_loans_author_and_publisher)
+{
+    exec_on_file(base, QStringLiteral("INSERT INTO pret (pretidlivre, pretnom, pretdateA, pretdateB, pretdateC) VALUES (4, 'A', 0, NULL, 0)"));
+    exec_on_file(base, QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON livres BEGIN SELECT RAISE(ABORT, 'refusé'); END"));
+    dialogs.answer_yes();
+    delete_with_button(QStringLiteral("L'Assommoir"));
+    EXPECT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM livres")), QStringList{QStringLiteral("5")});
+    EXPECT_EQ(rows(QStringLiteral("SELECT pretnom FROM pret WHERE pretidlivre=4")), QStringList{QStringLiteral("A")});
+}
+
 TEST_F(DeleteBookTest, reload_counts_and_lists_follow_the_base)
 {
     exec_on_file(base, QStringLiteral("INSERT INTO categories VALUES (12, 'BD')"));
