@@ -157,6 +157,10 @@ QWidget* build_loan_dialog(QWidget*, int x, int y, int width, int height)
     auto* keys = new DialogKeys(dialog.window);
     dialog.window->installEventFilter(keys);
     dialog.borrower->installEventFilter(keys);
+    // In return mode the calendar has the focus: its day grid would take Enter for itself.
+    dialog.calendar->installEventFilter(keys);
+    for (QWidget* part : dialog.calendar->findChildren<QWidget*>())
+        part->installEventFilter(keys);
     dialog.window->hide();
     return dialog.window;
 }

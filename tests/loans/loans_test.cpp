@@ -13,6 +13,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -137,6 +138,19 @@ TEST_F(LoansTest, enter_validates_and_escape_cancels_the_dialog)
     QTest::keyClick(loan_dialog().borrower, Qt::Key_Return);
     EXPECT_FALSE(loan_dialog().window->isVisible());
     EXPECT_EQ(query_file(base, QStringLiteral("SELECT pretnom FROM pret")), QStringList{QStringLiteral("Zoé")});
+}
+
+TEST_F(LoansTest, enter_in_the_calendar_records_the_return)
+{
+    add_loan(1, "Marie", date_number(2013, 7, 1), std::nullopt);
+    start();
+    open_dialog_for(QStringLiteral("Les Misérables"));
+    EXPECT_FALSE(loan_dialog().borrower->isVisible());
+    QWidget* days = loan_dialog().calendar->findChild<QAbstractItemView*>();
+    ASSERT_NE(days, nullptr);
+    QTest::keyClick(days, Qt::Key_Return);
+    EXPECT_FALSE(loan_dialog().window->isVisible());
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT pretdateB IS NOT NULL FROM pret")), QStringList{QStringLiteral("1")});
 }
 
 TEST_F(LoansTest, a_start_inside_an_earlier_returned_loan_is_refused)
