@@ -97,6 +97,27 @@ bool run_query(QSqlQuery& query, const QString& text, const QVariantList& values
     return query.exec();
 }
 
+QString reason_of(const QSqlError& error)
+{
+    // The primary result codes of SQLite: 5 busy, 6 locked, 8 read-only, 13 full, 26 not a database.
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    if (!base.path.isEmpty() && !QFileInfo::exists(base.path))
+        return QStringLiteral("La base n'existe plus à son emplacement (déplacée ou supprimée).");
+    switch (code) {
+    case 5:
+    case 6:
+        return QStringLiteral("La base est utilisée par un autre programme.");
+    case 8:
+        return QStringLiteral("La base est en lecture seule.");
+    case 13:
+        return QStringLiteral("Le disque est plein.");
+    case 26:
+        return QStringLiteral("Le fichier n'est pas une base Folian valide.");
+    default:
+        return error.text();
+    }
+}
+
 QVariant single_value(const QString& text, const QVariantList& values)
 {
     QSqlQuery query;
@@ -110,7 +131,7 @@ bool execute(const QString& text, const QVariantList& values, QString* reason)
     QSqlQuery query;
     const bool done = run_query(query, text, values);
     if (!done && reason)
-        *reason = query.lastError().text();
+        *reason = reason_of(query.lastError());
     return done;
 }
 

@@ -125,7 +125,7 @@ QSqlQuery run_or_throw(const QString& statement, const QVariantList& values)
 {
     QSqlQuery query;
     if (!run_query(query, statement, values))
-        throw StoreFailed{query.lastError().text()};
+        throw StoreFailed{reason_of(query.lastError())};
     return query;
 }
 

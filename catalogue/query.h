@@ -16,6 +16,11 @@ bool run_query(QSqlQuery& query, const QString& text, const QVariantList& values
 // The first column of the first row, or an invalid value when the statement fails or has no row.
 QVariant single_value(const QString& text, const QVariantList& values = {});
 
+class QSqlError;
+// Why a statement failed, in French for the common causes (a base held by another program, a
+// read-only or removed file, a full disk, a file that is not a base); SQLite's own text otherwise.
+QString reason_of(const QSqlError& error);
+
 // Runs a statement whose rows are not read; false when it failed, with the reason in `reason`.
 bool execute(const QString& text, const QVariantList& values = {}, QString* reason = nullptr);
 

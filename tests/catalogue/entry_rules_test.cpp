@@ -5,6 +5,7 @@
 #include "catalogue/query.h"
 #include "tests/support/catalogue_fixture.h"
 
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -153,7 +154,7 @@ TEST_F(SaveEntry, a_base_held_by_another_program_stores_nothing_and_says_why)
         ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
         const WriteResult saved = save_entry(minimal_form());
         EXPECT_FALSE(saved);
-        EXPECT_FALSE(saved.reason.isEmpty());
+        EXPECT_EQ(saved.reason, QStringLiteral("La base est utilisée par un autre programme."));
         lock.exec(QStringLiteral("ROLLBACK"));
         other.close();
     }
@@ -164,6 +165,14 @@ TEST_F(SaveEntry, a_base_held_by_another_program_stores_nothing_and_says_why)
     ASSERT_TRUE(open_current_base(base));
     ASSERT_TRUE(save_entry(minimal_form()));
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM livres")), QStringList{QStringLiteral("6")});
+}
+
+TEST_F(SaveEntry, a_base_removed_while_open_refuses_the_save_and_says_so_in_french)
+{
+    ASSERT_TRUE(QFile::remove(base));
+    const WriteResult saved = save_entry(minimal_form());
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(saved.reason, QStringLiteral("La base n'existe plus à son emplacement (déplacée ou supprimée)."));
 }
 
 } // namespace

@@ -350,8 +350,7 @@ TEST_F(SaveEntryTest, a_locked_base_reports_the_failure_and_keeps_the_form)
 
     ASSERT_EQ(dialogs.informs().size(), 1);
     EXPECT_EQ(dialogs.informs()[0].title, QStringLiteral("FOlian tome:Info"));
-    EXPECT_TRUE(dialogs.informs()[0].text.startsWith(save_failed + QLatin1Char('\n')));
-    EXPECT_GT(dialogs.informs()[0].text.size(), save_failed.size() + 1);
+    EXPECT_EQ(dialogs.informs()[0].text, save_failed + QStringLiteral("\nLa base est utilisée par un autre programme."));
     EXPECT_TRUE(e.window->isVisible());
     EXPECT_EQ(e.title->text(), QStringLiteral("BLOQUE"));
     EXPECT_EQ(e.author.name->text(), QStringLiteral("Verne"));

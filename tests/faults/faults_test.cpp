@@ -185,7 +185,7 @@ TEST_F(FaultsTest, a_full_disk_reports_the_failure_and_keeps_the_base)
     e.pending_cover = QByteArray(200000, 'c');
     press_save();
     ASSERT_EQ(dialogs.informs().size(), 1);
-    EXPECT_TRUE(dialogs.informs()[0].text.startsWith(entry_messages::save_failed + QLatin1Char('\n')));
+    EXPECT_EQ(dialogs.informs()[0].text, entry_messages::save_failed + QStringLiteral("\nLe disque est plein."));
     EXPECT_TRUE(e.window->isVisible());
     EXPECT_EQ(e.title->text(), QStringLiteral("TROP GROS"));
     EXPECT_EQ(snapshot(base), before);
@@ -213,7 +213,7 @@ TEST_F(FaultsTest, a_read_only_base_reports_the_failure_and_loses_nothing)
     QFile::setPermissions(temp.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString output = QString::fromUtf8(child.readAllStandardOutput());
     EXPECT_TRUE(output.contains(QStringLiteral("dialog|FOlian tome:Info|") + entry_messages::save_failed)) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("readonly"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("La base est en lecture seule."))) << output.toStdString();
     EXPECT_EQ(snapshot(base), before);
     expect_intact(base);
 }
