@@ -6,7 +6,6 @@
 #include "browse/books_tab.h"
 #include "loans/calendar.h"
 #include "loans/loans_model.h"
-#include "catalogue/long_date.h"
 #include "platform/dialogs.h"
 #include "catalogue/loans.h"
 

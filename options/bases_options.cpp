@@ -10,7 +10,6 @@
 #include "catalogue/base.h"
 
 #include <QDir>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListView>
