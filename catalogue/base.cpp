@@ -106,7 +106,7 @@ QString reason_of(const QSqlError& error)
     switch (code) {
     case 5:
     case 6:
-        return QStringLiteral("La base est utilisée par un autre programme.");
+        return base_busy_reason;
     case 8:
         return QStringLiteral("La base est en lecture seule.");
     case 13:
@@ -177,12 +177,14 @@ static bool sqlite_header_is_whole(const QString& path)
     return !count_valid || number(28, 4) * page_size <= static_cast<quint64>(file.size());
 }
 
-bool is_catalogue_file(const QString& path)
+BaseFileState base_file_state(const QString& path)
 {
-    if (!QFileInfo(path).isFile() || !starts_like_sqlite(path))
-        return false;
+    if (!QFileInfo(path).isFile())
+        return BaseFileState::missing;
+    if (!starts_like_sqlite(path))
+        return BaseFileState::not_catalogue;
     const QString name = QStringLiteral("folian_check");
-    bool found = false;
+    BaseFileState state = BaseFileState::not_catalogue;
     {
         // Read-write when allowed: after a crash SQLite must roll back the base's journal before
         // anything can be read. Only statements that read are run here.
@@ -190,21 +192,27 @@ bool is_catalogue_file(const QString& path)
         if (db.isOpen()) {
             QSqlQuery query(db);
             QStringList tables;
-            if (query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'")))
-                while (query.next())
-                    tables << query.value(0).toString();
+            bool read = query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"));
+            while (read && query.next())
+                tables << query.value(0).toString();
             // Only now, after SQLite has rolled back what a crash left half written, does the
             // header tell the size the base must have.
-            found = tables.contains(QStringLiteral("livres")) && sqlite_header_is_whole(path);
+            bool found = read && tables.contains(QStringLiteral("livres")) && sqlite_header_is_whole(path);
             // Each table's first page must read: a damaged page there means a damaged base.
             for (const QString& table : std::as_const(tables))
                 if (found && !query.exec(QStringLiteral("SELECT * FROM \"%1\" LIMIT 1").arg(QString(table).replace(QLatin1Char('"'), QStringLiteral("\"\"")))))
                     found = false;
+            if (found)
+                state = BaseFileState::catalogue;
+            else if (reason_of(query.lastError()) == base_busy_reason)
+                state = BaseFileState::busy; // held by another program: neither missing nor damaged
         }
     }
     drop_connection(name);
-    return found;
+    return state;
 }
+
+bool is_catalogue_file(const QString& path) { return base_file_state(path) == BaseFileState::catalogue; }
 
 void close_current_base() { drop_connection(current_connection_name); }
 

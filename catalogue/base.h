@@ -22,6 +22,10 @@ QString version_label_text();
 
 // True for a readable SQLite file that holds a `livres` table. Creates nothing.
 bool is_catalogue_file(const QString& path);
+// The same, telling a missing file, a file that is no base, and a base that another program
+// holds locked past the busy timeout apart.
+enum class BaseFileState { catalogue, missing, not_catalogue, busy };
+BaseFileState base_file_state(const QString& path);
 
 // Closes the open connection and opens the file at `path` as the current base,
 // reading its name and version. Never creates a file. False when the file could

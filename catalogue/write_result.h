@@ -9,3 +9,6 @@ struct WriteResult {
     explicit operator bool() const { return done; }
     static WriteResult failed(const QString& why) { return {false, why}; }
 };
+
+// The reason given when another program holds the base.
+inline const QString base_busy_reason = QStringLiteral("La base est utilisée par un autre programme.");

@@ -1,0 +1,348 @@
+#include "catalogue/import_books.h"
+
+#include "catalogue/base.h"
+#include "catalogue/csv_reader.h"
+#include "catalogue/isbn.h"
+#include "catalogue/query.h"
+#include "catalogue/text_folding.h"
+#include "platform/clock.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QSqlError>
+
+namespace {
+
+QString person_key(const QString& nom, const QString& prenom)
+{
+    return folded(nom.simplified()) + u'\t' + folded(prenom.simplified());
+}
+
+QString name_key(const QString& name) { return folded(name.simplified()); }
+
+QString title_key(const QString& titre, const QString& nom) { return folded_words(titre) + u'\t' + folded_words(nom); }
+
+QString author_nom(const ImportBook& b) { return b.nom.isEmpty() ? unknown_name : b.nom; }
+QString publisher_name(const ImportBook& b) { return b.editeur.isEmpty() ? unknown_name : b.editeur; }
+
+// The books already in the base, by their ISBN-13 and by title and author.
+struct KnownBooks {
+    QSet<QString> isbns;
+    QSet<QString> titles;
+    bool knows(const ImportBook& b) const
+    {
+        const QString isbn = isbn13_form(b.isbn);
+        return isbn.isEmpty() ? titles.contains(title_key(b.titre, author_nom(b))) : isbns.contains(isbn);
+    }
+    void add(const ImportBook& b)
+    {
+        const QString isbn = isbn13_form(b.isbn);
+        if (!isbn.isEmpty())
+            isbns.insert(isbn);
+        titles.insert(title_key(b.titre, author_nom(b)));
+    }
+};
+
+KnownBooks known_books()
+{
+    KnownBooks known;
+    QSqlQuery query;
+    if (!run_query(query, QStringLiteral("SELECT livres.isbn, livres.titre, auteur.nom FROM livres "
+                                         "LEFT JOIN auteur ON auteur.id = livres.auteur")))
+        return known;
+    while (query.next()) {
+        const QString isbn = isbn13_form(query.value(0).toString());
+        if (!isbn.isEmpty())
+            known.isbns.insert(isbn);
+        known.titles.insert(title_key(query.value(1).toString(), query.value(2).toString()));
+    }
+    return known;
+}
+
+// Ids by folded key, read from a two- or three-column statement (id, then the key's texts).
+QHash<QString, qint64> ids_by_key(const QString& statement, bool person)
+{
+    QHash<QString, qint64> ids;
+    QSqlQuery query;
+    if (!run_query(query, statement))
+        return ids;
+    while (query.next()) {
+        const QString key = person ? person_key(query.value(1).toString(), query.value(2).toString())
+                                   : name_key(query.value(1).toString());
+        if (!ids.contains(key))
+            ids.insert(key, query.value(0).toLongLong());
+    }
+    return ids;
+}
+
+QHash<QString, qint64> author_ids() { return ids_by_key(QStringLiteral("SELECT id, nom, prenom FROM auteur ORDER BY id"), true); }
+QHash<QString, qint64> publisher_ids() { return ids_by_key(QStringLiteral("SELECT id, nomediteur FROM editeur ORDER BY id"), false); }
+
+struct WriteFailed {
+    QString reason;
+};
+
+// The writes of one import, on statements prepared once.
+class ImportWriter {
+public:
+    ImportWriter()
+        : authors_(author_ids()), publishers_(publisher_ids()),
+          categories_(ids_by_key(QStringLiteral("SELECT idc, nomcate FROM categories ORDER BY idc"), false)),
+          places_(ids_by_key(QStringLiteral("SELECT id, nom FROM rangement ORDER BY id"), false))
+    {
+        QSqlQuery subs;
+        if (run_query(subs, QStringLiteral("SELECT idsc, nomsouscat, refmere FROM souscategorie ORDER BY idsc")))
+            while (subs.next())
+                sub_categories_.insert(sub_key(subs.value(2).toLongLong(), subs.value(1).toString()), subs.value(0).toLongLong());
+        prepare(insert_author_, "INSERT INTO auteur (nom, prenom, naissance, mort, notes, lieudenaissance, nationalite, "
+                                "biographie) VALUES (?, ?, '', '', '', '', '', '')");
+        prepare(insert_publisher_, "INSERT INTO editeur (nomediteur, adresse1, adresse2, codepostal, ville, annefondation, "
+                                   "editeurnotes, fondateur, pays) VALUES (?, '', '', '', '', '', '', '', '')");
+        prepare(insert_book_, "INSERT INTO livres (titre, auteur, edition, sortie, isbn, note, resume, rangement, type, "
+                              "langue, categorie, souscategorie, coauteur, classement) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        prepare(insert_loan_, "INSERT INTO pret (pretidlivre, pretnom, pretdateA, pretdateB, pretdateC) VALUES (?, ?, ?, ?, ?)");
+    }
+
+    qint64 write_book(const ImportBook& b, const ImportChoice& choice)
+    {
+        const qint64 author = author_id(author_nom(b), b.prenom);
+        const qint64 co_author = b.co_nom.isEmpty() ? 0 : author_id(b.co_nom, b.co_prenom);
+        const qint64 publisher = publisher_id(publisher_name(b));
+        const qint64 category = category_id(b.categorie.isEmpty() ? choice.categorie : b.categorie);
+        const qint64 sub_category =
+            sub_category_id(category, b.souscategorie.isEmpty() ? choice.souscategorie : b.souscategorie);
+        const qint64 place = place_id(b.rangement.isEmpty() ? choice.rangement : b.rangement);
+        const QVariant year = b.annee.isEmpty() ? QVariant(QString()) : QVariant(b.annee.toLongLong());
+        run(insert_book_, {b.titre, author, publisher, year, b.isbn, b.note, b.resume, place, b.type, b.langue, category,
+                           sub_category, co_author, next_classement(sub_category)});
+        return insert_book_.lastInsertId().toLongLong();
+    }
+
+    void write_loan(qint64 book, const ImportBook& b)
+    {
+        run(insert_loan_, {book, b.borrower, b.loan_start, b.loan_end ? QVariant(b.loan_end) : QVariant(),
+                           date_number_now()});
+    }
+
+private:
+    static QString sub_key(qint64 category, const QString& name) { return QString::number(category) + u'\t' + name_key(name); }
+
+    static void prepare(QSqlQuery& query, const char* text)
+    {
+        query = QSqlQuery(current_connection());
+        if (!query.prepare(QString::fromUtf8(text)))
+            throw WriteFailed{reason_of(query.lastError())};
+    }
+
+    static void run(QSqlQuery& query, const QVariantList& values)
+    {
+        // An empty field is stored as empty text, never as NULL, as the entry window stores it.
+        for (int i = 0; i < values.size(); ++i) {
+            const QVariant& value = values.at(i);
+            const bool null_text = value.typeId() == QMetaType::QString && value.toString().isNull();
+            query.bindValue(i, null_text ? QVariant(QStringLiteral("")) : value);
+        }
+        if (!query.exec())
+            throw WriteFailed{reason_of(query.lastError())};
+    }
+
+    static qint64 run_statement(const QString& text, const QVariantList& values)
+    {
+        QSqlQuery query(current_connection());
+        if (!run_query(query, text, values))
+            throw WriteFailed{reason_of(query.lastError())};
+        return query.lastInsertId().toLongLong();
+    }
+
+    qint64 author_id(const QString& nom, const QString& prenom)
+    {
+        const QString key = person_key(nom, prenom);
+        if (const auto found = authors_.constFind(key); found != authors_.cend())
+            return *found;
+        run(insert_author_, {nom, prenom});
+        return *authors_.insert(key, insert_author_.lastInsertId().toLongLong());
+    }
+
+    qint64 publisher_id(const QString& name)
+    {
+        const QString key = name_key(name);
+        if (const auto found = publishers_.constFind(key); found != publishers_.cend())
+            return *found;
+        run(insert_publisher_, {name});
+        return *publishers_.insert(key, insert_publisher_.lastInsertId().toLongLong());
+    }
+
+    // Categories are numbered from 10, at most 99 of them; their names are kept in capitals.
+    qint64 category_id(const QString& name)
+    {
+        const QString key = name_key(name);
+        if (const auto found = categories_.constFind(key); found != categories_.cend())
+            return *found;
+        if (categories_.size() >= 99)
+            throw WriteFailed{QStringLiteral("la base a déjà 99 catégories, la catégorie « %1 » ne peut pas être créée.").arg(name)};
+        const qint64 idc = categories_.isEmpty()
+            ? run_statement(QStringLiteral("INSERT INTO categories (idc, nomcate) VALUES (10, ?)"), {name.toUpper()})
+            : run_statement(QStringLiteral("INSERT INTO categories (nomcate) VALUES (?)"), {name.toUpper()});
+        return *categories_.insert(key, idc);
+    }
+
+    // Sub-categories are numbered from 10 inside their category, in small letters; id = category * 100 + number.
+    qint64 sub_category_id(qint64 category, const QString& name)
+    {
+        const QString key = sub_key(category, name);
+        if (const auto found = sub_categories_.constFind(key); found != sub_categories_.cend())
+            return *found;
+        const QVariant highest = single_value(QStringLiteral("SELECT max(refdanscat) FROM souscategorie WHERE refmere=?"), {category});
+        const qint64 number = highest.isNull() ? 10 : highest.toLongLong() + 1;
+        if (number >= 100)
+            throw WriteFailed{QStringLiteral("la catégorie a déjà 90 sous-catégories, « %1 » ne peut pas être créée.").arg(name)};
+        run_statement(QStringLiteral("INSERT INTO souscategorie (idsc, nomsouscat, refdanscat, refmere) VALUES (?, ?, ?, ?)"),
+                      {category * 100 + number, name.toLower(), number, category});
+        return *sub_categories_.insert(key, category * 100 + number);
+    }
+
+    qint64 place_id(const QString& name)
+    {
+        const QString key = name_key(name);
+        if (const auto found = places_.constFind(key); found != places_.cend())
+            return *found;
+        return *places_.insert(key, run_statement(QStringLiteral("INSERT INTO rangement (nom) VALUES (?)"), {name}));
+    }
+
+    // Each new book takes the next number of its sub-category: its reference on the spine.
+    qint64 next_classement(qint64 sub_category)
+    {
+        auto found = classements_.find(sub_category);
+        if (found == classements_.end())
+            found = classements_.insert(sub_category, single_value(QStringLiteral("SELECT max(classement) FROM livres WHERE "
+                                                                                  "souscategorie=?"),
+                                                                   {sub_category})
+                                                          .toLongLong());
+        return ++*found;
+    }
+
+    QHash<QString, qint64> authors_, publishers_, categories_, places_, sub_categories_;
+    QHash<qint64, qint64> classements_;
+    QSqlQuery insert_author_, insert_publisher_, insert_book_, insert_loan_;
+};
+
+} // namespace
+
+ImportFile read_import_file(const QString& path)
+{
+    ImportFile result;
+    const QFileInfo info(path);
+    if (info.size() > largest_import_file) {
+        result.error = QStringLiteral("Le fichier est trop gros pour être importé (%1 Mo ; au plus %2 Mo).")
+                           .arg(info.size() / (1024 * 1024))
+                           .arg(largest_import_file / (1024 * 1024));
+        return result;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = QStringLiteral("Le fichier ne peut pas être lu : %1").arg(file.errorString());
+        return result;
+    }
+    CsvTable table = read_csv(file.readAll());
+    if (!table.error.isEmpty()) {
+        result.error = table.error;
+        return result;
+    }
+    ImportSource& source = result.source;
+    source.format = detect_import_format(table.header);
+    source.fields = default_column_fields(source.format, table.header);
+    source.header = std::move(table.header);
+    source.rows = std::move(table.rows);
+    source.lines = std::move(table.lines);
+    if (std::find(source.fields.begin(), source.fields.end(), ImportField::title) == source.fields.end())
+        result.error = QStringLiteral("La première ligne du fichier ne nomme aucune colonne de titre (« Titre » ou « Title »).");
+    return result;
+}
+
+ImportPreview preview_import(const ImportSource& source)
+{
+    ImportPreview preview;
+    KnownBooks known = known_books();
+    const QHash<QString, qint64> authors = author_ids();
+    const QHash<QString, qint64> publishers = publisher_ids();
+    QSet<QString> new_authors, new_publishers, reused_authors, reused_publishers;
+    auto count_person = [&](const QString& nom, const QString& prenom) {
+        const QString key = person_key(nom, prenom);
+        (authors.contains(key) ? reused_authors : new_authors).insert(key);
+    };
+    preview.loans_skipped = current_base().version < 2;
+    for (size_t i = 0; i < source.rows.size(); ++i) {
+        ImportRow row = read_import_row(source.fields, source.rows[i], source.lines[i]);
+        if (!row.book) {
+            preview.refused.push_back({source.lines[i], row.refusal});
+            continue;
+        }
+        const ImportBook& b = *row.book;
+        if (known.knows(b)) {
+            preview.duplicates.push_back(b);
+            continue;
+        }
+        known.add(b);
+        count_person(author_nom(b), b.prenom);
+        if (!b.co_nom.isEmpty())
+            count_person(b.co_nom, b.co_prenom);
+        const QString publisher = name_key(publisher_name(b));
+        (publishers.contains(publisher) ? reused_publishers : new_publishers).insert(publisher);
+        if (!b.borrower.isEmpty() && !preview.loans_skipped)
+            ++preview.loans;
+        preview.books.push_back(std::move(*row.book));
+    }
+    preview.authors_new = int(new_authors.size());
+    preview.authors_reused = int(reused_authors.size());
+    preview.publishers_new = int(new_publishers.size());
+    preview.publishers_reused = int(reused_publishers.size());
+    return preview;
+}
+
+ImportOutcome run_import(const ImportPreview& preview, const ImportChoice& choice, const std::function<bool(int, int)>& progress)
+{
+    ImportOutcome outcome;
+    std::vector<const ImportBook*> books;
+    for (const ImportBook& b : preview.books)
+        books.push_back(&b);
+    if (choice.with_duplicates)
+        for (const ImportBook& b : preview.duplicates)
+            books.push_back(&b);
+    else
+        outcome.duplicates_skipped = int(preview.duplicates.size());
+    if (books.empty()) {
+        outcome.kind = ImportOutcome::nothing_to_import;
+        return outcome;
+    }
+    QString reason;
+    if (!execute(QStringLiteral("BEGIN IMMEDIATE"), {}, &reason))
+        return {ImportOutcome::failed, 0, 0, outcome.duplicates_skipped, reason};
+    const bool with_loans = current_base().version >= 2;
+    const int total = int(books.size());
+    try {
+        ImportWriter writer;
+        for (int i = 0; i < total; ++i) {
+            if (progress && i % 100 == 0 && !progress(i, total)) {
+                execute(QStringLiteral("ROLLBACK"));
+                return {ImportOutcome::cancelled, 0, 0, outcome.duplicates_skipped, {}};
+            }
+            const qint64 book = writer.write_book(*books[i], choice);
+            if (with_loans && !books[i]->borrower.isEmpty()) {
+                writer.write_loan(book, *books[i]);
+                ++outcome.loans;
+            }
+        }
+        if (!execute(QStringLiteral("COMMIT"), {}, &reason))
+            throw WriteFailed{reason};
+    } catch (const WriteFailed& failure) {
+        execute(QStringLiteral("ROLLBACK"));
+        return {ImportOutcome::failed, 0, 0, outcome.duplicates_skipped, failure.reason};
+    }
+    if (progress)
+        progress(total, total);
+    outcome.books = total;
+    return outcome;
+}

@@ -1,0 +1,284 @@
+#include "catalogue/import_formats.h"
+
+#include "catalogue/text_folding.h"
+#include "platform/clock.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <map>
+
+namespace {
+
+using F = ImportField;
+
+bool has_columns(const QStringList& header, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        if (!header.contains(QString::fromUtf8(name), Qt::CaseInsensitive))
+            return false;
+    return true;
+}
+
+// Column names in French and English, folded, for every format; a format's own names come first.
+const std::map<QString, F>& common_names()
+{
+    static const std::map<QString, F> names = [] {
+        const std::pair<const char*, F> pairs[] = {
+            {"titre", F::title}, {"title", F::title}, {"auteur", F::author}, {"author", F::author},
+            {"authors", F::author}, {"auteurs", F::author}, {"creators", F::author},
+            {"author l-f", F::author_last_first}, {"author_sort", F::author_last_first},
+            {"primary author", F::author_last_first}, {"last_name", F::author_last_name},
+            {"first_name", F::author_first_name}, {"nom", F::author_last_name}, {"prenom", F::author_first_name},
+            {"co-auteur", F::co_author}, {"coauteur", F::co_author}, {"co-author", F::co_author},
+            {"secondary author", F::co_author}, {"additional authors", F::co_authors},
+            {"editeur", F::publisher}, {"publisher", F::publisher}, {"edition", F::publisher},
+            {"publication", F::publication}, {"annee", F::year}, {"year", F::year}, {"year published", F::year},
+            {"date", F::year}, {"publish_date", F::year}, {"pubdate", F::year}, {"sortie", F::year},
+            {"isbn", F::isbn}, {"isbns", F::isbn}, {"upc_isbn10", F::isbn}, {"isbn13", F::isbn13},
+            {"ean_isbn13", F::isbn13}, {"type", F::type}, {"binding", F::type}, {"media", F::type},
+            {"format", F::type}, {"langue", F::language}, {"language", F::language}, {"languages", F::language},
+            {"resume", F::summary}, {"summary", F::summary}, {"description", F::summary}, {"comments", F::summary},
+            {"notes", F::notes}, {"note", F::notes}, {"comment", F::notes}, {"my review", F::review},
+            {"review", F::review}, {"private notes", F::private_notes}, {"private comment", F::private_notes},
+            {"categorie", F::category}, {"category", F::category}, {"sous-categorie", F::sub_category},
+            {"souscategorie", F::sub_category}, {"sub-category", F::sub_category}, {"subcategory", F::sub_category},
+            {"rangement", F::place}, {"place", F::place}, {"location", F::place}, {"emplacement", F::place},
+            {"prete a", F::borrower}, {"emprunteur", F::borrower}, {"borrower", F::borrower},
+            {"lending patron", F::borrower}, {"prete depuis", F::loan_start}, {"lending start", F::loan_start},
+            {"lending end", F::loan_end}, {"series", F::series},
+        };
+        std::map<QString, F> m;
+        for (const auto& [name, field] : pairs)
+            m.emplace(folded(QString::fromUtf8(name)), field);
+        return m;
+    }();
+    return names;
+}
+
+QString unquoted_spreadsheet_value(QString value)
+{
+    value = value.trimmed();
+    // Goodreads writes ="0441172717" so that spreadsheets keep the leading zero; LibraryThing [2070291340].
+    if (value.startsWith(u'='))
+        value.remove(0, 1);
+    if (value.size() >= 2 && ((value.startsWith(u'"') && value.endsWith(u'"')) || (value.startsWith(u'[') && value.endsWith(u']'))))
+        value = value.mid(1, value.size() - 2).trimmed();
+    return value;
+}
+
+QString year_in(const QString& text)
+{
+    static const QRegularExpression year(QStringLiteral("(?<!\\d)(1\\d{3}|20\\d{2})(?!\\d)"));
+    const QRegularExpressionMatch match = year.match(text);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+qint64 date_number_in(const QString& text)
+{
+    const QString value = unquoted_spreadsheet_value(text).left(10);
+    for (const char* format : {"yyyy/MM/dd", "yyyy-MM-dd", "dd/MM/yyyy", "dd-MM-yyyy"}) {
+        const QDate date = QDate::fromString(value, QString::fromLatin1(format));
+        if (date.isValid())
+            return date_number_of(QDateTime(date, QTime(0, 0)));
+    }
+    return 0;
+}
+
+// "Dune (Dune, #1)" -> "Dune", series "Dune, #1".
+void take_series_from_title(QString& title, QString& series)
+{
+    static const QRegularExpression suffix(QStringLiteral("\\s*\\(([^()]*#\\s*[\\d.]+)\\)\\s*$"));
+    const QRegularExpressionMatch match = suffix.match(title);
+    if (!match.hasMatch() || match.capturedStart() == 0)
+        return;
+    if (series.isEmpty())
+        series = match.captured(1).trimmed();
+    title.truncate(match.capturedStart());
+}
+
+// LibraryThing's "Gallimard (1979), Poche": the publisher before the parenthesis, the year inside.
+void read_publication(const QString& publication, QString& publisher, QString& year)
+{
+    const qsizetype open = publication.indexOf(u'(');
+    const QString name = (open >= 0 ? publication.left(open) : publication.section(u',', 0, 0)).trimmed();
+    if (publisher.isEmpty())
+        publisher = name;
+    if (year.isEmpty())
+        year = year_in(publication);
+}
+
+QString first_of_list(const QString& names)
+{
+    static const QRegularExpression separators(QStringLiteral("\\s*(?:&|;|\\|)\\s*"));
+    return names.split(separators, Qt::SkipEmptyParts).value(0).trimmed();
+}
+
+} // namespace
+
+QString import_format_name(ImportFormat format)
+{
+    switch (format) {
+    case ImportFormat::goodreads: return QStringLiteral("Goodreads");
+    case ImportFormat::librarything: return QStringLiteral("LibraryThing");
+    case ImportFormat::libib: return QStringLiteral("Libib");
+    case ImportFormat::calibre: return QStringLiteral("Calibre");
+    case ImportFormat::folian: return QStringLiteral("Folian Tome");
+    case ImportFormat::other: break;
+    }
+    return QStringLiteral("CSV");
+}
+
+ImportFormat detect_import_format(const QStringList& header)
+{
+    if (has_columns(header, {"Book Id", "Title", "Author l-f", "Exclusive Shelf"}))
+        return ImportFormat::goodreads;
+    if (has_columns(header, {"Book Id", "Title", "Primary Author"}))
+        return ImportFormat::librarything;
+    if (has_columns(header, {"title", "creators", "ean_isbn13"}))
+        return ImportFormat::libib;
+    if (has_columns(header, {"authors", "title", "author_sort"}))
+        return ImportFormat::calibre;
+    if (has_columns(header, {"Référence", "Titre", "Auteur", "Sous-catégorie", "Prêté à"}))
+        return ImportFormat::folian;
+    return ImportFormat::other;
+}
+
+const std::vector<ImportFieldName>& import_field_names()
+{
+    static const std::vector<ImportFieldName> names = {
+        {F::ignored, QStringLiteral("(ignorée)")},
+        {F::title, QStringLiteral("Titre")},
+        {F::author, QStringLiteral("Auteur (Prénom Nom)")},
+        {F::author_last_first, QStringLiteral("Auteur (Nom, Prénom)")},
+        {F::author_last_name, QStringLiteral("Nom de l'auteur")},
+        {F::author_first_name, QStringLiteral("Prénom de l'auteur")},
+        {F::co_author, QStringLiteral("Co-auteur")},
+        {F::co_authors, QStringLiteral("Autres auteurs")},
+        {F::publisher, QStringLiteral("Éditeur")},
+        {F::publication, QStringLiteral("Éditeur (année), …")},
+        {F::year, QStringLiteral("Année")},
+        {F::isbn, QStringLiteral("ISBN")},
+        {F::isbn13, QStringLiteral("ISBN-13")},
+        {F::type, QStringLiteral("Type")},
+        {F::language, QStringLiteral("Langue")},
+        {F::summary, QStringLiteral("Résumé")},
+        {F::notes, QStringLiteral("Notes")},
+        {F::review, QStringLiteral("Critique")},
+        {F::private_notes, QStringLiteral("Notes privées")},
+        {F::category, QStringLiteral("Catégorie")},
+        {F::sub_category, QStringLiteral("Sous-catégorie")},
+        {F::place, QStringLiteral("Rangement")},
+        {F::borrower, QStringLiteral("Prêté à")},
+        {F::loan_start, QStringLiteral("Prêté depuis")},
+        {F::loan_end, QStringLiteral("Rendu le")},
+        {F::series, QStringLiteral("Série")},
+    };
+    return names;
+}
+
+std::vector<ImportField> default_column_fields(ImportFormat format, const QStringList& header)
+{
+    std::vector<ImportField> fields;
+    fields.reserve(header.size());
+    for (const QString& column : header) {
+        const QString name = folded(column.trimmed());
+        // LibraryThing's "Summary" is "Title by Author", and its "Date" is the year.
+        if (format == ImportFormat::librarything && name == u"summary") {
+            fields.push_back(F::ignored);
+            continue;
+        }
+        if (format == ImportFormat::folian && name == u"auteur") {
+            fields.push_back(F::author_last_first);
+            continue;
+        }
+        const auto found = common_names().find(name);
+        fields.push_back(found == common_names().end() ? F::ignored : found->second);
+    }
+    return fields;
+}
+
+void split_person_name(const QString& written, QString& nom, QString& prenom)
+{
+    const QString text = written.simplified();
+    const qsizetype comma = text.indexOf(u',');
+    if (comma >= 0) {
+        nom = text.left(comma).trimmed();
+        prenom = text.mid(comma + 1).trimmed();
+        return;
+    }
+    const qsizetype space = text.lastIndexOf(u' ');
+    if (space < 0) {
+        nom = text;
+        prenom.clear();
+        return;
+    }
+    nom = text.mid(space + 1);
+    prenom = text.left(space);
+}
+
+ImportRow read_import_row(const std::vector<ImportField>& fields, const QStringList& row, int line)
+{
+    // The first non-empty value of each field: "Author l-f" and "Author" both fill the author.
+    std::map<F, QString> value;
+    const qsizetype columns = std::min<qsizetype>(row.size(), qsizetype(fields.size()));
+    for (qsizetype i = 0; i < columns; ++i) {
+        if (fields[i] == F::ignored)
+            continue;
+        const QString text = row.at(i).trimmed();
+        if (!text.isEmpty() && !value.count(fields[i]))
+            value.emplace(fields[i], text);
+    }
+    auto get = [&](F field) { return value.count(field) ? value.at(field) : QString(); };
+
+    ImportBook b;
+    b.line = line;
+    b.titre = get(F::title).simplified();
+    QString series = get(F::series);
+    take_series_from_title(b.titre, series);
+    if (b.titre.isEmpty())
+        return {std::nullopt, QStringLiteral("pas de titre")};
+
+    if (!get(F::author_last_name).isEmpty()) {
+        b.nom = get(F::author_last_name);
+        b.prenom = get(F::author_first_name);
+    } else if (!get(F::author_last_first).isEmpty()) {
+        split_person_name(first_of_list(get(F::author_last_first)), b.nom, b.prenom);
+    } else {
+        const QString authors = get(F::author);
+        split_person_name(first_of_list(authors), b.nom, b.prenom);
+        static const QRegularExpression list_separators(QStringLiteral("\\s*(?:&|;|\\|)\\s*"));
+        const QString second = authors.split(list_separators, Qt::SkipEmptyParts).value(1);
+        if (!second.isEmpty() && get(F::co_author).isEmpty() && get(F::co_authors).isEmpty())
+            split_person_name(second, b.co_nom, b.co_prenom);
+    }
+    if (!get(F::co_author).isEmpty())
+        split_person_name(first_of_list(get(F::co_author)), b.co_nom, b.co_prenom);
+    else if (!get(F::co_authors).isEmpty())
+        split_person_name(get(F::co_authors).section(u',', 0, 0), b.co_nom, b.co_prenom);
+
+    b.editeur = get(F::publisher).simplified();
+    b.annee = year_in(get(F::year));
+    if (!get(F::publication).isEmpty())
+        read_publication(get(F::publication), b.editeur, b.annee);
+    const QString isbn13 = unquoted_spreadsheet_value(get(F::isbn13));
+    b.isbn = isbn13.isEmpty() ? unquoted_spreadsheet_value(get(F::isbn)).section(u',', 0, 0).trimmed() : isbn13;
+    b.type = get(F::type);
+    b.langue = get(F::language);
+    b.resume = get(F::summary);
+    QStringList notes;
+    for (F field : {F::notes, F::review, F::private_notes})
+        if (!get(field).isEmpty())
+            notes.append(get(field));
+    if (!series.isEmpty())
+        notes.append(QStringLiteral("Série : ") + series);
+    b.note = notes.join(QStringLiteral("\n\n"));
+    b.categorie = get(F::category);
+    b.souscategorie = get(F::sub_category);
+    b.rangement = get(F::place);
+    b.borrower = get(F::borrower).simplified();
+    b.loan_start = date_number_in(get(F::loan_start));
+    b.loan_end = date_number_in(get(F::loan_end));
+    if (!b.borrower.isEmpty() && b.loan_start == 0)
+        b.loan_start = date_number_now();
+    return {b, {}};
+}

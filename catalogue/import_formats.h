@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+// The files people bring from other catalogues, recognised from their header line, and the
+// reading of one row into a book as this catalogue stores it.
+
+enum class ImportFormat { goodreads, librarything, libib, calibre, folian, other };
+// "Goodreads", "LibraryThing", … , "CSV" for a file of our own columns matched by name.
+QString import_format_name(ImportFormat format);
+ImportFormat detect_import_format(const QStringList& header);
+
+// What a column of the file holds.
+enum class ImportField {
+    ignored, title, author, author_last_first, author_last_name, author_first_name, co_author, co_authors, publisher,
+    publication, year, isbn, isbn13, type, language, summary, notes, review, private_notes, category, sub_category,
+    place, borrower, loan_start, loan_end, series,
+};
+// The fields a user may give a column by hand, with their French names, "ignored" first.
+struct ImportFieldName {
+    ImportField field;
+    QString name;
+};
+const std::vector<ImportFieldName>& import_field_names();
+// One field per header column, found by name (never by position); unknown columns are ignored.
+std::vector<ImportField> default_column_fields(ImportFormat format, const QStringList& header);
+
+// A book read from one row, before it meets the base.
+struct ImportBook {
+    int line = 0;
+    QString titre;
+    QString nom, prenom;       // the author
+    QString co_nom, co_prenom; // the second author, if any
+    QString editeur;
+    QString annee; // four digits or empty
+    QString isbn;  // as the file gave it, without spreadsheet quoting
+    QString type, langue, resume, note;
+    QString categorie, souscategorie, rangement; // empty: the import's own choice
+    QString borrower;
+    qint64 loan_start = 0, loan_end = 0; // date numbers; 0: none
+};
+struct ImportRow {
+    std::optional<ImportBook> book;
+    QString refusal; // why the row is not a book, when it is not
+};
+ImportRow read_import_row(const std::vector<ImportField>& fields, const QStringList& row, int line);
+
+// "Herbert, Frank" and "Frank Herbert" both give nom "Herbert", prénom "Frank".
+void split_person_name(const QString& written, QString& nom, QString& prenom);

@@ -1,0 +1,361 @@
+// Import from the files other catalogues write, export to CSV, and the round trip between them.
+#include "catalogue/base.h"
+#include "catalogue/csv_reader.h"
+#include "catalogue/export_books.h"
+#include "catalogue/import_books.h"
+#include "catalogue/isbn.h"
+#include "catalogue/text_folding.h"
+#include "tests/support/catalogue_fixture.h"
+
+#include <QFile>
+
+namespace {
+
+using Exchanges = CatalogueTest;
+
+void write_file(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// The first line where two sorted lists differ, for a readable failure.
+void expect_same_books(const QStringList& actual, const QStringList& expected)
+{
+    EXPECT_EQ(actual.size(), expected.size());
+    for (qsizetype i = 0; i < std::min(actual.size(), expected.size()); ++i)
+        if (actual[i] != expected[i]) {
+            ADD_FAILURE() << "line " << i << ":\n  " << actual[i].toStdString() << "\n  " << expected[i].toStdString();
+            return;
+        }
+}
+
+ImportPreview preview_of(const QString& path)
+{
+    const ImportFile file = read_import_file(path);
+    EXPECT_TRUE(file.error.isEmpty()) << file.error.toStdString();
+    return preview_import(file.source);
+}
+
+// Every book with the names around it, one line each, sorted: what a round trip must keep.
+QStringList books_of(const QString& base)
+{
+    QStringList rows = query_file(
+        base, QStringLiteral("SELECT livres.titre, a.nom, a.prenom, coalesce(c.nom, ''), coalesce(c.prenom, ''), "
+                             "e.nomediteur, livres.sortie, livres.isbn, livres.type, livres.langue, livres.resume, "
+                             "livres.note, categories.nomcate, souscategorie.nomsouscat, rangement.nom "
+                             "FROM livres JOIN auteur a ON a.id = livres.auteur LEFT JOIN auteur c ON c.id = livres.coauteur "
+                             "JOIN editeur e ON e.id = livres.edition JOIN categories ON categories.idc = livres.categorie "
+                             "JOIN souscategorie ON souscategorie.idsc = livres.souscategorie "
+                             "JOIN rangement ON rangement.id = livres.rangement"));
+    rows.sort();
+    return rows;
+}
+
+TEST(CsvReading, quotes_separators_line_breaks_and_encodings)
+{
+    const CsvTable semicolons = read_csv("Titre;Notes\r\n\"Un; deux\";\"ligne 1\nligne 2 \"\"cit\xC3\xA9\"\"\"\r\n\r\nB;\n");
+    ASSERT_TRUE(semicolons.error.isEmpty());
+    EXPECT_EQ(semicolons.separator, QChar(u';'));
+    ASSERT_EQ(semicolons.rows.size(), 2u);
+    EXPECT_EQ(semicolons.rows[0], (QStringList{QStringLiteral("Un; deux"), QStringLiteral("ligne 1\nligne 2 \"cité\"")}));
+    EXPECT_EQ(semicolons.lines, (std::vector<int>{2, 5}));
+    EXPECT_EQ(read_csv("Title\tAuthor, Name\nA\tB\n").separator, QChar(u'\t'));
+    EXPECT_EQ(read_csv("Title,Author\nA,B\n").separator, QChar(u','));
+
+    // Windows-1252 (é, œ, the euro sign), UTF-16 with its byte order mark, UTF-8 with its own.
+    EXPECT_EQ(decode_text_file("Caf\xE9 \x9C \x80"), QStringLiteral("Café œ €"));
+    EXPECT_EQ(decode_text_file(QByteArray("\xFF\xFE") + QByteArray("\xC9\0t\0\xE9\0", 6)), QStringLiteral("Été"));
+    EXPECT_EQ(decode_text_file("\xEF\xBB\xBF\xC3\x89t\xC3\xA9"), QStringLiteral("Été"));
+
+    struct Bad {
+        QByteArray bytes;
+        const char* error;
+    };
+    const Bad bad[] = {
+        {"", "Le fichier est vide."},
+        {"\n  \n", "Le fichier est vide."},
+        {QByteArray("PK\x03\x04\0\0\x08\0binary", 16), "Le fichier n'est pas un fichier texte (CSV ou tabulé)."},
+        {"Titre;Notes\nA;\"jamais fermé\nB;C\n", "Un guillemet ouvert à la ligne 2 n'est jamais fermé : le fichier semble tronqué."},
+    };
+    for (const Bad& b : bad)
+        EXPECT_EQ(read_csv(b.bytes).error, QString::fromUtf8(b.error)) << b.bytes.toStdString();
+}
+
+TEST(Isbns, forms_and_check_digits)
+{
+    EXPECT_EQ(isbn13_form(QStringLiteral("2-07-036002-4")), QStringLiteral("9782070360024"));
+    EXPECT_EQ(isbn13_form(QStringLiteral("978 2 07 036002 4")), QStringLiteral("9782070360024"));
+    EXPECT_EQ(isbn13_form(QStringLiteral("0-8044-2957-X")), QStringLiteral("9780804429573"));
+    EXPECT_EQ(isbn13_form(QStringLiteral("1234")), QString());
+    struct Case {
+        const char* text;
+        bool checked;
+        bool valid;
+        char expected;
+    };
+    const Case cases[] = {
+        {"978-2-07-036002-4", true, true, '4'}, {"978-2-07-036002-5", true, false, '4'}, {"2070360024", true, true, '4'},
+        {"2070360020", true, false, '4'},       {"080442957X", true, true, 'X'},         {"0804429571", true, false, 'X'},
+        {"1234567890123", false, true, 0},      {"ISBN inconnu", false, true, 0},        {"", false, true, 0},
+    };
+    for (const Case& c : cases) {
+        const IsbnCheck check = check_isbn(QString::fromLatin1(c.text));
+        EXPECT_EQ(check.checked, c.checked) << c.text;
+        EXPECT_EQ(check.valid, c.valid) << c.text;
+        if (c.checked) {
+            EXPECT_EQ(check.expected, QChar(QLatin1Char(c.expected))) << c.text;
+        }
+    }
+}
+
+TEST(Folding, case_accents_and_ligatures)
+{
+    EXPECT_EQ(folded(QStringLiteral("Éditions À L'ŒUVRE ça")), QStringLiteral("editions a l'oeuvre ca"));
+    EXPECT_EQ(folded(QStringLiteral("Mise\u0301rables")), QStringLiteral("miserables")); // accent typed apart
+    EXPECT_EQ(folded_words(QStringLiteral("  L'Étranger ! (Folio) ")), QStringLiteral("l etranger folio"));
+}
+
+TEST_F(Exchanges, each_format_is_recognised_and_read_by_column_name)
+{
+    open_sample_base();
+    struct FormatCase {
+        const char* file;
+        QByteArray bytes;
+        ImportFormat format;
+        const char* title;
+        const char* nom;
+        const char* prenom;
+        const char* editeur;
+        const char* annee;
+        const char* isbn;
+    };
+    const FormatCase cases[] = {
+        {"goodreads.csv",
+         "Book Id,Title,Author,Author l-f,Additional Authors,ISBN,ISBN13,My Rating,Average Rating,Publisher,Binding,"
+         "Number of Pages,Year Published,Original Publication Year,Date Read,Date Added,Bookshelves,"
+         "Bookshelves with positions,Exclusive Shelf,My Review,Spoiler,Private Notes,Read Count,Owned Copies\n"
+         "234225,\"Dune (Dune, #1)\",Frank Herbert,\"Herbert, Frank\",\"Brian Herbert, Kevin J. Anderson\","
+         "\"=\"\"0441172717\"\"\",\"=\"\"9780441172719\"\"\",5,4.25,Ace Books,Paperback,535,1990,1965,2020/01/05,"
+         "2019/12/01,,,read,Superbe.,,,1,0\n",
+         ImportFormat::goodreads, "Dune", "Herbert", "Frank", "Ace Books", "1990", "9780441172719"},
+        {"librarything.tsv",
+         "Book Id\tTitle\tSort Character\tPrimary Author\tPrimary Author Role\tSecondary Author\tSecondary Author Roles\t"
+         "Publication\tDate\tReview\tRating\tComment\tPrivate Comment\tSummary\tMedia\tLanguages\tISBN\tISBNs\t"
+         "Lending Patron\tLending Status\tLending Start\tLending End\n"
+         "1\tL'\xC3\x89tranger\t\tCamus, Albert\t\t\t\tGallimard (1972), Poche\t1942\t\t\t\t\t"
+         "L'\xC3\x89tranger by Albert Camus\tLivre de poche\tFran\xC3\xA7" "ais\t[2070360024]\t2070360024\t"
+         "Marie\tPr\xC3\xAAt\xC3\xA9\t[2013-07-01]\t\n",
+         ImportFormat::librarything, "L'Étranger", "Camus", "Albert", "Gallimard", "1942", "2070360024"},
+        {"libib.csv",
+         "item_type,title,creators,first_name,last_name,ean_isbn13,upc_isbn10,description,publisher,publish_date,group\n"
+         "book,Germinal,\xC3\x89mile Zola,\xC3\x89mile,Zola,9782253004226,,Mineurs.,Le Livre de Poche,1885-03-01,\n",
+         ImportFormat::libib, "Germinal", "Zola", "Émile", "Le Livre de Poche", "1885", "9782253004226"},
+        {"calibre.csv",
+         "authors,author_sort,title,isbn,publisher,pubdate,comments,tags,series,languages\n"
+         "Alexandre Dumas & Auguste Maquet,\"Dumas, Alexandre & Maquet, Auguste\",Vingt ans apr\xC3\xA8s,,"
+         "Hachette,1845-01-01T00:00:00+00:00,<p>Suite.</p>,roman,,fra\n",
+         ImportFormat::calibre, "Vingt ans après", "Dumas", "Alexandre", "Hachette", "1845", ""},
+        {"other.csv", "\xEF\xBB\xBF" "ANNÉE;Titre;Éditeur;auteur;colonne inconnue\n1999;Ravel;Minuit;Jean Echenoz;x\n",
+         ImportFormat::other, "Ravel", "Echenoz", "Jean", "Minuit", "1999", ""},
+    };
+    for (const FormatCase& c : cases) {
+        const QString file = path(QString::fromLatin1(c.file));
+        write_file(file, c.bytes);
+        const ImportFile read = read_import_file(file);
+        ASSERT_TRUE(read.error.isEmpty()) << c.file << read.error.toStdString();
+        EXPECT_EQ(read.source.format, c.format) << c.file;
+        const ImportPreview preview = preview_import(read.source);
+        ASSERT_EQ(preview.books.size(), 1u) << c.file;
+        const ImportBook& b = preview.books[0];
+        EXPECT_EQ(b.titre, QString::fromUtf8(c.title)) << c.file;
+        EXPECT_EQ(b.nom, QString::fromUtf8(c.nom)) << c.file;
+        EXPECT_EQ(b.prenom, QString::fromUtf8(c.prenom)) << c.file;
+        EXPECT_EQ(b.editeur, QString::fromUtf8(c.editeur)) << c.file;
+        EXPECT_EQ(b.annee, QString::fromUtf8(c.annee)) << c.file;
+        EXPECT_EQ(b.isbn, QString::fromUtf8(c.isbn)) << c.file;
+    }
+}
+
+TEST_F(Exchanges, goodreads_quirks_become_co_author_notes_and_series)
+{
+    open_sample_base();
+    const QString file = path(QStringLiteral("gr.csv"));
+    write_file(file, "Book Id,Title,Author,Author l-f,Additional Authors,ISBN,ISBN13,Publisher,Binding,Year Published,"
+                     "Exclusive Shelf,My Review,Private Notes\n"
+                     "1,\"Dune (Dune, #1)\",Frank Herbert,\"Herbert, Frank\",\"Brian Herbert, Kevin J. Anderson\","
+                     "=\"\",=\"\",Ace,Paperback,1990,read,\"Bien.\nVraiment.\",\xC3\xA0 relire\n");
+    const ImportPreview preview = preview_of(file);
+    ASSERT_EQ(preview.books.size(), 1u);
+    const ImportBook& b = preview.books[0];
+    EXPECT_EQ(b.co_nom, QStringLiteral("Herbert"));
+    EXPECT_EQ(b.co_prenom, QStringLiteral("Brian"));
+    EXPECT_EQ(b.isbn, QString());
+    EXPECT_EQ(b.type, QStringLiteral("Paperback"));
+    EXPECT_EQ(b.note, QStringLiteral("Bien.\nVraiment.\n\nà relire\n\nSérie : Dune, #1"));
+}
+
+TEST_F(Exchanges, import_reuses_names_skips_duplicates_refuses_rows_and_records_loans)
+{
+    const QString base = open_sample_base();
+    const QString file = path(QStringLiteral("livres.csv"));
+    write_file(file, "Titre;Auteur;\xC3\x89" "diteur;ISBN;Pr\xC3\xAAt\xC3\xA9 \xC3\xA0;Pr\xC3\xAAt\xC3\xA9 depuis\n"
+                     "LES MISERABLES;Victor Hugo;GALLIMARD;;;\n"               // already there, by folded title and author
+                     "Quatrevingt-treize;hugo, victor;gallimard;2-07-036002-4;Paul;01/07/2013\n"
+                     ";Sans titre;X;;;\n"                                      // refused: no title
+                     "Le Rouge et le Noir;Stendhal;;978-2-07-036002-4;;\n"     // duplicate of the line above, by ISBN-13
+                     "Lettres de mon moulin;Alphonse Daudet;Nouvel \xC3\x89" "diteur;;;\n");
+    const ImportPreview preview = preview_of(file);
+    EXPECT_EQ(preview.books.size(), 2u);
+    EXPECT_EQ(preview.duplicates.size(), 2u);
+    ASSERT_EQ(preview.refused.size(), 1u);
+    EXPECT_EQ(preview.refused[0].line, 4);
+    EXPECT_EQ(preview.refused[0].reason, QStringLiteral("pas de titre"));
+    EXPECT_EQ(preview.authors_reused, 1);
+    EXPECT_EQ(preview.authors_new, 1);
+    EXPECT_EQ(preview.publishers_reused, 1);
+    EXPECT_EQ(preview.publishers_new, 1);
+    EXPECT_EQ(preview.loans, 1);
+
+    const ImportOutcome outcome = run_import(preview, ImportChoice{});
+    ASSERT_EQ(outcome.kind, ImportOutcome::done) << outcome.reason.toStdString();
+    EXPECT_EQ(outcome.books, 2);
+    EXPECT_EQ(outcome.duplicates_skipped, 2);
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT auteur, edition, categorie, souscategorie, classement, rangement FROM livres "
+                                              "WHERE titre='Quatrevingt-treize'")),
+              QStringList{QStringLiteral("1|1|12|1210|1|3")});
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT nomcate FROM categories WHERE idc=12")), QStringList{QStringLiteral("IMPORTS")});
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT nomsouscat, refdanscat FROM souscategorie WHERE idsc=1210")),
+              QStringList{QStringLiteral("à classer|10")});
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT nom FROM rangement WHERE id=3")), QStringList{QStringLiteral("À ranger")});
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT classement FROM livres WHERE titre='Lettres de mon moulin'")),
+              QStringList{QStringLiteral("2")});
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT pretnom, pretdateA, pretdateB IS NULL FROM pret")),
+              QStringList{QStringLiteral("Paul|1372636800|1")});
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*) FROM auteur")), QStringList{QStringLiteral("5")});
+
+    // The same file again: everything is a duplicate, nothing is written.
+    const ImportOutcome again = run_import(preview_of(file), ImportChoice{});
+    EXPECT_EQ(again.kind, ImportOutcome::nothing_to_import);
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*) FROM livres")), QStringList{QStringLiteral("7")});
+}
+
+TEST_F(Exchanges, a_cancelled_or_failed_import_leaves_the_base_as_it_was)
+{
+    const QString base = open_sample_base();
+    QByteArray bytes = "Titre;Auteur\n";
+    for (int i = 0; i < 500; ++i)
+        bytes += "Livre " + QByteArray::number(i) + ";Auteur" + QByteArray::number(i % 7) + " Pr\xC3\xA9nom\n";
+    const QString file = path(QStringLiteral("lot.csv"));
+    write_file(file, bytes);
+    const QStringList before = books_of(base);
+    const ImportOutcome cancelled = run_import(preview_of(file), ImportChoice{}, [](int done, int) { return done < 300; });
+    EXPECT_EQ(cancelled.kind, ImportOutcome::cancelled);
+    EXPECT_EQ(books_of(base), before);
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*) FROM auteur")), QStringList{QStringLiteral("4")});
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*) FROM categories")), QStringList{QStringLiteral("2")});
+
+    // 99 categories already: the new one cannot be made, and nothing else is kept either.
+    for (int c = 12; c <= 108; ++c)
+        exec_on_file(base, QStringLiteral("INSERT INTO categories VALUES (%1, 'C%1')").arg(c));
+    const ImportOutcome failed = run_import(preview_of(file), ImportChoice{});
+    EXPECT_EQ(failed.kind, ImportOutcome::failed);
+    EXPECT_EQ(failed.reason, QStringLiteral("la base a déjà 99 catégories, la catégorie « IMPORTS » ne peut pas être créée."));
+    EXPECT_EQ(books_of(base), before);
+}
+
+TEST_F(Exchanges, files_that_cannot_be_imported_say_why)
+{
+    open_sample_base();
+    write_file(path(QStringLiteral("sans_titre.csv")), "Auteur;Editeur\nHugo;Gallimard\n");
+    EXPECT_EQ(read_import_file(path(QStringLiteral("sans_titre.csv"))).error,
+              QStringLiteral("La première ligne du fichier ne nomme aucune colonne de titre (« Titre » ou « Title »)."));
+    EXPECT_TRUE(read_import_file(path(QStringLiteral("absent.csv"))).error.startsWith(QStringLiteral("Le fichier ne peut pas être lu")));
+
+    // A row of 10,000 columns is read as a book like any other: the extra columns are ignored.
+    QByteArray wide = "Titre;Auteur\nLarge;Victor Hugo";
+    wide += QByteArray(10000, ';');
+    wide += "\n";
+    write_file(path(QStringLiteral("wide.csv")), wide);
+    EXPECT_EQ(preview_of(path(QStringLiteral("wide.csv"))).books.size(), 1u);
+}
+
+TEST_F(Exchanges, export_then_import_into_an_empty_base_gives_the_same_books)
+{
+    const QString sample = open_sample_base();
+    for (const ExportLayout layout : {ExportLayout::french, ExportLayout::goodreads}) {
+        const QString csv = path(layout == ExportLayout::french ? QStringLiteral("tout.csv") : QStringLiteral("goodreads.csv"));
+        const ExportOutcome exported = export_books(csv, layout);
+        ASSERT_TRUE(exported.done) << exported.reason.toStdString();
+        EXPECT_EQ(exported.books, 5);
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+        if (layout == ExportLayout::french) {
+            EXPECT_TRUE(bytes.contains("R\xC3\xA9" "f\xC3\xA9rence;Titre;Auteur;Co-auteur;\xC3\x89" "diteur;Ann\xC3\xA9" "e;ISBN;Type;"
+                                       "Langue;Cat\xC3\xA9gorie;Sous-cat\xC3\xA9gorie;Rangement;R\xC3\xA9sum\xC3\xA9;Notes;"
+                                       "Pr\xC3\xAAt\xC3\xA9 \xC3\xA0;Pr\xC3\xAAt\xC3\xA9 depuis\r\n"));
+            EXPECT_TRUE(bytes.contains("1010-0007;Les Mis\xC3\xA9rables;Hugo, Victor;;Gallimard;1862;978-2-07;Roman;"));
+        }
+    }
+    const QStringList before = books_of(sample);
+    close_current_base();
+
+    const QString copy = path(QStringLiteral("copie.mir"));
+    make_base(copy);
+    ASSERT_TRUE(open_current_base(copy));
+    const ImportFile file = read_import_file(path(QStringLiteral("tout.csv")));
+    ASSERT_EQ(file.source.format, ImportFormat::folian);
+    const ImportOutcome outcome = run_import(preview_import(file.source), ImportChoice{});
+    ASSERT_EQ(outcome.kind, ImportOutcome::done) << outcome.reason.toStdString();
+    expect_same_books(books_of(copy), before);
+    EXPECT_EQ(query_file(copy, QStringLiteral("SELECT count(*) FROM auteur")), QStringList{QStringLiteral("4")});
+}
+
+TEST_F(Exchanges, round_trip_of_ten_thousand_books)
+{
+    const QString base = path(QStringLiteral("grande.mir"));
+    make_base(base);
+    exec_on_file(base, QStringLiteral("INSERT INTO categories VALUES (10, 'ROMANS'), (11, 'ESSAIS')"));
+    exec_on_file(base, QStringLiteral("INSERT INTO souscategorie VALUES (1010, 'policier', 10, 10), (1110, 'histoire', 10, 11)"));
+    exec_on_file(base, QStringLiteral("INSERT INTO rangement VALUES (1, 'Salon'), (2, 'Cave')"));
+    exec_on_file(base, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 700) "
+                                      "INSERT INTO auteur (id, nom, prenom) SELECT i, 'Nom' || i, 'Prénom' || i FROM n"));
+    exec_on_file(base, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 90) "
+                                      "INSERT INTO editeur (id, nomediteur) SELECT i, 'Éditions ' || i FROM n"));
+    exec_on_file(base, QStringLiteral(
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+                           "INSERT INTO livres (titre, auteur, edition, sortie, isbn, note, resume, rangement, type, langue, "
+                           "categorie, souscategorie, classement, coauteur) SELECT 'Titre « ' || i || ' »; \"cité\"', "
+                           "1 + i % 700, 1 + i % 90, 1900 + i % 120, '978' || (1000000000 + i), 'note ' || i || char(10) || 'suite', "
+                           "'résumé, ' || i, 1 + i % 2, 'Poche', 'français', 10 + i % 2, CASE i % 2 WHEN 0 THEN 1010 ELSE 1110 END, "
+                           "i, CASE WHEN i % 3 = 0 THEN 1 + (i + 1) % 700 ELSE 0 END FROM n"));
+    ASSERT_TRUE(open_current_base(base));
+    const QString csv = path(QStringLiteral("grande.csv"));
+    ASSERT_EQ(export_books(csv, ExportLayout::french).books, 10000);
+    const QStringList before = books_of(base);
+    close_current_base();
+
+    const QString copy = path(QStringLiteral("copie.mir"));
+    make_base(copy);
+    ASSERT_TRUE(open_current_base(copy));
+    const ImportOutcome outcome = run_import(preview_of(csv), ImportChoice{});
+    ASSERT_EQ(outcome.kind, ImportOutcome::done) << outcome.reason.toStdString();
+    EXPECT_EQ(outcome.books, 10000);
+    expect_same_books(books_of(copy), before);
+}
+
+TEST_F(Exchanges, export_of_the_filtered_books_and_a_write_that_fails)
+{
+    open_sample_base();
+    const QString csv = path(QStringLiteral("filtre.csv"));
+    const ExportOutcome two = export_books(csv, ExportLayout::french, std::vector<qint64>{1, 5});
+    EXPECT_EQ(two.books, 2);
+    const ExportOutcome refused = export_books(path(QStringLiteral("absent/dossier/x.csv")), ExportLayout::french);
+    EXPECT_FALSE(refused.done);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("absent/dossier/x.csv"))));
+}
+
+} // namespace
