@@ -7,13 +7,12 @@
 #include "options/config.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QTextStream>
 #include <cstring>
 
 namespace {
-
-const char* const command_options[] = {"--import", "--export", "--help", "-h", "--backup", "--check"};
 
 const QString help_text = QStringLiteral(
     "Utilisation :\n"
@@ -30,6 +29,7 @@ const QString help_text = QStringLiteral(
     "                                      français ; --goodreads : virgules, colonnes de Goodreads)\n"
     "  folian --help                       affiche cette aide\n"
     "Chaque commande accepte --base BASE.mir ; sans elle, la base en cours de config.txt est utilisée.\n"
+    "Une base nommée par --import qui n'existe pas encore est créée.\n"
     "Codes de sortie : 0 réussi, 1 commande incorrecte, 2 fichier illisible, 3 pas une base Folian,\n"
     "4 base utilisée par un autre programme, 5 rien à importer, 6 écriture impossible, 7 base endommagée.\n");
 
@@ -98,7 +98,8 @@ Arguments parse(const QStringList& arguments)
 }
 
 // The base named by --base, else the current base of config.txt; opened as the current base.
-int open_base(const Arguments& arguments)
+// An import may name a base that does not exist yet: it is created.
+int open_base(const Arguments& arguments, bool create_missing = false)
 {
     QString path = arguments.options.value(QStringLiteral("--base"));
     if (path.isEmpty()) {
@@ -108,6 +109,11 @@ int open_base(const Arguments& arguments)
         if (path.isEmpty())
             return fail(exit_codes::not_a_catalogue,
                         QStringLiteral("Aucune base en cours dans config.txt : indiquez-la avec --base BASE.mir."));
+    }
+    if (create_missing && !QFileInfo::exists(path)) {
+        if (!create_base_file(path))
+            return fail(exit_codes::write_failed, QStringLiteral("La base %1 n'a pas pu être créée.").arg(path));
+        err() << QStringLiteral("La base %1 n'existait pas : elle a été créée.").arg(path) << Qt::endl;
     }
     switch (base_file_state(path)) {
     case BaseFileState::catalogue: break;
@@ -127,7 +133,7 @@ int import_command(const Arguments& arguments)
     const ImportFile file = read_import_file(arguments.command_value);
     if (!file.error.isEmpty())
         return fail(exit_codes::unreadable_file, QStringLiteral("%1 : %2").arg(arguments.command_value, file.error));
-    if (const int code = open_base(arguments))
+    if (const int code = open_base(arguments, true))
         return code;
     const ImportPreview preview = preview_import(file.source);
     ImportChoice choice;
@@ -183,10 +189,10 @@ int export_command(const Arguments& arguments)
 
 bool wants_command_line(int argc, char* argv[])
 {
+    // Qt's own options (-platform, -style…) take one dash; ours take two.
     for (int i = 1; i < argc; ++i)
-        for (const char* option : command_options)
-            if (std::strcmp(argv[i], option) == 0)
-                return true;
+        if (std::strncmp(argv[i], "--", 2) == 0 || std::strcmp(argv[i], "-h") == 0)
+            return true;
     return false;
 }
 

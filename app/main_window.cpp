@@ -18,6 +18,7 @@
 #include "app/reload.h"
 #include "browse/book_deletion.h"
 #include "ui/reload.h"
+#include "tools/tools_tab.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -58,8 +59,8 @@ QWidget* build_main_window(int x, int y, int width, int height)
 
     frame.tab_panel = new QTabWidget(window);
     frame.tab_panel->setGeometry(5, 120, 795, 500);
-    const char* tab_names[6] = {"Livres", "Auteurs", "Editeurs", "Catégorie", "Pret", "Options"};
-    for (int i = 0; i < 6; ++i) {
+    const char* tab_names[7] = {"Livres", "Auteurs", "Editeurs", "Catégorie", "Pret", "Options", "Outils"};
+    for (int i = 0; i < 7; ++i) {
         frame.pages[i] = new QWidget;
         frame.tab_panel->addTab(frame.pages[i], QString::fromUtf8(tab_names[i]));
     }
@@ -73,6 +74,7 @@ QWidget* build_main_window(int x, int y, int width, int height)
     build_category_management(frame.pages[options_tab_index]);
     build_storage_places(frame.pages[options_tab_index]);
     build_bases_controls(frame.pages[options_tab_index]);
+    build_tools_tab(frame.pages[tools_tab_index]);
 
     frame.books_count = make_count(window, 460, 50, 170, 20, colours::books);
     frame.authors_count = make_count(window, 640, 50, 150, 20, colours::authors);

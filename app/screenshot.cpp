@@ -9,6 +9,7 @@
 #include "entry/entry_window.h"
 #include "info/info_windows.h"
 #include "loans/loan_dialog.h"
+#include "tools/tools_tab.h"
 #include "platform/screen.h"
 #include "catalogue/base.h"
 #include "catalogue/sample_catalogue.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -92,6 +94,16 @@ int main(int argc, char* argv[])
     settle();
     saved = loan_dialog().window->grab().save(output + QStringLiteral("loan-dialog.png")) && saved;
     loan_dialog().cancel->click();
+
+    // Each group of the tools tab.
+    main_window().tab_panel->setCurrentIndex(tools_tab_index);
+    for (int row = 0; row < tools_tab().sections->count(); ++row) {
+        tools_tab().sections->setCurrentRow(row);
+        settle();
+        const QString name = QStringLiteral("tools-%1.png").arg(row + 1);
+        saved = window->grab().save(output + name) && saved;
+    }
+    main_window().tab_panel->setCurrentIndex(books_tab_index);
 
     open_about_window();
     settle();

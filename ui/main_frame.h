@@ -15,7 +15,7 @@ class QPixmap;
 struct MainWindow {
     QWidget* window = nullptr;
     QTabWidget* tab_panel = nullptr;
-    QWidget* pages[6] = {};
+    QWidget* pages[7] = {};
     QLabel* books_count = nullptr;
     QLabel* authors_count = nullptr;
     QLabel* publishers_count = nullptr;
@@ -33,7 +33,8 @@ struct MainWindow {
     QPushButton* lend_button = nullptr;
 };
 
-enum TabIndex { books_tab_index = 0, authors_tab_index, publishers_tab_index, categories_tab_index, loans_tab_index, options_tab_index };
+enum TabIndex { books_tab_index = 0, authors_tab_index, publishers_tab_index, categories_tab_index, loans_tab_index, options_tab_index,
+               tools_tab_index };
 
 MainWindow& main_window();
 

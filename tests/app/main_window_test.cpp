@@ -52,14 +52,14 @@ TEST_F(MainWindowTest, frame_controls_in_their_order_and_places)
     EXPECT_TRUE(w.small_logo->isVisibleTo(w.window));
 }
 
-TEST_F(MainWindowTest, six_tabs_with_books_selected_and_the_bottom_bar_rule_at_start)
+TEST_F(MainWindowTest, seven_tabs_with_books_selected_and_the_bottom_bar_rule_at_start)
 {
     ASSERT_EQ(start_on(new_base(QStringLiteral("livre.mir"))), StartOutcome::running);
     const MainWindow& w = main_window();
     const QStringList names = {QStringLiteral("Livres"), QStringLiteral("Auteurs"), QStringLiteral("Editeurs"),
-                               QStringLiteral("Catégorie"), QStringLiteral("Pret"), QStringLiteral("Options")};
-    ASSERT_EQ(w.tab_panel->count(), 6);
-    for (int i = 0; i < 6; ++i)
+                               QStringLiteral("Catégorie"), QStringLiteral("Pret"), QStringLiteral("Options"), QStringLiteral("Outils")};
+    ASSERT_EQ(w.tab_panel->count(), 7);
+    for (int i = 0; i < 7; ++i)
         EXPECT_EQ(w.tab_panel->tabText(i), names[i]);
     EXPECT_EQ(w.tab_panel->currentIndex(), 0);
     EXPECT_TRUE(w.new_button->isEnabled());

@@ -1,0 +1,313 @@
+#include "tools/exchanges.h"
+
+#include "browse/books_tab.h"
+#include "catalogue/base.h"
+#include "catalogue/export_books.h"
+#include "catalogue/lists.h"
+#include "platform/dialogs.h"
+#include "ui/busy.h"
+#include "ui/main_frame.h"
+#include "ui/reload.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+ExchangesGroup group;
+ImportDialog preview_window;
+
+const QString import_title = QStringLiteral("Folian Tome:Import");
+const QString export_title = QStringLiteral("Folian Tome:Export");
+
+// "10: ROMANS" -> "ROMANS".
+QString name_of_node(const QString& text) { return text.section(QStringLiteral(": "), 1); }
+
+void fill_sub_categories()
+{
+    ImportDialog& d = preview_window;
+    const QString current = d.sub_category->currentText();
+    d.sub_category->clear();
+    for (const CategoryNode& node : category_tree())
+        if (name_of_node(node.text).compare(d.category->currentText(), Qt::CaseInsensitive) == 0)
+            for (const auto& [id, text] : node.sub_categories)
+                d.sub_category->addItem(name_of_node(text));
+    d.sub_category->setCurrentText(current.isEmpty() ? ImportChoice{}.souscategorie : current);
+}
+
+void fill_places_and_categories()
+{
+    ImportDialog& d = preview_window;
+    d.category->clear();
+    for (const CategoryNode& node : category_tree())
+        d.category->addItem(name_of_node(node.text));
+    d.category->setCurrentText(ImportChoice{}.categorie);
+    d.place->clear();
+    d.place->addItems(place_rows().texts);
+    d.place->setCurrentText(ImportChoice{}.rangement);
+    d.sub_category->clearEditText();
+    fill_sub_categories();
+}
+
+void show_preview()
+{
+    ImportDialog& d = preview_window;
+    const ImportPreview& p = d.preview;
+    d.summary->setText(
+        QStringLiteral("Livres à créer : %1    déjà dans la base : %2    lignes refusées : %3\n"
+                       "Auteurs : %4 nouveaux, %5 repris    Éditeurs : %6 nouveaux, %7 repris    Prêts : %8%9")
+            .arg(p.books.size())
+            .arg(p.duplicates.size())
+            .arg(p.refused.size())
+            .arg(p.authors_new)
+            .arg(p.authors_reused)
+            .arg(p.publishers_new)
+            .arg(p.publishers_reused)
+            .arg(p.loans)
+            .arg(p.loans_skipped ? QStringLiteral(" (base de version 1 : les prêts ne sont pas importés)") : QString()));
+    d.problems->clear();
+    for (const RowRefusal& refusal : p.refused)
+        d.problems->addItem(QStringLiteral("Ligne %1 refusée : %2").arg(refusal.line).arg(refusal.reason));
+    for (const ImportBook& b : p.duplicates)
+        d.problems->addItem(QStringLiteral("Ligne %1 déjà dans la base : %2").arg(b.line).arg(b.titre));
+    d.with_duplicates->setText(QStringLiteral("Importer aussi les %1 livres déjà dans la base").arg(p.duplicates.size()));
+    d.with_duplicates->setEnabled(!p.duplicates.empty());
+    const int shown = int(std::min<size_t>(p.books.size(), 20));
+    d.first_rows->setRowCount(shown);
+    for (int row = 0; row < shown; ++row) {
+        const ImportBook& b = p.books[size_t(row)];
+        const QString author = b.prenom.isEmpty() ? b.nom : b.nom + QStringLiteral(", ") + b.prenom;
+        const QString co_author = b.co_prenom.isEmpty() ? b.co_nom : b.co_nom + QStringLiteral(", ") + b.co_prenom;
+        const QString cells[] = {QString::number(b.line), b.titre, author.isEmpty() ? unknown_name : author, co_author,
+                                 b.editeur.isEmpty() ? unknown_name : b.editeur, b.annee, b.isbn, b.borrower};
+        for (int column = 0; column < 8; ++column)
+            d.first_rows->setItem(row, column, new QTableWidgetItem(cells[column]));
+    }
+    d.import_button->setEnabled(!p.books.empty() || (d.with_duplicates->isChecked() && !p.duplicates.empty()));
+}
+
+// The user changed which field a column fills: read the rows again.
+void column_field_changed()
+{
+    ImportDialog& d = preview_window;
+    for (int row = 0; row < d.columns->rowCount(); ++row) {
+        auto* choice = qobject_cast<QComboBox*>(d.columns->cellWidget(row, 1));
+        d.source.fields[size_t(row)] = static_cast<ImportField>(choice->currentData().toInt());
+    }
+    d.preview = preview_import(d.source);
+    show_preview();
+}
+
+void fill_columns()
+{
+    ImportDialog& d = preview_window;
+    d.columns->setRowCount(int(d.source.header.size()));
+    for (int row = 0; row < d.source.header.size(); ++row) {
+        d.columns->setItem(row, 0, new QTableWidgetItem(d.source.header.at(row)));
+        auto* choice = new QComboBox;
+        for (const ImportFieldName& field : import_field_names())
+            choice->addItem(field.name, int(field.field));
+        choice->setCurrentIndex(choice->findData(int(d.source.fields[size_t(row)])));
+        QObject::connect(choice, &QComboBox::currentIndexChanged, choice, [] { column_field_changed(); });
+        d.columns->setCellWidget(row, 1, choice);
+    }
+}
+
+QString outcome_text(const ImportOutcome& outcome)
+{
+    switch (outcome.kind) {
+    case ImportOutcome::done:
+        return QStringLiteral("%1 livres importés (%2 prêts), %3 doublons ignorés.")
+            .arg(outcome.books)
+            .arg(outcome.loans)
+            .arg(outcome.duplicates_skipped);
+    case ImportOutcome::nothing_to_import:
+        return QStringLiteral("Aucun livre à importer : tous sont déjà dans la base.");
+    case ImportOutcome::cancelled:
+        return QStringLiteral("Import annulé : la base est restée telle qu'elle était.");
+    case ImportOutcome::failed:
+        break;
+    }
+    return QStringLiteral("L'import n'a pas pu se faire, la base est restée telle qu'elle était : ") + outcome.reason;
+}
+
+void run_previewed_import()
+{
+    ImportDialog& d = preview_window;
+    ImportChoice choice;
+    choice.categorie = d.category->currentText().trimmed().isEmpty() ? choice.categorie : d.category->currentText().trimmed();
+    choice.souscategorie =
+        d.sub_category->currentText().trimmed().isEmpty() ? choice.souscategorie : d.sub_category->currentText().trimmed();
+    choice.rangement = d.place->currentText().trimmed().isEmpty() ? choice.rangement : d.place->currentText().trimmed();
+    choice.with_duplicates = d.with_duplicates->isChecked();
+    d.dialog->hide();
+    ImportOutcome outcome;
+    {
+        LongWork work(QStringLiteral("Import des livres…"), int(d.preview.books.size() + d.preview.duplicates.size()), true);
+        outcome = run_import(d.preview, choice, [&work](int done, int) { return work.advance(done); });
+    }
+    if (outcome.kind == ImportOutcome::done)
+        reload_all_lists();
+    inform(import_title, outcome_text(outcome));
+}
+
+ImportDialog build_import_dialog()
+{
+    ImportDialog d;
+    d.dialog = new QDialog(main_window().window);
+    d.dialog->setWindowTitle(QStringLiteral("Folian Tome:Import"));
+    d.dialog->setWindowModality(Qt::WindowModal);
+    d.dialog->resize(760, 620);
+    auto* layout = new QVBoxLayout(d.dialog);
+    d.format_line = new QLabel;
+    layout->addWidget(d.format_line);
+    auto* middle = new QHBoxLayout;
+    d.columns = new QTableWidget(0, 2);
+    d.columns->setHorizontalHeaderLabels({QStringLiteral("Colonne du fichier"), QStringLiteral("Devient")});
+    d.columns->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    d.columns->verticalHeader()->hide();
+    d.columns->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    middle->addWidget(d.columns, 1);
+    auto* filing = new QFormLayout;
+    d.category = new QComboBox;
+    d.sub_category = new QComboBox;
+    d.place = new QComboBox;
+    for (QComboBox* choice : {d.category, d.sub_category, d.place}) {
+        choice->setEditable(true);
+        choice->setInsertPolicy(QComboBox::NoInsert);
+    }
+    filing->addRow(new QLabel(QStringLiteral("Les livres dont la ligne ne le dit pas seront rangés dans :")));
+    filing->addRow(QStringLiteral("Catégorie :"), d.category);
+    filing->addRow(QStringLiteral("Sous-catégorie :"), d.sub_category);
+    filing->addRow(QStringLiteral("Rangement :"), d.place);
+    d.with_duplicates = new QCheckBox(QStringLiteral("Importer aussi les livres déjà dans la base"));
+    filing->addRow(d.with_duplicates);
+    middle->addLayout(filing, 1);
+    layout->addLayout(middle, 2);
+    d.summary = new QLabel;
+    layout->addWidget(d.summary);
+    d.problems = new QListWidget;
+    layout->addWidget(d.problems, 1);
+    d.first_rows = new QTableWidget(0, 8);
+    d.first_rows->setHorizontalHeaderLabels({QStringLiteral("Ligne"), QStringLiteral("Titre"), QStringLiteral("Auteur"),
+                                             QStringLiteral("Co-auteur"), QStringLiteral("Éditeur"), QStringLiteral("Année"),
+                                             QStringLiteral("ISBN"), QStringLiteral("Prêté à")});
+    d.first_rows->verticalHeader()->hide();
+    d.first_rows->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layout->addWidget(d.first_rows, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    d.import_button = new QPushButton(QStringLiteral("Importer"));
+    d.cancel_button = new QPushButton(QStringLiteral("Annuler"));
+    buttons->addWidget(d.import_button);
+    buttons->addWidget(d.cancel_button);
+    layout->addLayout(buttons);
+    QObject::connect(d.category, &QComboBox::currentTextChanged, d.category, [] { fill_sub_categories(); });
+    QObject::connect(d.with_duplicates, &QCheckBox::toggled, d.with_duplicates, [] { show_preview(); });
+    QObject::connect(d.import_button, &QPushButton::clicked, d.import_button, run_previewed_import);
+    QObject::connect(d.cancel_button, &QPushButton::clicked, d.dialog, &QDialog::reject);
+    return d;
+}
+
+} // namespace
+
+ExchangesGroup& exchanges_group() { return group; }
+ImportDialog& import_dialog() { return preview_window; }
+
+void build_exchanges_group(QGroupBox* box)
+{
+    group = ExchangesGroup{};
+    preview_window = build_import_dialog(); // the last one went with the main window, its parent
+    auto* layout = new QVBoxLayout(box);
+    group.explanation = new QLabel(QStringLiteral(
+        "Importer : les livres d'un fichier CSV ou tabulé (Goodreads, LibraryThing, Libib, Calibre, Folian Tome, ou tout "
+        "fichier dont la première ligne nomme les colonnes). Rien n'est écrit avant votre accord, et les livres déjà "
+        "présents ne sont pas importés deux fois.\n\n"
+        "Exporter : le catalogue en CSV pour un tableur, ou au format de Goodreads pour les sites de lecture."));
+    group.explanation->setWordWrap(true);
+    layout->addWidget(group.explanation);
+    group.import_button = new QPushButton(QStringLiteral("Importer…"));
+    auto* import_row = new QHBoxLayout;
+    import_row->addWidget(group.import_button);
+    import_row->addStretch();
+    layout->addLayout(import_row);
+    auto* export_row = new QHBoxLayout;
+    group.export_button = new QPushButton(QStringLiteral("Exporter…"));
+    group.export_layout = new QComboBox;
+    group.export_layout->addItem(QStringLiteral("Tableur (point-virgule, en-têtes français)"));
+    group.export_layout->addItem(QStringLiteral("Goodreads (virgule)"));
+    export_row->addWidget(group.export_button);
+    export_row->addWidget(group.export_layout);
+    export_row->addStretch();
+    layout->addLayout(export_row);
+    group.filtered_only = new QCheckBox(QStringLiteral("Seulement les livres que montre le filtre de l'onglet Livres"));
+    layout->addWidget(group.filtered_only);
+    layout->addStretch();
+    QObject::connect(group.import_button, &QPushButton::clicked, group.import_button, start_import);
+    QObject::connect(group.export_button, &QPushButton::clicked, group.export_button, export_catalogue);
+}
+
+void start_import()
+{
+    const QString path = ask_open_file(QStringLiteral("Choisissez le fichier à importer"), QString(),
+                                       QStringLiteral("Fichiers CSV ou tabulés|*.csv *.tsv *.txt"));
+    if (path.isEmpty())
+        return;
+    ImportFile file;
+    {
+        LongWork work(QStringLiteral("Lecture du fichier…"), 0, false);
+        file = read_import_file(path);
+        if (file.error.isEmpty())
+            preview_window.preview = preview_import(file.source);
+    }
+    if (!file.error.isEmpty()) {
+        inform(import_title, QStringLiteral("%1 ne peut pas être importé : %2").arg(QFileInfo(path).fileName(), file.error));
+        return;
+    }
+    ImportDialog& d = preview_window;
+    d.source = std::move(file.source);
+    d.format_line->setText(QStringLiteral("%1 : format %2, %3 lignes. Vérifiez ce que devient chaque colonne.")
+                               .arg(QFileInfo(path).fileName(), import_format_name(d.source.format))
+                               .arg(d.source.rows.size()));
+    d.with_duplicates->setChecked(false);
+    fill_columns();
+    fill_places_and_categories();
+    show_preview();
+    d.dialog->open();
+}
+
+void export_catalogue()
+{
+    std::optional<std::vector<qint64>> ids;
+    if (group.filtered_only->isChecked()) {
+        const IdListModel* model = books_tab().book_list.model;
+        ids.emplace();
+        for (int row = 0; row < model->rowCount(); ++row)
+            ids->push_back(model->id_at(row));
+    }
+    const QString default_name = QDir::home().filePath(current_base().name + QStringLiteral(".csv"));
+    const QString path = ask_save_file(QStringLiteral("Exporter les livres"), default_name, QStringLiteral("Fichiers CSV|*.csv"));
+    if (path.isEmpty())
+        return;
+    ExportOutcome outcome;
+    {
+        LongWork work(QStringLiteral("Export des livres…"), 0, false);
+        outcome = export_books(path, group.export_layout->currentIndex() == 0 ? ExportLayout::french : ExportLayout::goodreads, ids);
+    }
+    if (outcome.done)
+        inform(export_title, QStringLiteral("%1 livres exportés dans %2.").arg(outcome.books).arg(QDir::toNativeSeparators(path)));
+    else
+        inform(export_title, QStringLiteral("L'export n'a pas pu être écrit : %1").arg(outcome.reason));
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "catalogue/import_books.h"
+
+class QCheckBox;
+class QComboBox;
+class QDialog;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTableWidget;
+
+// The "Échanges" group of the tools tab: import a file of books, export the catalogue to CSV.
+struct ExchangesGroup {
+    QPushButton* import_button = nullptr;
+    QPushButton* export_button = nullptr;
+    QComboBox* export_layout = nullptr;  // French spreadsheet or Goodreads
+    QCheckBox* filtered_only = nullptr;  // only the books the "Livres" filter shows
+    QLabel* explanation = nullptr;
+};
+
+// The preview of an import: the columns as matched, what will be created or reused, the rows
+// refused and why, the first books as they will be stored, and where they will be filed.
+struct ImportDialog {
+    QDialog* dialog = nullptr;
+    QLabel* format_line = nullptr;
+    QTableWidget* columns = nullptr; // file column, then the field it fills (a choice)
+    QLabel* summary = nullptr;
+    QListWidget* problems = nullptr; // refused rows and duplicates
+    QTableWidget* first_rows = nullptr;
+    QComboBox* category = nullptr;
+    QComboBox* sub_category = nullptr;
+    QComboBox* place = nullptr;
+    QCheckBox* with_duplicates = nullptr;
+    QPushButton* import_button = nullptr;
+    QPushButton* cancel_button = nullptr;
+    ImportSource source;
+    ImportPreview preview;
+};
+
+ExchangesGroup& exchanges_group();
+ImportDialog& import_dialog();
+void build_exchanges_group(QGroupBox* group);
+
+// "Importer…": asks for the file, reads it and opens the preview (the import runs from there).
+void start_import();
+// "Exporter…": asks for the file and writes it.
+void export_catalogue();
