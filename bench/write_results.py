@@ -100,3 +100,29 @@ if os.path.exists(print_file):
     if ("card", 100) in runs and ("card", 1000) in runs:
         print()
         print(f"1 000 cards cost {runs[('card', 1000)][0] / runs[('card', 100)][0]:.1f} times 100 cards (linear: 10).")
+
+tools_file = os.path.join(out, "tools.json")
+if os.path.exists(tools_file):
+    with open(tools_file) as f:
+        tools = {b["name"]: b for b in json.load(f)["benchmarks"] if b.get("run_type", "iteration") == "iteration"}
+    print()
+    print("### Tools tab")
+    print()
+    print("| Work | ms | Floor | Floor ms | Ratio | Goal |")
+    print("|---|---:|---|---:|---:|---:|")
+    for name, b in sorted(tools.items()):
+        if name.startswith("import_bench/"):
+            floor = tools.get("import_floor_bench")
+            label = f"import of 10 000 rows, {b.get('label', '')} file"
+            floor_label, goal = "bare inserts in one transaction", "<= 3"
+        elif name.startswith("export_bench/"):
+            floor = tools.get(name.replace("export_bench", "export_floor_bench"))
+            label = "export of 100 000 books with covers"
+            floor_label, goal = "bare reading of the same columns", "<= 2"
+        elif name.startswith("extra_bench/"):
+            continue
+        else:
+            continue
+        ratio = f"{b['real_time'] / floor['real_time']:.2f}" if floor else ""
+        floor_ms = f"{floor['real_time']:.1f}" if floor else ""
+        print(f"| {label} | {b['real_time']:.1f} | {floor_label} | {floor_ms} | {ratio} | {goal} |")

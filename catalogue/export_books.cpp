@@ -10,25 +10,39 @@
 
 namespace {
 
-QString csv_field(const QString& value, QChar separator)
+// Appends a field, quoted only when it holds the separator, a quote or a line break.
+void append_csv_field(QString& line, const QString& value, QChar separator)
 {
-    if (!value.contains(separator) && !value.contains(u'"') && !value.contains(u'\n') && !value.contains(u'\r'))
-        return value;
-    QString quoted = value;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
+    bool plain = true;
+    for (const QChar c : value)
+        if (c == separator || c == u'"' || c == u'\n' || c == u'\r') {
+            plain = false;
+            break;
+        }
+    if (plain) {
+        line.append(value);
+        return;
+    }
+    line.append(u'"');
+    for (const QChar c : value) {
+        if (c == u'"')
+            line.append(u'"');
+        line.append(c);
+    }
+    line.append(u'"');
 }
 
-QString csv_line(const QStringList& fields, QChar separator)
+QByteArray csv_line(const QStringList& fields, QChar separator)
 {
     QString line;
+    line.reserve(256);
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i)
             line.append(separator);
-        line.append(csv_field(fields.at(i), separator));
+        append_csv_field(line, fields.at(i), separator);
     }
     line.append(QStringLiteral("\r\n"));
-    return line;
+    return line.toUtf8();
 }
 
 QString person(const QString& nom, const QString& prenom, bool last_first)
@@ -47,19 +61,21 @@ const QStringList goodreads_headers = {
     QStringLiteral("Exclusive Shelf"), QStringLiteral("My Review"), QStringLiteral("Spoiler"), QStringLiteral("Private Notes"),
     QStringLiteral("Read Count"), QStringLiteral("Owned Copies")};
 
-// One statement for every column; the columns stored after the cover come from the index that
-// holds them, so the covers are never read.
+// One statement for every column, in the order of the file (what the disk reads fastest); the
+// columns stored after the cover come from the index that holds them, so the covers are never read.
 const char* const export_statement =
     "SELECT livres.id, livres.titre, auteur.nom, auteur.prenom, co.nom, co.prenom, editeur.nomediteur, livres.sortie, "
     "livres.isbn, suite.type, suite.langue, categories.nomcate, souscategorie.nomsouscat, rangement.nom, livres.resume, "
-    "livres.note, pret.pretnom, pret.pretdateA, suite.souscategorie, suite.classement "
+    "livres.note, %1, suite.souscategorie, suite.classement "
     "FROM livres INNER JOIN livres AS suite INDEXED BY folian_livres_suite ON suite.id = livres.id "
     "LEFT JOIN auteur ON auteur.id = livres.auteur LEFT JOIN auteur AS co ON co.id = suite.coauteur "
     "LEFT JOIN editeur ON editeur.id = livres.edition LEFT JOIN categories ON categories.idc = suite.categorie "
     "LEFT JOIN souscategorie ON souscategorie.idsc = suite.souscategorie "
-    "LEFT JOIN rangement ON rangement.id = suite.rangement "
-    "LEFT JOIN pret ON pret.pretidlivre = livres.id AND pret.pretdateB IS NULL "
-    "GROUP BY livres.id ORDER BY livres.titre, livres.id";
+    "LEFT JOIN rangement ON rangement.id = suite.rangement";
+// The book's open loan: who has it and since when.
+const char* const open_loan_columns =
+    "(SELECT pretnom FROM pret WHERE pretidlivre = livres.id AND pretdateB IS NULL), "
+    "(SELECT pretdateA FROM pret WHERE pretidlivre = livres.id AND pretdateB IS NULL)";
 
 QStringList french_row(const QSqlQuery& q)
 {
@@ -97,48 +113,56 @@ const char* const french_export_headers[16] = {"Référence", "Titre", "Auteur",
 ExportOutcome export_books(const QString& path, ExportLayout layout, const std::optional<std::vector<qint64>>& book_ids)
 {
     ExportOutcome outcome;
-    const bool pret = single_value(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name='pret'")).toInt() > 0;
-    QString statement = QString::fromLatin1(export_statement);
-    if (!pret)
-        statement.replace(QStringLiteral("pret.pretnom, pret.pretdateA"), QStringLiteral("NULL, NULL"))
-            .replace(QStringLiteral("LEFT JOIN pret ON pret.pretidlivre = livres.id AND pret.pretdateB IS NULL"), QString());
+    const bool with_loans = single_value(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name='pret'")).toInt() > 0;
+    const QString statement =
+        QString::fromLatin1(export_statement).arg(QLatin1String(with_loans ? open_loan_columns : "NULL, NULL"));
     QSqlQuery query;
     if (!run_query(query, statement)) {
         outcome.reason = reason_of(query.lastError());
         return outcome;
     }
+    QSet<qint64> wanted;
+    if (book_ids)
+        wanted = QSet<qint64>(book_ids->begin(), book_ids->end());
+    const QChar separator = layout == ExportLayout::french ? QChar(u';') : QChar(u',');
+    // Lines are sorted by title in memory: asking SQLite for that order would read the base out of order.
+    struct Line {
+        QString title;
+        qint64 id;
+        QByteArray bytes;
+    };
+    std::vector<Line> lines;
+    while (query.next()) {
+        const qint64 id = query.value(0).toLongLong();
+        if (book_ids && !wanted.contains(id))
+            continue;
+        const QStringList fields = layout == ExportLayout::french ? french_row(query) : goodreads_row(query);
+        lines.push_back({query.value(1).toString(), id, csv_line(fields, separator)});
+    }
+    std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+        const int order = QString::compare(a.title, b.title);
+        return order != 0 ? order < 0 : a.id < b.id;
+    });
+
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         outcome.reason = file.errorString();
         return outcome;
     }
-    const QChar separator = layout == ExportLayout::french ? QChar(u';') : QChar(u',');
     QStringList headers;
     if (layout == ExportLayout::french)
         for (const char* name : french_export_headers)
             headers.append(QString::fromUtf8(name));
     else
         headers = goodreads_headers;
-    QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF") + csv_line(headers, separator).toUtf8();
-    QSet<qint64> wanted;
-    if (book_ids)
-        wanted = QSet<qint64>(book_ids->begin(), book_ids->end());
-    while (query.next()) {
-        if (book_ids && !wanted.contains(query.value(0).toLongLong()))
-            continue;
-        bytes += csv_line(layout == ExportLayout::french ? french_row(query) : goodreads_row(query), separator).toUtf8();
-        ++outcome.books;
-        if (bytes.size() > (1 << 20)) {
-            file.write(bytes);
-            bytes.clear();
-        }
-    }
-    file.write(bytes);
+    file.write(QByteArrayLiteral("\xEF\xBB\xBF") + csv_line(headers, separator));
+    for (const Line& line : lines)
+        file.write(line.bytes);
     if (!file.commit()) {
         outcome.reason = file.errorString();
-        outcome.books = 0;
         return outcome;
     }
+    outcome.books = int(lines.size());
     outcome.done = true;
     return outcome;
 }

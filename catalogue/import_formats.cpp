@@ -68,6 +68,8 @@ QString unquoted_spreadsheet_value(QString value)
 
 QString year_in(const QString& text)
 {
+    if (text.isEmpty())
+        return {};
     static const QRegularExpression year(QStringLiteral("(?<!\\d)(1\\d{3}|20\\d{2})(?!\\d)"));
     const QRegularExpressionMatch match = year.match(text);
     return match.hasMatch() ? match.captured(1) : QString();
@@ -76,6 +78,8 @@ QString year_in(const QString& text)
 qint64 date_number_in(const QString& text)
 {
     const QString value = unquoted_spreadsheet_value(text).left(10);
+    if (value.isEmpty())
+        return 0;
     for (const char* format : {"yyyy/MM/dd", "yyyy-MM-dd", "dd/MM/yyyy", "dd-MM-yyyy"}) {
         const QDate date = QDate::fromString(value, QString::fromLatin1(format));
         if (date.isValid())
@@ -87,6 +91,8 @@ qint64 date_number_in(const QString& text)
 // "Dune (Dune, #1)" -> "Dune", series "Dune, #1".
 void take_series_from_title(QString& title, QString& series)
 {
+    if (!title.endsWith(u')'))
+        return;
     static const QRegularExpression suffix(QStringLiteral("\\s*\\(([^()]*#\\s*[\\d.]+)\\)\\s*$"));
     const QRegularExpressionMatch match = suffix.match(title);
     if (!match.hasMatch() || match.capturedStart() == 0)

@@ -1,0 +1,226 @@
+// The tools tab's work on large catalogues, each beside its floor: import and export.
+#include "bench/base_generator.h"
+#include "catalogue/base.h"
+#include "catalogue/export_books.h"
+#include "catalogue/import_books.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QString bench_folder()
+{
+    const QByteArray configured = qgetenv("FOLIAN_BENCH_BASES");
+    return configured.isEmpty() ? QDir::temp().filePath(QStringLiteral("folian-bench")) : QString::fromLocal8Bit(configured);
+}
+
+QTemporaryDir& work_folder()
+{
+    static QTemporaryDir work;
+    return work;
+}
+
+constexpr int import_rows = 10000;
+
+// One header and a row builder per format; every row a different book, authors and publishers repeating.
+struct FormatFile {
+    const char* name;
+    QByteArray header;
+    QByteArray (*row)(int i);
+};
+
+QByteArray author_of(int i) { return "Nom" + QByteArray::number(i % 3000); }
+QByteArray publisher_of(int i) { return "\xC3\x89" "ditions " + QByteArray::number(i % 500); }
+
+const FormatFile format_files[] = {
+    {"goodreads",
+     "Book Id,Title,Author,Author l-f,Additional Authors,ISBN,ISBN13,My Rating,Average Rating,Publisher,Binding,"
+     "Number of Pages,Year Published,Original Publication Year,Date Read,Date Added,Bookshelves,Bookshelves with positions,"
+     "Exclusive Shelf,My Review,Spoiler,Private Notes,Read Count,Owned Copies\n",
+     [](int i) {
+         return QByteArray::number(i) + ",\"Titre " + QByteArray::number(i) + " (S\xC3\xA9rie, #1)\",Pr\xC3\xA9nom " + author_of(i)
+             + ",\"" + author_of(i) + ", Pr\xC3\xA9nom\",,=\"\"\"\",\"=\"\"978" + QByteArray::number(1000000000 + i)
+             + "\"\"\",4,3.9," + publisher_of(i) + ",Poche,300,1990,1980,,2020/01/01,,,read,Bien.,,,1,0\n";
+     }},
+    {"librarything",
+     "Book Id\tTitle\tSort Character\tPrimary Author\tPrimary Author Role\tSecondary Author\tPublication\tDate\t"
+     "Review\tMedia\tLanguages\tISBN\tLending Patron\tLending Start\tLending End\n",
+     [](int i) {
+         return QByteArray::number(i) + "\tTitre " + QByteArray::number(i) + "\t\t" + author_of(i) + ", Pr\xC3\xA9nom\t\t\t"
+             + publisher_of(i) + " (1990), Poche\t1990\t\tLivre\tFran\xC3\xA7" "ais\t[978" + QByteArray::number(1000000000 + i)
+             + "]\t" + (i % 20 == 0 ? "Marie\t[2020-01-01]\t" : "\t\t") + "\n";
+     }},
+    {"libib",
+     "item_type,title,creators,first_name,last_name,ean_isbn13,upc_isbn10,description,publisher,publish_date\n",
+     [](int i) {
+         return "book,Titre " + QByteArray::number(i) + ",Pr\xC3\xA9nom " + author_of(i) + ",Pr\xC3\xA9nom," + author_of(i)
+             + ",978" + QByteArray::number(1000000000 + i) + ",,Un r\xC3\xA9sum\xC3\xA9.," + publisher_of(i) + ",1990-01-01\n";
+     }},
+    {"calibre",
+     "authors,author_sort,title,isbn,publisher,pubdate,comments,tags,series,languages\n",
+     [](int i) {
+         return "Pr\xC3\xA9nom " + author_of(i) + ",\"" + author_of(i) + ", Pr\xC3\xA9nom\",Titre " + QByteArray::number(i)
+             + ",978" + QByteArray::number(1000000000 + i) + "," + publisher_of(i) + ",1990-01-01T00:00:00+00:00,<p>R\xC3\xA9sum\xC3\xA9</p>,,,fra\n";
+     }},
+    {"folian",
+     "R\xC3\xA9" "f\xC3\xA9rence;Titre;Auteur;Co-auteur;\xC3\x89" "diteur;Ann\xC3\xA9" "e;ISBN;Type;Langue;Cat\xC3\xA9gorie;"
+     "Sous-cat\xC3\xA9gorie;Rangement;R\xC3\xA9sum\xC3\xA9;Notes;Pr\xC3\xAAt\xC3\xA9 \xC3\xA0;Pr\xC3\xAAt\xC3\xA9 depuis\n",
+     [](int i) {
+         return "1010-0001;Titre " + QByteArray::number(i) + ";" + author_of(i) + ", Pr\xC3\xA9nom;;" + publisher_of(i) + ";1990;978"
+             + QByteArray::number(1000000000 + i) + ";Poche;fran\xC3\xA7" "ais;ROMANS;policier;Salon;R\xC3\xA9sum\xC3\xA9.;;;\n";
+     }},
+};
+
+QString format_file(int format)
+{
+    const FormatFile& f = format_files[format];
+    const QString path = work_folder().filePath(QString::fromLatin1(f.name) + QStringLiteral(".csv"));
+    if (!QFile::exists(path)) {
+        QByteArray bytes = f.header;
+        for (int i = 0; i < import_rows; ++i)
+            bytes += f.row(i);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+    }
+    return path;
+}
+
+QString fresh_base()
+{
+    static int count = 0;
+    const QString path = work_folder().filePath(QStringLiteral("import-%1.mir").arg(++count));
+    create_base_file(path);
+    return path;
+}
+
+void import_bench(benchmark::State& state)
+{
+    const QString file = format_file(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString base = fresh_base();
+        open_current_base(base);
+        state.ResumeTiming();
+        const ImportFile read = read_import_file(file);
+        const ImportOutcome outcome = run_import(preview_import(read.source), ImportChoice{});
+        if (outcome.books != import_rows) {
+            state.SkipWithError("not every row was imported");
+            break;
+        }
+        state.PauseTiming();
+        close_current_base();
+        QFile::remove(base);
+        state.ResumeTiming();
+    }
+    state.SetLabel(format_files[state.range(0)].name);
+}
+BENCHMARK(import_bench)->DenseRange(0, 4)->ArgName("format")->Unit(benchmark::kMillisecond);
+
+// Floor: the same books, authors and publishers inserted with prepared statements in one transaction.
+void import_floor_bench(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString base = fresh_base();
+        state.ResumeTiming();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("floor"));
+            db.setDatabaseName(base);
+            db.open();
+            QSqlQuery(db).exec(QStringLiteral("BEGIN"));
+            QSqlQuery author(db), publisher(db), book(db);
+            author.prepare(QStringLiteral("INSERT INTO auteur (id, nom, prenom) VALUES (?, ?, ?)"));
+            publisher.prepare(QStringLiteral("INSERT INTO editeur (id, nomediteur) VALUES (?, ?)"));
+            book.prepare(QStringLiteral("INSERT INTO livres (titre, auteur, edition, sortie, isbn, rangement, categorie, "
+                                        "souscategorie, classement) VALUES (?, ?, ?, ?, ?, 1, 10, 1010, ?)"));
+            for (int i = 0; i < import_rows; ++i) {
+                if (i < 3000) {
+                    author.bindValue(0, i + 1);
+                    author.bindValue(1, QString::fromUtf8(author_of(i)));
+                    author.bindValue(2, QStringLiteral("Prénom"));
+                    author.exec();
+                }
+                if (i < 500) {
+                    publisher.bindValue(0, i + 1);
+                    publisher.bindValue(1, QString::fromUtf8(publisher_of(i)));
+                    publisher.exec();
+                }
+                book.bindValue(0, QStringLiteral("Titre %1").arg(i));
+                book.bindValue(1, i % 3000 + 1);
+                book.bindValue(2, i % 500 + 1);
+                book.bindValue(3, 1990);
+                book.bindValue(4, QStringLiteral("978%1").arg(1000000000 + i));
+                book.bindValue(5, i + 1);
+                book.exec();
+            }
+            QSqlQuery(db).exec(QStringLiteral("COMMIT"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("floor"));
+        state.PauseTiming();
+        QFile::remove(base);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(import_floor_bench)->Unit(benchmark::kMillisecond);
+
+void export_bench(benchmark::State& state)
+{
+    open_current_base(generated_base(bench_folder(), int(state.range(0)), int(state.range(1))));
+    const QString csv = work_folder().filePath(QStringLiteral("export.csv"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(export_books(csv, ExportLayout::french).books);
+    close_current_base();
+}
+BENCHMARK(export_bench)->Args({100000, 102400})->ArgNames({"books", "cover"})->Unit(benchmark::kMillisecond);
+
+// Floor: the bare reading of the exported columns, every value fetched, nothing written.
+void export_floor_bench(benchmark::State& state)
+{
+    const QString base = generated_base(bench_folder(), int(state.range(0)), int(state.range(1)));
+    for (auto _ : state) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("floor"));
+            db.setDatabaseName(base);
+            db.open();
+            QSqlQuery query(db);
+            query.setForwardOnly(true);
+            query.exec(QStringLiteral(
+                "SELECT livres.id, livres.titre, auteur.nom, auteur.prenom, co.nom, co.prenom, editeur.nomediteur, livres.sortie, "
+                "livres.isbn, suite.type, suite.langue, categories.nomcate, souscategorie.nomsouscat, rangement.nom, "
+                "livres.resume, livres.note, suite.souscategorie, suite.classement, "
+                "(SELECT pretnom FROM pret WHERE pretidlivre = livres.id AND pretdateB IS NULL), "
+                "(SELECT pretdateA FROM pret WHERE pretidlivre = livres.id AND pretdateB IS NULL) "
+                "FROM livres INNER JOIN livres AS suite INDEXED BY folian_livres_suite ON suite.id = livres.id "
+                "LEFT JOIN auteur ON auteur.id = livres.auteur LEFT JOIN auteur AS co ON co.id = suite.coauteur "
+                "LEFT JOIN editeur ON editeur.id = livres.edition LEFT JOIN categories ON categories.idc = suite.categorie "
+                "LEFT JOIN souscategorie ON souscategorie.idsc = suite.souscategorie "
+                "LEFT JOIN rangement ON rangement.id = suite.rangement"));
+            qint64 characters = 0;
+            while (query.next())
+                for (int column = 0; column < 20; ++column)
+                    characters += query.value(column).toString().size();
+            benchmark::DoNotOptimize(characters);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("floor"));
+    }
+}
+BENCHMARK(export_floor_bench)->Args({100000, 102400})->ArgNames({"books", "cover"})->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    close_current_base();
+    return 0;
+}
