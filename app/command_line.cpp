@@ -1,8 +1,10 @@
 #include "app/command_line.h"
 
+#include "catalogue/backups.h"
 #include "catalogue/base.h"
 #include "catalogue/export_books.h"
 #include "catalogue/import_books.h"
+#include "catalogue/lists.h"
 #include "catalogue/write_result.h"
 #include "options/config.h"
 
@@ -27,6 +29,8 @@ const QString help_text = QStringLiteral(
     "  folian --export FICHIER.csv [--goodreads]\n"
     "                                      exporte tous les livres en CSV (point-virgule, en-têtes\n"
     "                                      français ; --goodreads : virgules, colonnes de Goodreads)\n"
+    "  folian --backup                     sauvegarde la base maintenant et écrit le chemin de la copie\n"
+    "  folian --check                      vérifie l'intégrité de la base\n"
     "  folian --help                       affiche cette aide\n"
     "Chaque commande accepte --base BASE.mir ; sans elle, la base en cours de config.txt est utilisée.\n"
     "Une base nommée par --import qui n'existe pas encore est créée.\n"
@@ -143,6 +147,14 @@ int import_command(const Arguments& arguments)
     choice.with_duplicates = arguments.options.contains(QStringLiteral("--avec-doublons"));
     for (const RowRefusal& refusal : preview.refused)
         err() << QStringLiteral("Ligne %1 refusée : %2").arg(refusal.line).arg(refusal.reason) << Qt::endl;
+    // A bad import can be undone only from the copy made just before it.
+    if (!preview.books.empty() && catalogue_counters().books > 0) {
+        const BackupOutcome backup = make_backup(current_base().path);
+        if (backup.kind != BackupOutcome::done)
+            return fail(exit_codes::write_failed,
+                        QStringLiteral("La sauvegarde avant l'import n'a pas pu être faite, rien n'a été importé : %1").arg(backup.reason));
+        err() << QStringLiteral("Sauvegarde avant l'import : %1").arg(backup.path) << Qt::endl;
+    }
     const ImportOutcome outcome = run_import(preview, choice);
     out() << QStringLiteral("Format reconnu : %1\n").arg(import_format_name(file.source.format));
     switch (outcome.kind) {
@@ -185,6 +197,38 @@ int export_command(const Arguments& arguments)
     return exit_codes::done;
 }
 
+int backup_command(const Arguments& arguments)
+{
+    if (const int code = open_base(arguments))
+        return code;
+    const QString base = current_base().path;
+    close_current_base();
+    const BackupOutcome outcome = make_backup(base);
+    if (outcome.kind != BackupOutcome::done)
+        return fail(outcome.reason == base_busy_reason ? exit_codes::base_locked : exit_codes::write_failed,
+                    QStringLiteral("La sauvegarde n'a pas pu être faite, la base et les sauvegardes précédentes sont "
+                                   "intactes : %1")
+                        .arg(outcome.reason));
+    out() << outcome.path << Qt::endl;
+    return exit_codes::done;
+}
+
+int check_command(const Arguments& arguments)
+{
+    if (const int code = open_base(arguments))
+        return code;
+    const QString base = current_base().path;
+    close_current_base();
+    const IntegrityReport report = check_integrity(base);
+    if (report.kind == IntegrityReport::sound) {
+        out() << integrity_text(report) << Qt::endl;
+        return exit_codes::done;
+    }
+    for (const QString& problem : report.problems)
+        err() << problem << Qt::endl;
+    return fail(exit_codes::base_damaged, integrity_text(report));
+}
+
 } // namespace
 
 bool wants_command_line(int argc, char* argv[])
@@ -211,6 +255,10 @@ int run_command_line(const QStringList& arguments)
         code = import_command(parsed);
     else if (parsed.command == u"--export")
         code = export_command(parsed);
+    else if (parsed.command == u"--backup")
+        code = backup_command(parsed);
+    else if (parsed.command == u"--check")
+        code = check_command(parsed);
     else
         code = fail(exit_codes::usage, help_text);
     close_current_base();

@@ -1,13 +1,17 @@
 // The command line, run as a script would run it: the real program, no display, exit codes and messages.
+#include "catalogue/backups.h"
 #include "tests/support/base_files.h"
 #include "tests/support/sample_base.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <random>
 
 namespace {
 
@@ -64,7 +68,9 @@ TEST_F(CommandLine, import_then_export_with_summaries_and_the_default_base_of_co
     EXPECT_EQ(imported.out, QStringLiteral("Format reconnu : Goodreads\n"
                                            "1 livres importés dans livres (0 auteurs créés, 1 repris ; 1 éditeurs créés, 0 repris ; 0 prêts).\n"
                                            "1 doublons ignorés, 1 lignes refusées.\n"));
-    EXPECT_EQ(imported.err, QStringLiteral("Ligne 4 refusée : pas de titre\n"));
+    EXPECT_TRUE(imported.err.startsWith(QStringLiteral("Ligne 4 refusée : pas de titre\n"
+                                                       "Sauvegarde avant l'import : %1/Sauvegardes/livres ").arg(temp.path())))
+        << imported.err.toStdString();
     EXPECT_EQ(query_file(base, QStringLiteral("SELECT categories.nomcate, souscategorie.nomsouscat, livres.rangement FROM livres "
                                               "JOIN categories ON idc = categorie JOIN souscategorie ON idsc = souscategorie "
                                               "WHERE titre = 'Germinal'")),
@@ -138,6 +144,46 @@ TEST_F(CommandLine, a_base_held_by_another_program_is_neither_missing_nor_change
     }
     QSqlDatabase::removeDatabase(QStringLiteral("holder"));
     EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*) FROM livres")), QStringList{QStringLiteral("5")});
+}
+
+TEST_F(CommandLine, backups_killed_at_random_moments_never_leave_a_bad_copy_under_a_backup_s_name)
+{
+    const QString base = path(QStringLiteral("livres.mir"));
+    make_sample_base(base);
+    exec_on_file(base, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 3100) "
+                                      "INSERT INTO livres (id, titre, image) SELECT i, 'Livre ' || i, randomblob(8000) FROM n"));
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(folian({QStringLiteral("--backup"), QStringLiteral("--base"), base}).code, 0);
+    const qint64 one_backup_ms = std::max<qint64>(clock.elapsed(), 20);
+
+    std::mt19937 random(20131);
+    int completed = 0, killed = 0, checked = 0;
+    for (int run = 0; run < 50; ++run) {
+        QProcess process;
+        process.setWorkingDirectory(temp.path());
+        process.start(QStringLiteral(FOLIAN_BINARY), {QStringLiteral("--backup"), QStringLiteral("--base"), base});
+        ASSERT_TRUE(process.waitForStarted());
+        const int delay = int(random() % quint32(one_backup_ms * 2));
+        if (!process.waitForFinished(delay)) {
+            process.kill();
+            process.waitForFinished();
+        }
+        if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+            ++completed;
+        else
+            ++killed;
+    }
+    EXPECT_EQ(check_integrity(base).kind, IntegrityReport::sound);
+    for (const BackupInfo& backup : list_backups(base)) {
+        EXPECT_EQ(check_integrity(backup.path).kind, IntegrityReport::sound) << backup.path.toStdString();
+        EXPECT_EQ(backup.books, 3006);
+        ++checked;
+    }
+    std::cout << "one backup " << one_backup_ms << " ms; 50 runs: " << killed << " killed, " << completed
+              << " completed; " << checked << " backups checked\n";
+    EXPECT_GT(killed, 10);
+    EXPECT_GT(checked, 0);
 }
 
 } // namespace

@@ -2,6 +2,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <ostream>
+
+// Failures show texts as texts.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 // Makes a complete empty base at `path` with its own connection.
 void make_base(const QString& path);

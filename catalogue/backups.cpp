@@ -1,0 +1,369 @@
+#include "catalogue/backups.h"
+
+#include "catalogue/base.h"
+#include "catalogue/write_result.h"
+#include "platform/clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
+#include <cerrno>
+#include <fcntl.h>
+#include <map>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace {
+
+QString user_backups_folder_override;
+
+// A connection of our own, closed at the end of its scope.
+struct Connection {
+    sqlite3* db = nullptr;
+    Connection(const QString& path, int flags)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            db = nullptr;
+        }
+        if (db)
+            sqlite3_busy_timeout(db, 5000);
+    }
+    ~Connection() { sqlite3_close(db); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+};
+
+QString sqlite_reason(int code, sqlite3* db)
+{
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return base_busy_reason;
+    case SQLITE_FULL: return QStringLiteral("Le disque est plein.");
+    case SQLITE_IOERR:
+        if (db && (sqlite3_system_errno(db) == ENOSPC || sqlite3_system_errno(db) == EFBIG))
+            return QStringLiteral("Le disque est plein.");
+        break;
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM: return QStringLiteral("Le dossier des sauvegardes ne peut pas être écrit.");
+    case SQLITE_NOTADB: return QStringLiteral("Le fichier n'est pas une base Folian valide.");
+    case SQLITE_CORRUPT: return QStringLiteral("La base est endommagée.");
+    default: break;
+    }
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
+}
+
+bool folder_writable(const QString& folder)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    QFile probe(QDir(folder).filePath(QStringLiteral(".folian-probe")));
+    const bool writable = probe.open(QIODevice::WriteOnly);
+    probe.remove();
+    return writable;
+}
+
+QString user_backups_folder()
+{
+    if (!user_backups_folder_override.isEmpty())
+        return user_backups_folder_override;
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("Sauvegardes"));
+}
+
+QString beside_base_folder(const QString& base_path)
+{
+    return QFileInfo(base_path).absoluteDir().filePath(QStringLiteral("Sauvegardes"));
+}
+
+// "<base> 2026-12-16 17h46.mir", or with " (2)" when two were made in the same minute.
+QRegularExpression backup_name_pattern(const QString& base_name)
+{
+    return QRegularExpression(QStringLiteral("^%1 (\\d{4}-\\d{2}-\\d{2}) (\\d{2})h(\\d{2})(?: \\((\\d+)\\))?\\.mir$")
+                                  .arg(QRegularExpression::escape(base_name)));
+}
+
+qint64 books_in(const QString& path)
+{
+    Connection c(path, SQLITE_OPEN_READONLY);
+    sqlite3_stmt* statement = nullptr;
+    qint64 books = -1;
+    if (c.db && sqlite3_prepare_v2(c.db, "SELECT count(*) FROM livres", -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW)
+        books = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    return books;
+}
+
+// A copy is trusted when it opens, holds its books, and is as long as its header says.
+bool copy_is_whole(const QString& path)
+{
+    Connection c(path, SQLITE_OPEN_READONLY);
+    if (!c.db)
+        return false;
+    sqlite3_stmt* statement = nullptr;
+    bool whole = sqlite3_prepare_v2(c.db, "SELECT (SELECT page_count FROM pragma_page_count) * "
+                                          "(SELECT page_size FROM pragma_page_size), (SELECT count(*) FROM livres)",
+                                    -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int64(statement, 0) == QFileInfo(path).size();
+    sqlite3_finalize(statement);
+    return whole;
+}
+
+bool sync_file(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+// Copies `source` into the new file `target` page by page with SQLite's online backup.
+BackupOutcome copy_base(const QString& source, const QString& target, const WorkProgress& progress)
+{
+    Connection from(source, SQLITE_OPEN_READONLY);
+    if (!from.db)
+        return {BackupOutcome::failed, {}, QStringLiteral("La base ne peut pas être lue.")};
+    Connection to(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (!to.db)
+        return {BackupOutcome::failed, {}, QStringLiteral("Le dossier des sauvegardes ne peut pas être écrit.")};
+    // The copy is synced once at the end: no journal, no sync per step.
+    sqlite3_exec(to.db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    sqlite3_backup* backup = sqlite3_backup_init(to.db, "main", from.db, "main");
+    if (!backup)
+        return {BackupOutcome::failed, {}, sqlite_reason(sqlite3_errcode(to.db), to.db)};
+    int code = SQLITE_OK;
+    int waits = 0;
+    for (;;) {
+        code = sqlite3_backup_step(backup, 4096);
+        if (code == SQLITE_DONE)
+            break;
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+            if (++waits > 100)
+                break;
+            QThread::msleep(50);
+            continue;
+        }
+        if (code != SQLITE_OK)
+            break;
+        const int total = sqlite3_backup_pagecount(backup);
+        if (progress && !progress(total - sqlite3_backup_remaining(backup), total)) {
+            sqlite3_backup_finish(backup);
+            return {BackupOutcome::cancelled, {}, {}};
+        }
+    }
+    const int finish = sqlite3_backup_finish(backup);
+    if (code != SQLITE_DONE)
+        return {BackupOutcome::failed, {}, sqlite_reason(code, to.db)};
+    if (finish != SQLITE_OK)
+        return {BackupOutcome::failed, {}, sqlite_reason(finish, to.db)};
+    return {BackupOutcome::done, target, {}};
+}
+
+QString unique_path(const QString& folder, const QString& name_without_extension)
+{
+    QDir dir(folder);
+    QString path = dir.filePath(name_without_extension + QStringLiteral(".mir"));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = dir.filePath(QStringLiteral("%1 (%2).mir").arg(name_without_extension).arg(n));
+    return path;
+}
+
+} // namespace
+
+void set_user_backups_folder_for_tests(const QString& folder) { user_backups_folder_override = folder; }
+
+QString backups_folder_for(const QString& base_path)
+{
+    const QString beside = beside_base_folder(base_path);
+    return folder_writable(beside) ? beside : user_backups_folder();
+}
+
+QString backup_file_name(const QString& base_name, const QDateTime& when)
+{
+    return QStringLiteral("%1 %2.mir").arg(base_name, when.toString(QStringLiteral("yyyy-MM-dd HH'h'mm")));
+}
+
+std::vector<BackupInfo> list_backups(const QString& base_path, bool with_book_counts)
+{
+    const QString name = base_name_of(base_path);
+    const QRegularExpression pattern = backup_name_pattern(name);
+    std::vector<BackupInfo> backups;
+    QStringList folders = {beside_base_folder(base_path), user_backups_folder()};
+    folders.removeDuplicates();
+    for (const QString& folder : folders) {
+        const QFileInfoList files = QDir(folder).entryInfoList({name + QStringLiteral(" *.mir")}, QDir::Files);
+        for (const QFileInfo& file : files) {
+            const QRegularExpressionMatch match = pattern.match(file.fileName());
+            if (!match.hasMatch())
+                continue;
+            BackupInfo info;
+            info.path = file.absoluteFilePath();
+            info.made = QDateTime(QDate::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd")),
+                                  QTime(match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt()));
+            info.bytes = file.size();
+            if (with_book_counts)
+                info.books = books_in(info.path);
+            backups.push_back(info);
+        }
+    }
+    std::sort(backups.begin(), backups.end(), [](const BackupInfo& a, const BackupInfo& b) {
+        return a.made != b.made ? a.made > b.made : a.path > b.path;
+    });
+    return backups;
+}
+
+BackupOutcome make_backup(const QString& base_path, const WorkProgress& progress)
+{
+    const QString folder = backups_folder_for(base_path);
+    if (!QDir().mkpath(folder))
+        return {BackupOutcome::failed, {}, QStringLiteral("Le dossier des sauvegardes ne peut pas être créé.")};
+    const QDateTime now = clock_now();
+    const QString final_path = unique_path(folder, backup_file_name(base_name_of(base_path), now).chopped(4));
+    const QString part = final_path + QStringLiteral(".part");
+    // What an earlier kill left behind is never a backup: it goes.
+    for (const QFileInfo& stale : QDir(folder).entryInfoList({QStringLiteral("*.mir.part*")}, QDir::Files))
+        QFile::remove(stale.absoluteFilePath());
+    BackupOutcome outcome = copy_base(base_path, part, progress);
+    if (outcome.kind == BackupOutcome::done && !(sync_file(part) && copy_is_whole(part)))
+        outcome = {BackupOutcome::failed, {}, QStringLiteral("La copie n'a pas pu être vérifiée.")};
+    if (outcome.kind == BackupOutcome::done && !QFile::rename(part, final_path))
+        outcome = {BackupOutcome::failed, {}, QStringLiteral("La copie n'a pas pu être renommée.")};
+    if (outcome.kind != BackupOutcome::done) {
+        QFile::remove(part);
+        QFile::remove(part + QStringLiteral("-journal"));
+        return outcome;
+    }
+    sync_file(folder);
+    outcome.path = final_path;
+    rotate_backups(base_path, now);
+    return outcome;
+}
+
+QStringList rotate_backups(const QString& base_path, const QDateTime& now)
+{
+    const std::vector<BackupInfo> backups = list_backups(base_path, false);
+    std::map<QString, bool> month_kept;
+    QStringList removed;
+    for (size_t i = 0; i < backups.size(); ++i) {
+        const BackupInfo& b = backups[i];
+        const QString month = b.made.toString(QStringLiteral("yyyy-MM"));
+        const int months_ago = (now.date().year() - b.made.date().year()) * 12 + now.date().month() - b.made.date().month();
+        bool keep = i < 10;
+        if (months_ago < 12 && !month_kept[month]) {
+            keep = true; // the newest of its month (the list runs newest first)
+            month_kept[month] = true;
+        }
+        if (!keep && QFile::remove(b.path))
+            removed.append(b.path);
+    }
+    return removed;
+}
+
+bool backup_due(const QString& base_path, const QDateTime& now)
+{
+    const std::vector<BackupInfo> backups = list_backups(base_path, false);
+    if (backups.empty())
+        return true;
+    const QDateTime last = backups.front().made;
+    const QDateTime changed = QFileInfo(base_path).lastModified();
+    return changed > last && last.secsTo(now) > 24 * 3600;
+}
+
+QString restore_backup(const QString& backup_path, const QString& folder, const QString& base_name, const QDate& today,
+                       QString* reason)
+{
+    const QString target =
+        unique_path(folder, QStringLiteral("%1 (restaurée le %2)").arg(base_name, today.toString(QStringLiteral("yyyy-MM-dd"))));
+    const QString part = target + QStringLiteral(".part");
+    QFile::remove(part);
+    if (!QFile::copy(backup_path, part) || !sync_file(part) || !QFile::rename(part, target)) {
+        QFile::remove(part);
+        if (reason)
+            *reason = QStringLiteral("La sauvegarde n'a pas pu être copiée dans %1.").arg(QDir::toNativeSeparators(folder));
+        return {};
+    }
+    return target;
+}
+
+IntegrityReport check_integrity(const QString& base_path, const WorkProgress& progress)
+{
+    IntegrityReport report;
+    Connection c(base_path, SQLITE_OPEN_READONLY);
+    QStringList tables;
+    sqlite3_stmt* statement = nullptr;
+    if (!c.db || sqlite3_prepare_v2(c.db, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name", -1, &statement,
+                                    nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        report.kind = IntegrityReport::unreadable;
+        return report;
+    }
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        tables.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))));
+    sqlite3_finalize(statement);
+
+    // Stopping is checked while SQLite works, not only between tables: the books table is most of the base.
+    struct Stop {
+        const WorkProgress* progress;
+        qint64 done, total;
+        bool stopped = false;
+    } stop{&progress, 0, qint64(tables.size())};
+    if (progress)
+        sqlite3_progress_handler(
+            c.db, 100000,
+            [](void* data) {
+                auto* s = static_cast<Stop*>(data);
+                s->stopped = !(*s->progress)(s->done, s->total);
+                return s->stopped ? 1 : 0;
+            },
+            &stop);
+    for (const QString& table : std::as_const(tables)) {
+        const QByteArray text = "PRAGMA integrity_check(\"" + QString(table).replace(u'"', QStringLiteral("\"\"")).toUtf8() + "\")";
+        int code = sqlite3_prepare_v2(c.db, text.constData(), -1, &statement, nullptr);
+        bool table_sound = code == SQLITE_OK;
+        while (code == SQLITE_OK && (code = sqlite3_step(statement)) == SQLITE_ROW) {
+            const QString line = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+            if (line != u"ok") {
+                table_sound = false;
+                if (report.problems.size() < 10)
+                    report.problems.append(line);
+            }
+            code = SQLITE_OK;
+        }
+        sqlite3_finalize(statement);
+        if (stop.stopped) {
+            report.kind = IntegrityReport::cancelled;
+            return report;
+        }
+        if (code != SQLITE_DONE && code != SQLITE_OK)
+            table_sound = false;
+        if (!table_sound)
+            report.damaged_tables.append(table);
+        ++stop.done;
+        if (progress && !progress(stop.done, stop.total)) {
+            report.kind = IntegrityReport::cancelled;
+            return report;
+        }
+    }
+    report.kind = report.damaged_tables.isEmpty() ? IntegrityReport::sound : IntegrityReport::damaged;
+    return report;
+}
+
+QString integrity_text(const IntegrityReport& report)
+{
+    switch (report.kind) {
+    case IntegrityReport::sound: return QStringLiteral("La base est en bon état : aucun problème trouvé.");
+    case IntegrityReport::cancelled: return QStringLiteral("Vérification interrompue.");
+    case IntegrityReport::unreadable:
+        return QStringLiteral("La base ne peut pas être lue. Restaurez une sauvegarde (Outils, Sauvegardes, Restaurer…).");
+    case IntegrityReport::damaged: break;
+    }
+    return QStringLiteral("La base est endommagée dans : %1.\nRestaurez une sauvegarde (Outils, Sauvegardes, Restaurer…), "
+                          "puis ressaisissez ce qui a été fait depuis.")
+        .arg(report.damaged_tables.join(QStringLiteral(", ")));
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+// Retained copies of a base, made with SQLite's online backup: a consistent copy even while the
+// base is open. A copy is written under a temporary name and renamed only once complete and
+// checked, so no half copy ever carries a backup's name.
+
+// Told (done, total) pages or steps as the work goes; returns false to stop it.
+using WorkProgress = std::function<bool(qint64 done, qint64 total)>;
+
+// "Sauvegardes" beside the base, or in the per-user data folder when that one cannot be written.
+QString backups_folder_for(const QString& base_path);
+void set_user_backups_folder_for_tests(const QString& folder); // empty: back to the real one
+// "<base> AAAA-MM-JJ HHhMM.mir".
+QString backup_file_name(const QString& base_name, const QDateTime& when);
+
+struct BackupInfo {
+    QString path;
+    QDateTime made;
+    qint64 bytes = 0;
+    qint64 books = -1; // -1: the copy could not be read
+};
+// The base's backups, newest first (both folders, beside the base and per user).
+std::vector<BackupInfo> list_backups(const QString& base_path, bool with_book_counts = true);
+
+struct BackupOutcome {
+    enum Kind { done, cancelled, failed };
+    Kind kind = done;
+    QString path;   // the new backup
+    QString reason; // in French
+};
+// Copies the base into its backups folder, then applies the rotation.
+BackupOutcome make_backup(const QString& base_path, const WorkProgress& progress = {});
+// Kept: the 10 most recent, and the most recent of each of the last 12 months. Gives what was removed.
+QStringList rotate_backups(const QString& base_path, const QDateTime& now);
+// At exit: when the base changed since its last backup and that backup is more than a day old.
+bool backup_due(const QString& base_path, const QDateTime& now);
+
+// Copies a backup into `folder` as "<base> (restaurée le AAAA-MM-JJ).mir" (with a number when
+// that name is taken): nothing is ever overwritten. Gives the new base's path, or empty with `reason`.
+QString restore_backup(const QString& backup_path, const QString& folder, const QString& base_name, const QDate& today,
+                       QString* reason);
+
+// SQLite's integrity check, table by table.
+struct IntegrityReport {
+    enum Kind { sound, damaged, cancelled, unreadable };
+    Kind kind = sound;
+    QStringList damaged_tables;
+    QStringList problems; // SQLite's own lines, at most a few
+};
+IntegrityReport check_integrity(const QString& base_path, const WorkProgress& progress = {});
+// What the report says, in French, with the advice to restore a backup when something is damaged.
+QString integrity_text(const IntegrityReport& report);

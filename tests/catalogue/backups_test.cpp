@@ -1,0 +1,187 @@
+// Backups, their rotation, restore and the integrity check, on real files.
+#include "catalogue/backups.h"
+#include "catalogue/base.h"
+#include "platform/clock.h"
+#include "tests/support/catalogue_fixture.h"
+#include "tests/support/sample_base.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+class Backups : public CatalogueTest {
+protected:
+    void SetUp() override
+    {
+        CatalogueTest::SetUp();
+        set_user_backups_folder_for_tests(path(QStringLiteral("utilisateur/Sauvegardes")));
+    }
+    void TearDown() override
+    {
+        set_user_backups_folder_for_tests(QString());
+        CatalogueTest::TearDown();
+    }
+    QStringList backup_names(const QString& base)
+    {
+        QStringList names;
+        for (const BackupInfo& b : list_backups(base, false))
+            names.append(QFileInfo(b.path).fileName());
+        return names;
+    }
+};
+
+TEST_F(Backups, a_backup_is_a_whole_consistent_copy_named_by_its_date)
+{
+    const QString base = path(QStringLiteral("livres.mir"));
+    make_sample_base(base);
+    // Another program is writing: the copy holds what was committed, not the half-done change.
+    QSqlDatabase writer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
+    writer.setDatabaseName(base);
+    ASSERT_TRUE(writer.open());
+    QSqlQuery(writer).exec(QStringLiteral("BEGIN IMMEDIATE"));
+    QSqlQuery(writer).exec(QStringLiteral("DELETE FROM livres"));
+
+    const BackupOutcome first = make_backup(base);
+    ASSERT_EQ(first.kind, BackupOutcome::done) << first.reason.toStdString();
+    EXPECT_EQ(first.path, path(QStringLiteral("Sauvegardes/livres 2013-07-21 10h30.mir")));
+    const BackupOutcome second = make_backup(base);
+    EXPECT_EQ(second.path, path(QStringLiteral("Sauvegardes/livres 2013-07-21 10h30 (2).mir")));
+    QSqlQuery(writer).exec(QStringLiteral("ROLLBACK"));
+    writer.close();
+    writer = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+
+    const std::vector<BackupInfo> backups = list_backups(base);
+    ASSERT_EQ(backups.size(), 2u);
+    EXPECT_EQ(backups[0].path, second.path);
+    EXPECT_EQ(backups[0].books, 5);
+    EXPECT_EQ(backups[0].made, QDateTime(QDate(2013, 7, 21), QTime(10, 30, 2)));
+    EXPECT_EQ(check_integrity(first.path).kind, IntegrityReport::sound);
+    EXPECT_TRUE(QDir(path(QStringLiteral("Sauvegardes"))).entryList({QStringLiteral("*.part*")}, QDir::Files).isEmpty());
+}
+
+TEST_F(Backups, a_folder_that_cannot_be_written_sends_the_backups_to_the_user_folder)
+{
+    const QString base = path(QStringLiteral("livres.mir"));
+    make_sample_base(base);
+    // A file where the folder should be: nothing can be written beside the base.
+    QFile blocker(path(QStringLiteral("Sauvegardes")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const BackupOutcome outcome = make_backup(base);
+    ASSERT_EQ(outcome.kind, BackupOutcome::done) << outcome.reason.toStdString();
+    EXPECT_EQ(outcome.path, path(QStringLiteral("utilisateur/Sauvegardes/livres 2013-07-21 10h30.mir")));
+    EXPECT_EQ(list_backups(base).size(), 1u);
+}
+
+TEST_F(Backups, a_full_disk_keeps_the_base_and_the_older_backups_and_says_so)
+{
+    const QString base = path(QStringLiteral("livres.mir"));
+    make_sample_base(base);
+    // A cover large enough that the copy cannot fit under the limit below.
+    exec_on_file(base, QStringLiteral("UPDATE livres SET image = zeroblob(400000) WHERE id = 1"));
+    ASSERT_EQ(make_backup(base).kind, BackupOutcome::done);
+    set_clock_for_tests(QDateTime(QDate(2013, 7, 22), QTime(9, 0)));
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = 100000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const BackupOutcome full = make_backup(base);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previous_handler);
+    EXPECT_EQ(full.kind, BackupOutcome::failed);
+    EXPECT_EQ(full.reason, QStringLiteral("Le disque est plein."));
+    EXPECT_EQ(backup_names(base), QStringList{QStringLiteral("livres 2013-07-21 10h30.mir")});
+    EXPECT_TRUE(QDir(path(QStringLiteral("Sauvegardes"))).entryList({QStringLiteral("*.part*")}, QDir::Files).isEmpty());
+    EXPECT_EQ(check_integrity(base).kind, IntegrityReport::sound);
+    EXPECT_EQ(check_integrity(list_backups(base)[0].path).kind, IntegrityReport::sound);
+}
+
+TEST_F(Backups, rotation_keeps_ten_recent_copies_and_one_per_month_for_a_year)
+{
+    const QString base = path(QStringLiteral("livres.mir"));
+    make_sample_base(base);
+    QDir().mkpath(path(QStringLiteral("Sauvegardes")));
+    // Daily copies in July 2013, then one every 10 days back to March 2012.
+    QDateTime when(QDate(2013, 7, 20), QTime(12, 0));
+    for (int i = 0; i < 60; ++i) {
+        QFile::copy(base, path(QStringLiteral("Sauvegardes/") + backup_file_name(QStringLiteral("livres"), when)));
+        when = when.addDays(i < 15 ? -1 : -10);
+    }
+    // A backup of another base sharing the folder is not touched.
+    QFile::copy(base, path(QStringLiteral("Sauvegardes/livres2 2011-01-01 10h00.mir")));
+    rotate_backups(base, QDateTime(QDate(2013, 7, 21), QTime(10, 30)));
+    const QStringList kept = backup_names(base);
+    ASSERT_EQ(kept.size(), 10 + 12 - 1) << kept.join(u'\n').toStdString(); // July counts among the ten
+    EXPECT_EQ(kept.first(), QStringLiteral("livres 2013-07-20 12h00.mir"));
+    EXPECT_EQ(kept.at(9), QStringLiteral("livres 2013-07-11 12h00.mir"));
+    EXPECT_EQ(kept.at(10), QStringLiteral("livres 2013-06-25 12h00.mir")); // the newest of June
+    EXPECT_EQ(kept.last(), QStringLiteral("livres 2012-08-29 12h00.mir"));  // the newest of August 2012
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("Sauvegardes/livres2 2011-01-01 10h00.mir"))));
+}
+
+TEST_F(Backups, a_backup_is_due_at_exit_after_a_change_and_a_day)
+{
+    const QString base = path(QStringLiteral("livres.mir"));
+    make_sample_base(base);
+    const QDateTime now = QDateTime::currentDateTime();
+    EXPECT_TRUE(backup_due(base, now)); // never backed up
+    set_clock_for_tests(now.addDays(-2));
+    ASSERT_EQ(make_backup(base).kind, BackupOutcome::done);
+    EXPECT_TRUE(backup_due(base, now));                 // changed (made just now) and two days old
+    EXPECT_FALSE(backup_due(base, now.addDays(-1).addSecs(-3600 * 12))); // less than a day after it
+    set_clock_for_tests(now.addSecs(60));
+    ASSERT_EQ(make_backup(base).kind, BackupOutcome::done);
+    EXPECT_FALSE(backup_due(base, now.addDays(3))); // nothing changed since
+}
+
+TEST_F(Backups, restore_copies_under_a_new_name_and_never_overwrites)
+{
+    const QString base = path(QStringLiteral("livres.mir"));
+    make_sample_base(base);
+    const BackupOutcome backup = make_backup(base);
+    QString reason;
+    const QString restored = restore_backup(backup.path, temp.path(), QStringLiteral("livres"), QDate(2013, 7, 22), &reason);
+    EXPECT_EQ(restored, path(QStringLiteral("livres (restaurée le 2013-07-22).mir")));
+    EXPECT_EQ(restore_backup(backup.path, temp.path(), QStringLiteral("livres"), QDate(2013, 7, 22), &reason),
+              path(QStringLiteral("livres (restaurée le 2013-07-22) (2).mir")));
+    EXPECT_TRUE(is_catalogue_file(restored));
+    EXPECT_TRUE(restore_backup(backup.path, path(QStringLiteral("absent")), QStringLiteral("livres"), QDate(2013, 7, 22), &reason)
+                    .isEmpty());
+    EXPECT_EQ(reason, QStringLiteral("La sauvegarde n'a pas pu être copiée dans %1.").arg(path(QStringLiteral("absent"))));
+}
+
+TEST_F(Backups, the_integrity_check_names_the_damaged_table_and_can_be_stopped)
+{
+    const QString base = path(QStringLiteral("livres.mir"));
+    make_sample_base(base);
+    exec_on_file(base, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                                      "INSERT INTO livres (id, titre, note) SELECT i, 'Livre ' || i, hex(randomblob(200)) FROM n"));
+    EXPECT_EQ(check_integrity(base).kind, IntegrityReport::sound);
+    EXPECT_EQ(integrity_text(check_integrity(base)), QStringLiteral("La base est en bon état : aucun problème trouvé."));
+    EXPECT_EQ(check_integrity(base, [](qint64, qint64) { return false; }).kind, IntegrityReport::cancelled);
+
+    // Spoil one page of the books table's index on titles.
+    const QStringList pages = query_file(base, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name='folian_livres_titre'"));
+    ASSERT_EQ(pages.size(), 1);
+    QFile file(base);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.seek((pages[0].toLongLong() - 1) * 4096);
+    file.write(QByteArray(2000, '\x7f'));
+    file.close();
+    const IntegrityReport report = check_integrity(base);
+    EXPECT_EQ(report.kind, IntegrityReport::damaged);
+    EXPECT_EQ(report.damaged_tables, QStringList{QStringLiteral("livres")});
+    EXPECT_FALSE(report.problems.isEmpty());
+    EXPECT_EQ(integrity_text(report), QStringLiteral("La base est endommagée dans : livres.\nRestaurez une sauvegarde (Outils, "
+                                                     "Sauvegardes, Restaurer…), puis ressaisissez ce qui a été fait depuis."));
+}
+
+} // namespace
