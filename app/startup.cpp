@@ -3,7 +3,9 @@
 #include "ui/app_state.h"
 #include "options/base_switching.h"
 #include "options/config.h"
+#include "ui/background_work.h"
 #include "ui/busy.h"
+#include "platform/clock.h"
 #include "ui/fonts_and_colours.h"
 #include "app/layout.h"
 #include "app/main_window.h"
@@ -249,10 +251,24 @@ void shutdown_application()
     clear_geometry_map();
 }
 
+// The windows go at once; the copy finishes before the process ends, unless the user asks to
+// quit now (it is then made at a later exit).
+void back_up_at_exit()
+{
+    const QString base = current_base().path;
+    if (base.isEmpty() || !QFileInfo::exists(base) || !backup_due(base, clock_now()))
+        return;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        window->hide();
+    run_in_background(QStringLiteral("Sauvegarde de la base avant de quitter…"), QStringLiteral("Quitter maintenant"),
+                      [&](const WorkProgress& progress) { make_backup(base, progress); });
+}
+
 int run()
 {
     if (start_application() == StartOutcome::running && !app_state().end_requested)
         QApplication::exec();
+    back_up_at_exit();
     shutdown_application();
     return 0;
 }

@@ -1,3 +1,4 @@
+#include "ui/background_work.h"
 #include "loans/loan_dialog.h"
 
 #include "ui/app_state.h"
@@ -58,6 +59,8 @@ void offer_upgrade()
 {
     if (!ask_yes_no(QStringLiteral("FOLIAN"), QStringLiteral("Votre base est en version ") + QString::number(current_base().version)
                                                   + QStringLiteral(", elle ne gère pas les prêt, voulez-vous la mettre à jour ?.")))
+        return;
+    if (!back_up_before(current_base().path, QStringLiteral("sa mise à jour")))
         return;
     const int reached = upgrade_base_tables();
     inform(QStringLiteral("folian:infos"), QStringLiteral("Votre base a été mise à jour en version ") + QString::number(reached));

@@ -1,3 +1,4 @@
+#include "ui/background_work.h"
 #include "options/bases_options.h"
 
 #include "ui/app_state.h"
@@ -114,6 +115,9 @@ void on_delete_base()
     }
     if (!ask_yes_no(QStringLiteral("Folian tome:Demande"),
                     QStringLiteral("êtes vous certain de vouloir supprimer la base nommée ") + text_at(options.bases_list, row)))
+        return;
+    // The deleted base's last state is kept among the backups.
+    if (!back_up_before(path, QStringLiteral("sa suppression")))
         return;
     if (!delete_base_file(path)) {
         inform(QStringLiteral("Folian tome:info"), QStringLiteral(" Un problème est survenue lors de la suppression"));

@@ -5,6 +5,7 @@
 #include "catalogue/export_books.h"
 #include "catalogue/lists.h"
 #include "platform/dialogs.h"
+#include "ui/background_work.h"
 #include "ui/busy.h"
 #include "ui/main_frame.h"
 #include "ui/reload.h"
@@ -153,6 +154,9 @@ void run_previewed_import()
     choice.rangement = d.place->currentText().trimmed().isEmpty() ? choice.rangement : d.place->currentText().trimmed();
     choice.with_duplicates = d.with_duplicates->isChecked();
     d.dialog->hide();
+    // A bad import can be undone only from the copy made just before it.
+    if (catalogue_counters().books > 0 && !back_up_before(current_base().path, QStringLiteral("l'import")))
+        return;
     ImportOutcome outcome;
     {
         LongWork work(QStringLiteral("Import des livres…"), int(d.preview.books.size() + d.preview.duplicates.size()), true);

@@ -1,36 +1,61 @@
 #include "tools/tools_tab.h"
 
+#include "tools/backups_group.h"
 #include "tools/exchanges.h"
+#include "ui/main_frame.h"
 
 #include <QGroupBox>
 #include <QListWidget>
 #include <QStackedWidget>
+#include <QTabWidget>
+#include <vector>
 
 namespace {
+
 ToolsTab tab;
+std::vector<std::function<void()>> show_handlers; // one per group, by index
+
+void group_came_into_view()
+{
+    const int index = tab.groups->currentIndex();
+    if (index >= 0 && index < int(show_handlers.size()) && show_handlers[size_t(index)])
+        show_handlers[size_t(index)]();
 }
+
+} // namespace
 
 ToolsTab& tools_tab() { return tab; }
 
 void build_tools_tab(QWidget* page)
 {
     tab = ToolsTab{};
+    show_handlers.clear();
     tab.sections = new QListWidget(page);
     tab.sections->setGeometry(5, 10, 140, 455);
     tab.sections->setAccessibleName(QStringLiteral("Outils"));
     tab.groups = new QStackedWidget(page);
     tab.groups->setGeometry(150, 5, 635, 465);
-    QObject::connect(tab.sections, &QListWidget::currentRowChanged, tab.groups, &QStackedWidget::setCurrentIndex);
 
     build_exchanges_group(add_tools_group(QStringLiteral("Échanges")));
+    build_backups_group(add_tools_group(QStringLiteral("Sauvegardes"), list_current_backups));
     tab.sections->setCurrentRow(0);
+
+    QObject::connect(tab.sections, &QListWidget::currentRowChanged, tab.groups, [](int row) {
+        tab.groups->setCurrentIndex(row);
+        group_came_into_view();
+    });
+    QObject::connect(main_window().tab_panel, &QTabWidget::currentChanged, tab.groups, [](int index) {
+        if (index == tools_tab_index)
+            group_came_into_view();
+    });
 }
 
-QGroupBox* add_tools_group(const QString& title)
+QGroupBox* add_tools_group(const QString& title, std::function<void()> on_show)
 {
     auto* group = new QGroupBox(title);
     tab.groups->addWidget(group);
     tab.sections->addItem(title);
+    show_handlers.push_back(std::move(on_show));
     return group;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QGroupBox;
 class QListWidget;
 class QStackedWidget;
@@ -15,7 +17,8 @@ struct ToolsTab {
 ToolsTab& tools_tab();
 // Builds the tab and every group in it.
 void build_tools_tab(QWidget* page);
-// A new group, listed under its title; its builder fills it.
-QGroupBox* add_tools_group(const QString& title);
+// A new group, listed under its title; its builder fills it. `on_show` runs whenever the group
+// comes into view (chosen in the list, or the tab chosen while it is the current group).
+QGroupBox* add_tools_group(const QString& title, std::function<void()> on_show = {});
 // Shows the group of that title.
 void show_tools_group(const QString& title);

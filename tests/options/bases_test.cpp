@@ -1,3 +1,4 @@
+#include "catalogue/backups.h"
 #include "ui/app_state.h"
 #include "ui/main_frame.h"
 #include "catalogue/bases_folder.h"
@@ -172,6 +173,9 @@ TEST_F(BasesTest, deleting_bases)
     EXPECT_EQ(dialogs.shown().last().title, QStringLiteral("Folian tome:info"));
     EXPECT_EQ(last_message(), QStringLiteral("La base a été supprimée"));
     EXPECT_FALSE(QFile::exists(in_folder(QStringLiteral("notes.mir"))));
+    // Its last state is kept among its backups.
+    ASSERT_EQ(list_backups(in_folder(QStringLiteral("notes.mir"))).size(), 1u);
+    EXPECT_EQ(list_backups(in_folder(QStringLiteral("notes.mir")))[0].books, 0);
     EXPECT_EQ(texts_of(bases_options().bases_list), QStringList{QStringLiteral("livres")});
 }
 
