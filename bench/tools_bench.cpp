@@ -1,5 +1,6 @@
 // The tools tab's work on large catalogues, each beside its floor: import and export.
 #include "bench/base_generator.h"
+#include "catalogue/backups.h"
 #include "catalogue/base.h"
 #include "catalogue/export_books.h"
 #include "catalogue/import_books.h"
@@ -7,10 +8,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 namespace {
 
@@ -212,6 +215,39 @@ void export_floor_bench(benchmark::State& state)
     }
 }
 BENCHMARK(export_floor_bench)->Args({100000, 102400})->ArgNames({"books", "cover"})->Unit(benchmark::kMillisecond);
+
+// A backup goes beside the base, in "Sauvegardes"; each copy is removed after it is timed.
+void backup_bench(benchmark::State& state)
+{
+    const QString base = generated_base(bench_folder(), int(state.range(0)), int(state.range(1)));
+    for (auto _ : state) {
+        const BackupOutcome outcome = make_backup(base);
+        state.PauseTiming();
+        if (outcome.kind != BackupOutcome::done)
+            state.SkipWithError("the backup failed");
+        QFile::remove(outcome.path);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(backup_bench)->Args({20000, 102400})->Args({100000, 102400})->ArgNames({"books", "cover"})->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Floor: a plain copy of the same file, synced to disk as the backup is.
+void backup_floor_bench(benchmark::State& state)
+{
+    const QString base = generated_base(bench_folder(), int(state.range(0)), int(state.range(1)));
+    const QString copy = QFileInfo(base).absoluteDir().filePath(QStringLiteral("plain-copy.mir"));
+    for (auto _ : state) {
+        QFile::copy(base, copy);
+        QFile file(copy);
+        file.open(QIODevice::ReadWrite);
+        ::fsync(file.handle());
+        file.close();
+        state.PauseTiming();
+        QFile::remove(copy);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(backup_floor_bench)->Args({20000, 102400})->Args({100000, 102400})->ArgNames({"books", "cover"})->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

@@ -119,8 +119,11 @@ if os.path.exists(tools_file):
             floor = tools.get(name.replace("export_bench", "export_floor_bench"))
             label = "export of 100 000 books with covers"
             floor_label, goal = "bare reading of the same columns", "<= 2"
-        elif name.startswith("extra_bench/"):
-            continue
+        elif name.startswith("backup_bench/"):
+            floor = tools.get(name.replace("backup_bench", "backup_floor_bench"))
+            books = name.split("books:")[1].split("/")[0]
+            label = f"backup of {int(books):,} books with covers".replace(",", " ")
+            floor_label, goal = "plain file copy, synced", "<= 1.3"
         else:
             continue
         ratio = f"{b['real_time'] / floor['real_time']:.2f}" if floor else ""

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <sqlite3.h>
@@ -123,18 +124,16 @@ bool sync_file(const QString& path)
     return synced;
 }
 
-// Copies `source` into the new file `target` page by page with SQLite's online backup.
-BackupOutcome copy_base(const QString& source, const QString& target, const WorkProgress& progress)
+// Page by page with SQLite's online backup API: for a base in WAL mode, whose latest pages may
+// still sit in its log.
+BackupOutcome backup_pages(sqlite3* from, const QString& target, const WorkProgress& progress)
 {
-    Connection from(source, SQLITE_OPEN_READONLY);
-    if (!from.db)
-        return {BackupOutcome::failed, {}, QStringLiteral("La base ne peut pas être lue.")};
     Connection to(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     if (!to.db)
         return {BackupOutcome::failed, {}, QStringLiteral("Le dossier des sauvegardes ne peut pas être écrit.")};
     // The copy is synced once at the end: no journal, no sync per step.
     sqlite3_exec(to.db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
-    sqlite3_backup* backup = sqlite3_backup_init(to.db, "main", from.db, "main");
+    sqlite3_backup* backup = sqlite3_backup_init(to.db, "main", from, "main");
     if (!backup)
         return {BackupOutcome::failed, {}, sqlite_reason(sqlite3_errcode(to.db), to.db)};
     int code = SQLITE_OK;
@@ -163,6 +162,74 @@ BackupOutcome copy_base(const QString& source, const QString& target, const Work
     if (finish != SQLITE_OK)
         return {BackupOutcome::failed, {}, sqlite_reason(finish, to.db)};
     return {BackupOutcome::done, target, {}};
+}
+
+// The file's bytes, copied by the kernel in large slices while SQLite's shared lock keeps every
+// writer out: as consistent as the backup API, at the speed of a file copy.
+BackupOutcome copy_file_bytes(const QString& source, const QString& target, const WorkProgress& progress)
+{
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY);
+    if (in < 0)
+        return {BackupOutcome::failed, {}, QStringLiteral("La base ne peut pas être lue.")};
+    const int out = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (out < 0) {
+        ::close(in);
+        return {BackupOutcome::failed, {}, QStringLiteral("Le dossier des sauvegardes ne peut pas être écrit.")};
+    }
+    const qint64 total = QFileInfo(source).size();
+    qint64 done = 0;
+    BackupOutcome outcome{BackupOutcome::done, target, {}};
+    std::vector<char> buffer;
+    while (done < total) {
+        const size_t slice = size_t(std::min<qint64>(total - done, 64 << 20));
+        ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, slice, 0);
+        if (copied < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+            // Across file systems, or where the kernel cannot: through a buffer.
+            buffer.resize(slice);
+            copied = ::read(in, buffer.data(), slice);
+            if (copied > 0 && ::write(out, buffer.data(), size_t(copied)) != copied)
+                copied = -1;
+        }
+        if (copied <= 0) {
+            const bool full = errno == ENOSPC || errno == EFBIG || copied == 0;
+            outcome = {BackupOutcome::failed, {},
+                       full ? QStringLiteral("Le disque est plein.") : QString::fromLocal8Bit(std::strerror(errno))};
+            break;
+        }
+        done += copied;
+        if (progress && !progress(done, total)) {
+            outcome = {BackupOutcome::cancelled, {}, {}};
+            break;
+        }
+    }
+    ::close(out);
+    ::close(in);
+    return outcome;
+}
+
+BackupOutcome copy_base(const QString& source, const QString& target, const WorkProgress& progress)
+{
+    // Read-write when allowed: a journal left by a crash must be rolled back before the copy.
+    Connection from(source, QFileInfo(source).isWritable() ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
+    if (!from.db)
+        return {BackupOutcome::failed, {}, QStringLiteral("La base ne peut pas être lue.")};
+    sqlite3_stmt* statement = nullptr;
+    QString journal;
+    int code = sqlite3_prepare_v2(from.db, "PRAGMA journal_mode", -1, &statement, nullptr);
+    if (code == SQLITE_OK && (code = sqlite3_step(statement)) == SQLITE_ROW)
+        journal = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    sqlite3_finalize(statement);
+    if (code != SQLITE_ROW)
+        return {BackupOutcome::failed, {}, sqlite_reason(code, from.db)};
+    if (journal.compare(u"wal", Qt::CaseInsensitive) == 0)
+        return backup_pages(from.db, target, progress);
+    // A read transaction holds the shared lock: no writer can change the file until it ends.
+    code = sqlite3_exec(from.db, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK)
+        return {BackupOutcome::failed, {}, sqlite_reason(code, from.db)};
+    const BackupOutcome outcome = copy_file_bytes(source, target, progress);
+    sqlite3_exec(from.db, "COMMIT", nullptr, nullptr, nullptr);
+    return outcome;
 }
 
 QString unique_path(const QString& folder, const QString& name_without_extension)

@@ -6,9 +6,10 @@
 #include <functional>
 #include <vector>
 
-// Retained copies of a base, made with SQLite's online backup: a consistent copy even while the
-// base is open. A copy is written under a temporary name and renamed only once complete and
-// checked, so no half copy ever carries a backup's name.
+// Retained copies of a base: a consistent copy even while the base is open, made under SQLite's
+// shared lock (or with its online backup API for a base in WAL mode). A copy is written under a
+// temporary name and renamed only once complete and checked, so no half copy ever carries a
+// backup's name.
 
 // Told (done, total) pages or steps as the work goes; returns false to stop it.
 using WorkProgress = std::function<bool(qint64 done, qint64 total)>;
