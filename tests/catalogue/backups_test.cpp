@@ -65,6 +65,26 @@ TEST_F(Backups, a_backup_is_a_whole_consistent_copy_named_by_its_date)
     EXPECT_TRUE(QDir(path(QStringLiteral("Sauvegardes"))).entryList({QStringLiteral("*.part*")}, QDir::Files).isEmpty());
 }
 
+TEST_F(Backups, a_base_in_wal_mode_is_copied_with_the_pages_still_in_its_log)
+{
+    const QString base = path(QStringLiteral("livres.mir"));
+    make_sample_base(base);
+    {
+        QSqlDatabase writer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("wal"));
+        writer.setDatabaseName(base);
+        ASSERT_TRUE(writer.open());
+        QSqlQuery query(writer);
+        ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA journal_mode=WAL")));
+        ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0")));
+        ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO livres (id, titre) VALUES (50, 'Dans le journal')")));
+        const BackupOutcome outcome = make_backup(base); // the writer still holds the log open
+        ASSERT_EQ(outcome.kind, BackupOutcome::done) << outcome.reason.toStdString();
+        EXPECT_EQ(query_file(outcome.path, QStringLiteral("SELECT titre FROM livres WHERE id = 50")),
+                  QStringList{QStringLiteral("Dans le journal")});
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("wal"));
+}
+
 TEST_F(Backups, a_folder_that_cannot_be_written_sends_the_backups_to_the_user_folder)
 {
     const QString base = path(QStringLiteral("livres.mir"));
