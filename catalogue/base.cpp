@@ -16,6 +16,7 @@ CurrentBase base;
 std::function<void()> base_changed_listener;
 std::function<void(int, int)> index_progress_listener;
 int busy_timeout = 5000;
+int openings = 0; // tells a reopened base from the one before it
 
 void notify_base_changed()
 {
@@ -216,9 +217,18 @@ bool is_catalogue_file(const QString& path) { return base_file_state(path) == Ba
 
 void close_current_base() { drop_connection(current_connection_name); }
 
+QString base_state_key()
+{
+    QSqlQuery query;
+    if (!run_query(query, QStringLiteral("SELECT total_changes(), (SELECT data_version FROM pragma_data_version)")) || !query.next())
+        return {};
+    return QStringLiteral("%1|%2|%3|%4").arg(base.path).arg(openings).arg(query.value(0).toLongLong()).arg(query.value(1).toLongLong());
+}
+
 bool open_current_base(const QString& path)
 {
     close_current_base();
+    ++openings;
     base.path = path;
     base.name = base_name_of(path);
     base.version = 0;

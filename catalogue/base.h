@@ -32,6 +32,9 @@ BaseFileState base_file_state(const QString& path);
 // not be opened; callers check it is a catalogue before switching to it.
 bool open_current_base(const QString& path);
 void close_current_base();
+// Changes whenever anything was written to the current base, by this program or another, and
+// when another base is opened: what is kept in memory from the base is read again when it differs.
+QString base_state_key();
 
 // Makes the file at `path` a complete base at version 2, through a connection of its
 // own. Existing tables and rows are kept. False when the file cannot be opened as a database

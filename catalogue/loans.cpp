@@ -106,3 +106,29 @@ std::vector<LoanListRow> loan_rows(const LoanFilter& filter)
     }
     return rows;
 }
+
+std::vector<OverdueLoan> overdue_loans(qint64 today, int loan_days)
+{
+    std::vector<OverdueLoan> loans;
+    if (current_base().version < 2)
+        return loans;
+    // Whole days: a loan made in the evening is one day old the next morning.
+    const qint64 today_start = today - today % 86400;
+    QSqlQuery query;
+    if (!run_query(query,
+                   QStringLiteral("SELECT pret.pretref, pret.pretidlivre, pret.pretnom, livres.titre, pret.pretdateA FROM pret "
+                                  "LEFT JOIN livres ON livres.id = pret.pretidlivre "
+                                  "WHERE pret.pretdateB IS NULL AND pret.pretdateA < ? ORDER BY pret.pretdateA, pret.pretref"),
+                   {today_start - qint64(loan_days) * 86400 + 86400}))
+        return loans;
+    while (query.next()) {
+        OverdueLoan loan{query.value(0).toLongLong(), query.value(1).toLongLong(), query.value(2).toString(),
+                         query.value(3).toString(), query.value(4).toLongLong(), 0};
+        const qint64 start_day = loan.start - loan.start % 86400;
+        loan.days_late = (today_start - start_day) / 86400 - loan_days;
+        if (loan.days_late > 0)
+            loans.push_back(loan);
+    }
+    return loans;
+}
+

@@ -57,3 +57,17 @@ struct LoanListRow {
 };
 // By start date. Empty on a base before version 2.
 std::vector<LoanListRow> loan_rows(const LoanFilter& filter);
+
+// An open loan older than the loan length: who has which book since when, and how late it is.
+struct OverdueLoan {
+    qint64 pretref = 0;
+    qint64 book_id = 0;
+    QString borrower;
+    QString title;
+    qint64 start = 0;
+    qint64 days_late = 0;
+};
+// The open loans begun more than `loan_days` days before `today` (a date number), the latest
+// returned first. Empty on a base before version 2.
+std::vector<OverdueLoan> overdue_loans(qint64 today, int loan_days);
+

@@ -1,0 +1,143 @@
+#include "catalogue/statistics.h"
+
+#include "catalogue/base.h"
+#include "catalogue/cards.h"
+#include "catalogue/isbn.h"
+#include "catalogue/query.h"
+#include "catalogue/text_folding.h"
+#include "platform/clock.h"
+
+#include <QHash>
+#include <map>
+
+namespace {
+
+const QString not_given = QStringLiteral("(non renseigné)");
+
+std::vector<LabelledCount> counts_of(const QString& statement, const QVariantList& values = {})
+{
+    std::vector<LabelledCount> counts;
+    QSqlQuery query;
+    if (!run_query(query, statement, values))
+        return counts;
+    while (query.next()) {
+        const QString label = query.value(0).toString().trimmed();
+        counts.push_back({label.isEmpty() ? not_given : label, query.value(1).toLongLong()});
+    }
+    return counts;
+}
+
+qint64 count_of(const QString& statement) { return single_value(statement).toLongLong(); }
+
+} // namespace
+
+LibraryStatistics read_statistics(const QDate& today)
+{
+    LibraryStatistics s;
+    s.books = count_of(QStringLiteral("SELECT count(*) FROM livres"));
+    s.per_category = counts_of(QStringLiteral(
+        "SELECT categories.nomcate, count(*) FROM livres INDEXED BY folian_livres_categorie "
+        "JOIN categories ON categories.idc = livres.categorie GROUP BY livres.categorie ORDER BY livres.categorie"));
+    s.per_sub_category = counts_of(QStringLiteral(
+        "SELECT categories.nomcate || ' / ' || souscategorie.nomsouscat, count(*) FROM livres INDEXED BY folian_livres_souscategorie "
+        "JOIN souscategorie ON souscategorie.idsc = livres.souscategorie "
+        "JOIN categories ON categories.idc = souscategorie.refmere GROUP BY livres.souscategorie ORDER BY livres.souscategorie"));
+    s.per_decade = counts_of(QStringLiteral(
+        "SELECT CAST(sortie AS INTEGER) / 10 * 10 AS decade, count(*) FROM livres "
+        "WHERE CAST(sortie AS INTEGER) BETWEEN 1000 AND 2999 GROUP BY decade ORDER BY decade"));
+    s.per_language = counts_of(QStringLiteral(
+        "SELECT langue, count(*) FROM livres INDEXED BY folian_livres_suite GROUP BY langue ORDER BY count(*) DESC, langue"));
+    s.per_type = counts_of(QStringLiteral(
+        "SELECT type, count(*) FROM livres INDEXED BY folian_livres_suite GROUP BY type ORDER BY count(*) DESC, type"));
+    s.top_authors = counts_of(QStringLiteral(
+        "SELECT auteur.nom || ' ' || auteur.prenom, count(*) FROM auteur JOIN livres ON livres.auteur = auteur.id "
+        "OR livres.coauteur = auteur.id GROUP BY auteur.id ORDER BY count(*) DESC, auteur.nom LIMIT 10"));
+    s.top_publishers = counts_of(QStringLiteral(
+        "SELECT editeur.nomediteur, count(*) FROM editeur JOIN livres ON livres.edition = editeur.id "
+        "GROUP BY editeur.id ORDER BY count(*) DESC, editeur.nomediteur LIMIT 10"));
+    s.without_cover = count_of(QStringLiteral("SELECT count(*) FROM livres WHERE image IS NULL OR length(image) = 0"));
+    s.without_isbn = count_of(QStringLiteral("SELECT count(*) FROM livres WHERE isbn IS NULL OR trim(isbn) = ''"));
+    s.without_place = count_of(QStringLiteral(
+        "SELECT count(*) FROM livres INDEXED BY folian_livres_rangement WHERE rangement IS NULL OR rangement NOT IN "
+        "(SELECT id FROM rangement)"));
+    if (current_base().version >= 2) {
+        s.top_borrowers = counts_of(QStringLiteral(
+            "SELECT pretnom, count(*) FROM pret GROUP BY pretnom ORDER BY count(*) DESC, pretnom LIMIT 10"));
+        // 24 months up to this one, each counted, empty months included.
+        const QDate first(today.addMonths(-23).year(), today.addMonths(-23).month(), 1);
+        std::map<QString, qint64> by_month;
+        QSqlQuery query;
+        if (run_query(query, QStringLiteral("SELECT strftime('%Y-%m', pretdateA, 'unixepoch'), count(*) FROM pret "
+                                            "WHERE pretdateA >= ? GROUP BY 1"),
+                      {date_number_of(QDateTime(first, QTime(0, 0)))}))
+            while (query.next())
+                by_month[query.value(0).toString()] = query.value(1).toLongLong();
+        for (int i = 0; i < 24; ++i) {
+            const QDate month = first.addMonths(i);
+            s.loans_per_month.push_back({month.toString(QStringLiteral("MM/yyyy")), by_month[month.toString(QStringLiteral("yyyy-MM"))]});
+        }
+    }
+    return s;
+}
+
+std::vector<DuplicateGroup> duplicate_groups()
+{
+    struct Book {
+        qint64 id;
+        QString description;
+    };
+    QHash<QString, std::vector<Book>> by_isbn, by_title;
+    std::vector<QString> isbn_order, title_order;
+    QSqlQuery query;
+    if (!run_query(query, QStringLiteral("SELECT livres.id, livres.titre, livres.isbn, auteur.nom, auteur.prenom, "
+                                         "suite.souscategorie, suite.classement FROM livres "
+                                         "INNER JOIN livres AS suite INDEXED BY folian_livres_suite ON suite.id = livres.id "
+                                         "LEFT JOIN auteur ON auteur.id = livres.auteur ORDER BY livres.titre, livres.id")))
+        return {};
+    while (query.next()) {
+        const QString author = (query.value(3).toString() + u' ' + query.value(4).toString()).trimmed();
+        const Book book{query.value(0).toLongLong(),
+                        QStringLiteral("%1 — %2 (%3)").arg(query.value(1).toString(), author,
+                                                           book_reference(query.value(5).toLongLong(), query.value(6).toLongLong()))};
+        const QString isbn = isbn13_form(query.value(2).toString());
+        if (!isbn.isEmpty()) {
+            auto& group = by_isbn[isbn];
+            if (group.empty())
+                isbn_order.push_back(isbn);
+            group.push_back(book);
+        }
+        const QString title = folded_words(query.value(1).toString()) + u'\t' + folded_words(query.value(3).toString());
+        auto& group = by_title[title];
+        if (group.empty())
+            title_order.push_back(title);
+        group.push_back(book);
+    }
+    std::vector<DuplicateGroup> groups;
+    QSet<qint64> grouped_by_isbn;
+    auto add = [&](const QString& reason, const std::vector<Book>& books) {
+        DuplicateGroup group{reason, {}, {}};
+        for (const Book& b : books) {
+            group.book_ids.push_back(b.id);
+            group.descriptions.append(b.description);
+        }
+        groups.push_back(group);
+    };
+    for (const QString& isbn : isbn_order)
+        if (by_isbn[isbn].size() > 1) {
+            add(QStringLiteral("ISBN ") + isbn, by_isbn[isbn]);
+            for (const Book& b : by_isbn[isbn])
+                grouped_by_isbn.insert(b.id);
+        }
+    // The same title and author, unless the ISBN group already holds them all.
+    for (const QString& title : title_order) {
+        const std::vector<Book>& books = by_title[title];
+        if (books.size() < 2)
+            continue;
+        bool all_known = true;
+        for (const Book& b : books)
+            all_known = all_known && grouped_by_isbn.contains(b.id);
+        if (!all_known)
+            add(QStringLiteral("même titre et même auteur"), books);
+    }
+    return groups;
+}

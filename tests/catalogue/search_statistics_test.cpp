@@ -1,0 +1,144 @@
+// Search, statistics, overdue loans and duplicates on the sample base.
+#include "catalogue/base.h"
+#include "catalogue/loans.h"
+#include "catalogue/search_index.h"
+#include "catalogue/statistics.h"
+#include "tests/support/catalogue_fixture.h"
+
+#include <QDateTime>
+
+namespace {
+
+using SearchAndCounts = CatalogueTest;
+
+QStringList found_titles(const QString& query)
+{
+    const SearchIndex& index = current_search_index();
+    QStringList titles;
+    for (int row : search_books(index, query))
+        titles.append(index.titles.at(row));
+    return titles;
+}
+
+qint64 day(int d, int m, int y, int hour = 12)
+{
+    return QDateTime(QDate(y, m, d), QTime(hour, 0), Qt::UTC).toSecsSinceEpoch();
+}
+
+TEST_F(SearchAndCounts, search_ignores_case_and_accents_and_wants_every_word)
+{
+    const QString base = open_sample_base();
+    exec_on_file(base, QStringLiteral("UPDATE livres SET isbn = '978-2-07-040850-4' WHERE id = 1"));
+    exec_on_file(base, QStringLiteral("UPDATE livres SET isbn = '2070360024' WHERE id = 4"));
+    exec_on_file(base, QStringLiteral("INSERT INTO pret (pretidlivre, pretnom, pretdateA) VALUES (2, 'Amélie Poulain', 1)"));
+    struct Case {
+        const char* query;
+        QStringList titles;
+    };
+    const QString miserables = QStringLiteral("Les Misérables");
+    const Case cases[] = {
+        {"miserables", {miserables}},
+        {"MISÉRABLES", {miserables}},
+        {"hugo gallimard", {miserables}},                        // two words, two fields
+        {"hugo hachette", {QStringLiteral("Notre-Dame de Paris")}},
+        {"hugo zola", {}},                                       // every word must be found
+        {"besancon", {}},                                        // an author's birthplace is not a book's text
+        {"policier", {miserables, QStringLiteral("Notre-Dame de Paris")}},
+        {"1011-0012", {QStringLiteral("Les Trois Mousquetaires")}}, // the reference
+        {"amelie", {QStringLiteral("Les Trois Mousquetaires")}},    // the borrower of a current loan
+        {"maquet", {QStringLiteral("La Reine Margot"), QStringLiteral("Les Trois Mousquetaires")}}, // the co-author
+        {"9782070408504", {miserables}},                            // stored with hyphens
+        {"2-07-040850-0", {miserables}},                            // its ISBN-10 form
+        {"978 2 07 036002 4", {QStringLiteral("L'Assommoir")}},     // stored as ISBN-10
+        {"salon jean valjean", {miserables}},                       // the place and the résumé
+        {"   ", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(found_titles(QString::fromUtf8(c.query)), c.titles) << c.query;
+
+    // A write, here or by another program, is seen at the next search.
+    exec_on_file(base, QStringLiteral("UPDATE livres SET titre = 'Les Misérables (tome 1)' WHERE id = 1"));
+    EXPECT_EQ(found_titles(QStringLiteral("tome")), QStringList{QStringLiteral("Les Misérables (tome 1)")});
+}
+
+TEST_F(SearchAndCounts, statistics_count_what_the_base_holds)
+{
+    const QString base = open_sample_base();
+    exec_on_file(base, QStringLiteral("UPDATE livres SET langue = 'anglais', isbn = '123', image = x'00' WHERE id = 5"));
+    exec_on_file(base, QStringLiteral("UPDATE livres SET rangement = 9 WHERE id = 4"));
+    exec_on_file(base, QStringLiteral("INSERT INTO pret (pretidlivre, pretnom, pretdateA, pretdateB) VALUES "
+                                      "(1, 'Paul', %1, %2), (2, 'Paul', %3, NULL), (3, 'Marie', %4, NULL), (4, 'Old', %5, NULL)")
+                           .arg(day(3, 7, 2013))
+                           .arg(day(5, 7, 2013))
+                           .arg(day(20, 6, 2013))
+                           .arg(day(1, 8, 2011))
+                           .arg(day(1, 1, 2001)));
+    const LibraryStatistics s = read_statistics(QDate(2013, 7, 21));
+    auto labelled = [](const std::vector<LabelledCount>& counts) {
+        QStringList lines;
+        for (const LabelledCount& c : counts)
+            lines.append(c.label + u'=' + QString::number(c.count));
+        return lines;
+    };
+    EXPECT_EQ(s.books, 5);
+    EXPECT_EQ(labelled(s.per_category), (QStringList{QStringLiteral("ROMANS=4"), QStringLiteral("ESSAIS=1")}));
+    EXPECT_EQ(labelled(s.per_sub_category), (QStringList{QStringLiteral("ROMANS / policier=2"), QStringLiteral("ROMANS / aventure=2"),
+                                                         QStringLiteral("ESSAIS / histoire=1")}));
+    EXPECT_EQ(labelled(s.per_decade), (QStringList{QStringLiteral("1830=1"), QStringLiteral("1840=2"), QStringLiteral("1860=1"),
+                                                   QStringLiteral("1870=1")}));
+    EXPECT_EQ(labelled(s.per_language), (QStringList{QStringLiteral("français=4"), QStringLiteral("anglais=1")}));
+    EXPECT_EQ(labelled(s.per_type), QStringList{QStringLiteral("Roman=5")});
+    EXPECT_EQ(labelled(s.top_authors), (QStringList{QStringLiteral("Dumas Alexandre=2"), QStringLiteral("Hugo Victor=2"),
+                                                    QStringLiteral("Maquet Auguste=2"), QStringLiteral("Zola Émile=1")}));
+    EXPECT_EQ(labelled(s.top_publishers), (QStringList{QStringLiteral("Gallimard=3"), QStringLiteral("Hachette=2")}));
+    EXPECT_EQ(labelled(s.top_borrowers), (QStringList{QStringLiteral("Paul=2"), QStringLiteral("Marie=1"), QStringLiteral("Old=1")}));
+    ASSERT_EQ(s.loans_per_month.size(), 24u);
+    EXPECT_EQ(s.loans_per_month.front().label, QStringLiteral("08/2011"));
+    EXPECT_EQ(s.loans_per_month.front().count, 1);
+    EXPECT_EQ(s.loans_per_month.back().label, QStringLiteral("07/2013"));
+    EXPECT_EQ(s.loans_per_month.back().count, 1);
+    EXPECT_EQ(s.loans_per_month[22].count, 1); // June 2013
+    EXPECT_EQ(s.without_cover, 4);
+    EXPECT_EQ(s.without_isbn, 3);
+    EXPECT_EQ(s.without_place, 1);
+}
+
+TEST_F(SearchAndCounts, overdue_loans_count_whole_days_and_come_latest_first)
+{
+    const QString base = open_sample_base();
+    const qint64 today = day(21, 7, 2013, 10);
+    exec_on_file(base, QStringLiteral("INSERT INTO pret (pretidlivre, pretnom, pretdateA, pretdateB) VALUES "
+                                      "(1, 'Paul', %1, NULL), (2, 'Marie', %2, NULL), (3, 'Luc', %3, NULL), (4, 'Rendu', %4, %5)")
+                           .arg(day(21, 6, 2013, 23)) // exactly 30 days: not late yet
+                           .arg(day(20, 6, 2013, 1))  // 31 days: one day late
+                           .arg(day(1, 1, 2013))
+                           .arg(day(1, 1, 2012))
+                           .arg(day(1, 2, 2012)));
+    const std::vector<OverdueLoan> late = overdue_loans(today, 30);
+    ASSERT_EQ(late.size(), 2u);
+    EXPECT_EQ(late[0].borrower, QStringLiteral("Luc"));
+    EXPECT_EQ(late[0].title, QStringLiteral("La Reine Margot"));
+    EXPECT_EQ(late[0].days_late, 171);
+    EXPECT_EQ(late[1].borrower, QStringLiteral("Marie"));
+    EXPECT_EQ(late[1].days_late, 1);
+    EXPECT_EQ(overdue_loans(today, 201).size(), 0u);
+    EXPECT_EQ(overdue_loans(today, 200).size(), 1u);
+}
+
+TEST_F(SearchAndCounts, duplicates_by_isbn_13_or_by_folded_title_and_author)
+{
+    const QString base = open_sample_base();
+    exec_on_file(base, QStringLiteral("UPDATE livres SET isbn = '2-07-036002-4' WHERE id = 4"));
+    exec_on_file(base, QStringLiteral("INSERT INTO livres (id, titre, auteur, isbn, souscategorie, classement) VALUES "
+                                      "(6, 'Autre titre', 4, '9782070360024', 1110, 2), "
+                                      "(7, 'LES MISERABLES !', 1, '', 1010, 9), (8, 'Les Misérables', 2, '', 1010, 10)"));
+    const std::vector<DuplicateGroup> groups = duplicate_groups();
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].reason, QStringLiteral("ISBN 9782070360024"));
+    EXPECT_EQ(groups[0].book_ids, (std::vector<qint64>{6, 4}));
+    EXPECT_EQ(groups[1].reason, QStringLiteral("même titre et même auteur"));
+    EXPECT_EQ(groups[1].book_ids, (std::vector<qint64>{7, 1}));
+    EXPECT_EQ(groups[1].descriptions.at(1), QStringLiteral("Les Misérables — Hugo Victor (1010-0007)"));
+}
+
+} // namespace
