@@ -160,6 +160,17 @@ void jump_to_record(const RecordList& target, const RecordList& source, int tab_
     clear_selection(source);
 }
 
+void open_book_card(qint64 id)
+{
+    // A book the title filter hides: the filter goes, so the selection and the card agree.
+    if (tab.book_list.model->last_row_of(id) < 0)
+        tab.title_filter->clear();
+    select_id(tab.book_list, id);
+    show_book_card(id);
+    main_window().tab_panel->setCurrentIndex(books_tab_index);
+    apply_bottom_bar_rule();
+}
+
 void apply_bottom_bar_rule()
 {
     MainWindow& w = main_window();

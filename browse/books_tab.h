@@ -51,5 +51,8 @@ void filter_books_by_title(const QString& text);
 void show_book_card(qint64 book_id);
 // Opens the record selected in `source` in its own tab, selected in `target`.
 void jump_to_record(const RecordList& target, const RecordList& source, int tab_index);
+// Shows a book's card on the "Livres" tab, selected in the list (the title filter is emptied
+// when it hides the book).
+void open_book_card(qint64 id);
 // Modify, delete and lend are enabled exactly when "Livres" is current and a book is selected.
 void apply_bottom_bar_rule();

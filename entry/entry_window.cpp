@@ -1,3 +1,4 @@
+#include "catalogue/isbn.h"
 #include "entry/entry_window.h"
 
 #include "ui/fonts_and_colours.h"
@@ -312,6 +313,7 @@ QWidget* build_entry_window(int x, int y, int width, int height)
     entry.type = field(w, 540, 70, 130, 20, books, true);
     entry.isbn_caption = caption(w, QStringLiteral("ISBN:"), 270, 100, 50, 20, books);
     entry.isbn = field(w, 270, 120, 100, 20, books, true);
+    QObject::connect(entry.isbn, &QLineEdit::textChanged, entry.isbn, [] { mark_isbn_check_digit(); });
     entry.resume_caption = caption(w, QStringLiteral("Résumé:"), 30, 140, 110, 20, books);
     entry.resume_frame = frame(w, 30, 160, 210, 130);
     entry.resume = area(w, 40, 170, 190, 110, books);
@@ -360,6 +362,22 @@ QWidget* build_entry_window(int x, int y, int width, int height)
     QObject::connect(entry.cancel_button, &QPushButton::clicked, entry.cancel_button, cancel_entry);
     w->hide();
     return w;
+}
+
+void mark_isbn_check_digit()
+{
+    QLineEdit* isbn = entry.isbn;
+    const IsbnCheck check = check_isbn(isbn->text());
+    const bool wrong = check.checked && !check.valid;
+    const bool marked = isbn->property("isbn_colour").isValid();
+    if (wrong && !marked) {
+        isbn->setProperty("isbn_colour", isbn->palette().color(QPalette::Text));
+        set_text_colour(isbn, isbn_warning_colour);
+    } else if (!wrong && marked) {
+        set_text_colour(isbn, isbn->property("isbn_colour").value<QColor>());
+        isbn->setProperty("isbn_colour", QVariant());
+    }
+    isbn->setToolTip(wrong ? QStringLiteral("Clé de contrôle attendue : %1").arg(check.expected) : QString());
 }
 
 void release_entry_window()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+
 #include "ui/record_list.h"
 
 #include <QByteArray>
@@ -124,6 +126,10 @@ struct EntryWindow {
 EntryWindow& entry_window();
 QWidget* build_entry_window(int x, int y, int width, int height);
 void release_entry_window();
+// An ISBN whose check digit is wrong shows in orange, the expected digit in its tooltip; it is
+// only a warning: the save goes on and the error report does not mention it.
+void mark_isbn_check_digit();
+inline const QColor isbn_warning_colour(255, 140, 0);
 
 // The main window's new and modify buttons.
 void open_new_entry();

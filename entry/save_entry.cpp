@@ -128,6 +128,9 @@ void show_validation(const EntryValidation& v)
         if (!verdict.valid && verdict.with_marker)
             set_text(control, entry_error_marker);
     }
+    // The colouring above is the report's; the ISBN's own warning comes back over it.
+    entry_window().isbn->setProperty("isbn_colour", QVariant());
+    mark_isbn_check_digit();
     if (v.co_author_present)
         return;
     const AuthorPage& c = entry_window().co_author;

@@ -1,10 +1,15 @@
 #include "tools/tools_tab.h"
 
 #include "tools/backups_group.h"
+#include "tools/duplicates_group.h"
 #include "tools/exchanges.h"
+#include "tools/overdue_group.h"
+#include "tools/search_group.h"
+#include "tools/statistics_group.h"
 #include "ui/main_frame.h"
 
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -38,6 +43,13 @@ void build_tools_tab(QWidget* page)
 
     build_exchanges_group(add_tools_group(QStringLiteral("Échanges")));
     build_backups_group(add_tools_group(QStringLiteral("Sauvegardes"), list_current_backups));
+    build_search_group(add_tools_group(QStringLiteral("Recherche"), [] {
+        run_search();
+        search_group().query->setFocus();
+    }));
+    build_statistics_group(add_tools_group(QStringLiteral("Statistiques"), show_statistics));
+    build_overdue_group(add_tools_group(QStringLiteral("Prêts en retard"), show_overdue_loans));
+    build_duplicates_group(add_tools_group(QStringLiteral("Doublons"), show_duplicates));
     tab.sections->setCurrentRow(0);
 
     QObject::connect(tab.sections, &QListWidget::currentRowChanged, tab.groups, [](int row) {

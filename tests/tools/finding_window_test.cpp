@@ -1,0 +1,180 @@
+// The search, statistics, overdue-loan and duplicate groups of the tools tab, and the ISBN
+// check digit in the entry window, driven as a user would.
+#include "browse/books_tab.h"
+#include "entry/entry_window.h"
+#include "platform/print_service.h"
+#include "tests/support/app_fixture.h"
+#include "tools/charts.h"
+#include "tools/duplicates_group.h"
+#include "tools/overdue_group.h"
+#include "tools/search_group.h"
+#include "tools/statistics_group.h"
+#include "tools/tools_tab.h"
+#include "ui/main_frame.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+qint64 day(int d, int m, int y) { return QDateTime(QDate(y, m, d), QTime(12, 0), Qt::UTC).toSecsSinceEpoch(); }
+
+class FindingWindow : public SampleAppTest {
+protected:
+    void SetUp() override
+    {
+        QSettings(QStringLiteral("Folian Tome"), QStringLiteral("Folian Tome")).remove(QStringLiteral("prets"));
+        SampleAppTest::SetUp();
+        main_window().tab_panel->setCurrentIndex(tools_tab_index);
+    }
+    void TearDown() override
+    {
+        SampleAppTest::TearDown();
+        QSettings(QStringLiteral("Folian Tome"), QStringLiteral("Folian Tome")).remove(QStringLiteral("prets"));
+    }
+};
+
+TEST_F(FindingWindow, results_follow_each_keystroke_and_return_opens_the_card)
+{
+    show_tools_group(QStringLiteral("Recherche"));
+    SearchGroup& s = search_group();
+    QTest::keyClicks(s.query, QStringLiteral("dum"));
+    EXPECT_EQ(s.count->text(), QStringLiteral("2 livres trouvés"));
+    QTest::keyClicks(s.query, QStringLiteral(" zola"));
+    EXPECT_EQ(s.count->text(), QStringLiteral("Aucun livre trouvé"));
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(s.query, Qt::Key_Backspace);
+    QTest::keyClicks(s.query, QStringLiteral(" MARGOT"));
+    ASSERT_EQ(s.count->text(), QStringLiteral("1 livre trouvé"));
+    EXPECT_EQ(s.model->index(0, 0).data().toString(), QStringLiteral("La Reine Margot"));
+    EXPECT_EQ(s.model->index(0, 1).data().toString(), QStringLiteral("Dumas Alexandre"));
+    EXPECT_EQ(s.model->index(0, 2).data().toString(), QStringLiteral("1011-0100"));
+
+    // The title filter of "Livres" hides the book: the card and the selection still agree.
+    books_tab().title_filter->setText(QStringLiteral("Les"));
+    main_window().tab_panel->setCurrentIndex(tools_tab_index);
+    QTest::keyClick(s.query, Qt::Key_Return);
+    EXPECT_EQ(main_window().tab_panel->currentIndex(), books_tab_index);
+    EXPECT_EQ(books_tab().title->text(), QStringLiteral("La Reine Margot"));
+    EXPECT_EQ(selected_id(books_tab().book_list), 3);
+    EXPECT_TRUE(main_window().delete_button->isEnabled());
+
+    // A book saved meanwhile is found at the next keystroke.
+    exec_on_file(base, QStringLiteral("INSERT INTO livres (id, titre, categorie, souscategorie) VALUES (9, 'Margot la ravaudeuse', 10, 1010)"));
+    main_window().tab_panel->setCurrentIndex(tools_tab_index);
+    QTest::keyClick(s.query, Qt::Key_Backspace);
+    EXPECT_EQ(s.count->text(), QStringLiteral("1 livre trouvé")); // "dum MARGO" still wants Dumas
+    s.query->setText(QStringLiteral("margot"));
+    EXPECT_EQ(s.count->text(), QStringLiteral("2 livres trouvés"));
+}
+
+TEST_F(FindingWindow, statistics_show_the_counts_and_save_a_picture)
+{
+    show_tools_group(QStringLiteral("Statistiques"));
+    StatisticsGroup& g = statistics_group();
+    EXPECT_EQ(g.missing->text(), QStringLiteral("5 livres. Sans couverture : 5    sans ISBN : 4    sans rangement : 0"));
+    ASSERT_EQ(g.per_category->counts().size(), 2u);
+    EXPECT_EQ(g.per_category->counts()[0].label, QStringLiteral("ROMANS"));
+    EXPECT_EQ(g.per_category->counts()[0].count, 4);
+    EXPECT_EQ(g.loans_per_month->counts().size(), 24u);
+    dialogs.answer_save_file(path(QStringLiteral("stats.png")));
+    QTest::mouseClick(g.save_png, Qt::LeftButton);
+    EXPECT_EQ(dialogs.informs().last().text,
+              QStringLiteral("Les statistiques ont été enregistrées dans %1.").arg(path(QStringLiteral("stats.png"))));
+    QImage picture(path(QStringLiteral("stats.png")));
+    EXPECT_GT(picture.width(), 300);
+}
+
+TEST_F(FindingWindow, overdue_loans_use_the_user_s_loan_length_and_print_a_reminder)
+{
+    exec_on_file(base, QStringLiteral("INSERT INTO pret (pretidlivre, pretnom, pretdateA) VALUES (1, 'Paul <b>', %1), (2, 'Marie', %2)")
+                           .arg(day(1, 6, 2013))
+                           .arg(day(10, 7, 2013)));
+    show_tools_group(QStringLiteral("Prêts en retard"));
+    OverdueGroup& g = overdue_group();
+    EXPECT_EQ(g.loan_days->value(), 30);
+    EXPECT_EQ(g.count->text(), QStringLiteral("1 prêt en retard"));
+    EXPECT_EQ(g.loans->item(0, 0)->text(), QStringLiteral("Paul <b>"));
+    EXPECT_EQ(g.loans->item(0, 2)->text(), QStringLiteral("01/06/2013"));
+    EXPECT_EQ(g.loans->item(0, 3)->text(), QStringLiteral("20"));
+    g.loan_days->setValue(5);
+    EXPECT_EQ(g.count->text(), QStringLiteral("2 prêts en retard"));
+    EXPECT_EQ(QSettings(QStringLiteral("Folian Tome"), QStringLiteral("Folian Tome")).value(QStringLiteral("prets/duree_en_jours")).toInt(), 5);
+    EXPECT_TRUE(g.loans->item(0, 0)->data(Qt::UserRole).toLongLong() == 1);
+
+    // The sheet escapes what people typed: a name is printed as written.
+    const QString html = reminder_sheet_html(g.shown, 5);
+    EXPECT_TRUE(html.contains(QStringLiteral("<td>Les Misérables</td><td>Paul &lt;b&gt;</td><td>01/06/2013</td>")));
+
+    const QString pdf = path(QStringLiteral("rappel.pdf"));
+    set_print_backend([&](QWebEngineView* view, const PrintJob& job) { return print_view_to_pdf(view, pdf, job); });
+    QTest::mouseClick(g.print, Qt::LeftButton);
+    set_print_backend({});
+    ASSERT_TRUE(QFile::exists(pdf));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished());
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(QStringLiteral("Prêts en retard")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("Paul <b>")));
+
+    g.loans->setCurrentCell(1, 1);
+    emit g.loans->cellDoubleClicked(1, 1);
+    EXPECT_EQ(main_window().tab_panel->currentIndex(), books_tab_index);
+    EXPECT_EQ(books_tab().title->text(), QStringLiteral("Les Trois Mousquetaires"));
+}
+
+TEST_F(FindingWindow, duplicates_are_grouped_with_a_jump_to_each_card)
+{
+    exec_on_file(base, QStringLiteral("INSERT INTO livres (id, titre, auteur, categorie, souscategorie, classement) VALUES "
+                                      "(6, 'L''ASSOMMOIR', 4, 11, 1110, 1001)"));
+    show_tools_group(QStringLiteral("Doublons"));
+    DuplicatesGroup& g = duplicates_group();
+    EXPECT_EQ(g.count->text(), QStringLiteral("1 groupes de doublons probables."));
+    ASSERT_EQ(g.groups->topLevelItemCount(), 1);
+    QTreeWidgetItem* top = g.groups->topLevelItem(0);
+    EXPECT_EQ(top->text(0), QStringLiteral("2 livres : même titre et même auteur"));
+    ASSERT_EQ(top->childCount(), 2);
+    EXPECT_EQ(top->child(0)->text(0), QStringLiteral("L'ASSOMMOIR — Zola Émile (1110-1001)"));
+    emit g.groups->itemActivated(top->child(0), 0);
+    EXPECT_EQ(books_tab().title->text(), QStringLiteral("L'ASSOMMOIR"));
+}
+
+TEST_F(FindingWindow, a_wrong_isbn_check_digit_turns_orange_without_blocking)
+{
+    open_new_entry();
+    QLineEdit* isbn = entry_window().isbn;
+    const QColor normal = isbn->palette().color(QPalette::Text);
+    struct Case {
+        const char* typed;
+        bool orange;
+        const char* tip;
+    };
+    const Case cases[] = {
+        {"978-2-07-036002-5", true, "Clé de contrôle attendue : 4"},
+        {"978-2-07-036002-4", false, ""},
+        {"2-07-036002-0", true, "Clé de contrôle attendue : 4"},
+        {"080442957X", false, ""},
+        {"12345", false, ""},
+    };
+    for (const Case& c : cases) {
+        isbn->clear();
+        QTest::keyClicks(isbn, QString::fromLatin1(c.typed));
+        EXPECT_EQ(isbn->palette().color(QPalette::Text), c.orange ? isbn_warning_colour : normal) << c.typed;
+        EXPECT_EQ(isbn->toolTip(), QString::fromUtf8(c.tip)) << c.typed;
+    }
+    cancel_entry();
+}
+
+} // namespace

@@ -1,0 +1,58 @@
+#include "tools/duplicates_group.h"
+
+#include "browse/books_tab.h"
+#include "catalogue/statistics.h"
+#include "ui/busy.h"
+
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+DuplicatesGroup group;
+}
+
+DuplicatesGroup& duplicates_group() { return group; }
+
+void build_duplicates_group(QGroupBox* box)
+{
+    group = DuplicatesGroup{};
+    auto* layout = new QVBoxLayout(box);
+    auto* explanation = new QLabel(QStringLiteral(
+        "Livres probablement identiques : même ISBN (sous sa forme à 13 chiffres), ou même titre et même auteur aux majuscules, "
+        "accents et ponctuation près. Double-clic sur un livre : sa fiche."));
+    explanation->setWordWrap(true);
+    layout->addWidget(explanation);
+    group.count = new QLabel;
+    layout->addWidget(group.count);
+    group.groups = new QTreeWidget;
+    group.groups->setHeaderHidden(true);
+    group.groups->setAccessibleName(QStringLiteral("Doublons"));
+    layout->addWidget(group.groups, 1);
+    QObject::connect(group.groups, &QTreeWidget::itemActivated, group.groups, [](QTreeWidgetItem* item) {
+        if (item->parent())
+            open_book_card(item->data(0, Qt::UserRole).toLongLong());
+    });
+}
+
+void show_duplicates()
+{
+    std::vector<DuplicateGroup> found;
+    {
+        LongWork work(QStringLiteral("Recherche des doublons…"), 0, false);
+        found = duplicate_groups();
+    }
+    group.groups->clear();
+    for (const DuplicateGroup& d : found) {
+        auto* top = new QTreeWidgetItem(group.groups, {QStringLiteral("%1 livres : %2").arg(d.book_ids.size()).arg(d.reason)});
+        for (size_t i = 0; i < d.book_ids.size(); ++i) {
+            auto* book = new QTreeWidgetItem(top, {d.descriptions.at(qsizetype(i))});
+            book->setData(0, Qt::UserRole, d.book_ids[i]);
+        }
+    }
+    group.groups->expandAll();
+    group.count->setText(found.empty() ? QStringLiteral("Aucun doublon probable.")
+                                       : QStringLiteral("%1 groupes de doublons probables.").arg(found.size()));
+}

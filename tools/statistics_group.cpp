@@ -1,0 +1,98 @@
+#include "tools/statistics_group.h"
+
+#include "catalogue/base.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "tools/charts.h"
+#include "ui/busy.h"
+#include "ui/fonts_and_colours.h"
+
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+StatisticsGroup group;
+}
+
+StatisticsGroup& statistics_group() { return group; }
+
+void build_statistics_group(QGroupBox* box)
+{
+    group = StatisticsGroup{};
+    auto* layout = new QVBoxLayout(box);
+    auto* top = new QHBoxLayout;
+    group.missing = new QLabel;
+    group.missing->setWordWrap(true);
+    set_text_colour(group.missing, colours::warning);
+    group.save_png = new QPushButton(QStringLiteral("Enregistrer en PNG…"));
+    top->addWidget(group.missing, 1);
+    top->addWidget(group.save_png);
+    layout->addLayout(top);
+    group.scroll = new QScrollArea;
+    group.scroll->setWidgetResizable(true);
+    group.sheet = new QWidget;
+    auto* grid = new QGridLayout(group.sheet);
+    group.per_category = new CountChart(QStringLiteral("Livres par catégorie"), CountChart::bars, colours::categories);
+    group.per_decade = new CountChart(QStringLiteral("Livres par décennie de parution"), CountChart::columns, colours::books);
+    group.per_language = new CountChart(QStringLiteral("Livres par langue"), CountChart::bars, colours::books);
+    group.per_type = new CountChart(QStringLiteral("Livres par type"), CountChart::bars, colours::books);
+    group.loans_per_month = new CountChart(QStringLiteral("Prêts par mois (24 derniers mois)"), CountChart::line, colours::warning);
+    group.top_authors = new CountChart(QStringLiteral("Les 10 auteurs les plus présents"), CountChart::bars, colours::authors);
+    group.top_publishers = new CountChart(QStringLiteral("Les 10 éditeurs les plus présents"), CountChart::bars, colours::publishers);
+    group.top_borrowers = new CountChart(QStringLiteral("Les 10 plus grands emprunteurs"), CountChart::bars, colours::warning);
+    group.per_sub_category = new CountChart(QStringLiteral("Livres par sous-catégorie"), CountChart::bars, colours::categories);
+    grid->addWidget(group.per_category, 0, 0);
+    grid->addWidget(group.per_decade, 0, 1);
+    grid->addWidget(group.per_language, 1, 0);
+    grid->addWidget(group.per_type, 1, 1);
+    grid->addWidget(group.loans_per_month, 2, 0, 1, 2);
+    grid->addWidget(group.top_authors, 3, 0);
+    grid->addWidget(group.top_publishers, 3, 1);
+    grid->addWidget(group.top_borrowers, 4, 0);
+    grid->addWidget(group.per_sub_category, 5, 0, 1, 2);
+    group.scroll->setWidget(group.sheet);
+    layout->addWidget(group.scroll, 1);
+    QObject::connect(group.save_png, &QPushButton::clicked, group.save_png, save_statistics_picture);
+}
+
+void show_statistics()
+{
+    LibraryStatistics s;
+    {
+        LongWork work(QStringLiteral("Calcul des statistiques…"), 0, false);
+        s = read_statistics(clock_now().date());
+    }
+    group.missing->setText(QStringLiteral("%1 livres. Sans couverture : %2    sans ISBN : %3    sans rangement : %4")
+                               .arg(s.books)
+                               .arg(s.without_cover)
+                               .arg(s.without_isbn)
+                               .arg(s.without_place));
+    group.per_category->set_counts(std::move(s.per_category));
+    group.per_sub_category->set_counts(std::move(s.per_sub_category));
+    group.per_decade->set_counts(std::move(s.per_decade));
+    group.per_language->set_counts(std::move(s.per_language));
+    group.per_type->set_counts(std::move(s.per_type));
+    group.loans_per_month->set_counts(std::move(s.loans_per_month));
+    group.top_authors->set_counts(std::move(s.top_authors));
+    group.top_publishers->set_counts(std::move(s.top_publishers));
+    group.top_borrowers->set_counts(std::move(s.top_borrowers));
+}
+
+void save_statistics_picture()
+{
+    const QString path = ask_save_file(QStringLiteral("Enregistrer les statistiques"),
+                                       QDir::home().filePath(current_base().name + QStringLiteral(" statistiques.png")),
+                                       QStringLiteral("Images PNG|*.png"));
+    if (path.isEmpty())
+        return;
+    const bool saved = group.sheet->grab().save(path, "PNG");
+    inform(QStringLiteral("Folian Tome:Statistiques"),
+           saved ? QStringLiteral("Les statistiques ont été enregistrées dans %1.").arg(QDir::toNativeSeparators(path))
+                 : QStringLiteral("L'image n'a pas pu être enregistrée dans %1.").arg(QDir::toNativeSeparators(path)));
+}

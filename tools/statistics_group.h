@@ -1,0 +1,31 @@
+#pragma once
+
+class CountChart;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QWidget;
+
+// The "Statistiques" group of the tools tab: the library in pictures.
+struct StatisticsGroup {
+    QScrollArea* scroll = nullptr;
+    QWidget* sheet = nullptr; // every chart, what the PNG holds
+    QLabel* missing = nullptr; // books without a cover, an ISBN, a storage place
+    CountChart* per_category = nullptr;
+    CountChart* per_sub_category = nullptr;
+    CountChart* per_decade = nullptr;
+    CountChart* per_language = nullptr;
+    CountChart* per_type = nullptr;
+    CountChart* loans_per_month = nullptr;
+    CountChart* top_authors = nullptr;
+    CountChart* top_publishers = nullptr;
+    CountChart* top_borrowers = nullptr;
+    QPushButton* save_png = nullptr;
+};
+
+StatisticsGroup& statistics_group();
+void build_statistics_group(QGroupBox* group);
+// Reads the figures again and draws them.
+void show_statistics();
+void save_statistics_picture();
