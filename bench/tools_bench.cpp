@@ -4,6 +4,8 @@
 #include "catalogue/base.h"
 #include "catalogue/export_books.h"
 #include "catalogue/import_books.h"
+#include "catalogue/search_index.h"
+#include "catalogue/statistics.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +15,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -248,6 +251,61 @@ void backup_floor_bench(benchmark::State& state)
     }
 }
 BENCHMARK(backup_floor_bench)->Args({20000, 102400})->Args({100000, 102400})->ArgNames({"books", "cover"})->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The search index read from the base, as the first search after a change does.
+void search_index_bench(benchmark::State& state)
+{
+    open_current_base(generated_base(bench_folder(), int(state.range(0)), int(state.range(1))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(read_search_index().ids.size());
+    close_current_base();
+}
+BENCHMARK(search_index_bench)->Args({100000, 102400})->ArgNames({"books", "cover"})->Unit(benchmark::kMillisecond);
+
+// A keystroke over 100,000 books, the index already read: three words that every book holds
+// (the worst case: every book is a result), or one word of a résumé.
+void search_keystroke_bench(benchmark::State& state)
+{
+    open_current_base(generated_base(bench_folder(), int(state.range(0)), int(state.range(1))));
+    const SearchIndex index = read_search_index();
+    const QString query = state.range(2) == 0 ? QStringLiteral("Étagère 1 roman") : QStringLiteral("lumière");
+    for (auto _ : state)
+        state.counters["found"] = double(search_books(index, query).size());
+    state.counters["bytes"] = double(index.texts.size());
+    close_current_base();
+}
+BENCHMARK(search_keystroke_bench)->Args({100000, 102400, 0})->Args({100000, 102400, 1})->ArgNames({"books", "cover", "query"})->Unit(benchmark::kMillisecond);
+
+// Floor: the bare scan of the same folded texts for the same words.
+void search_keystroke_floor_bench(benchmark::State& state)
+{
+    open_current_base(generated_base(bench_folder(), int(state.range(0)), int(state.range(1))));
+    const SearchIndex index = read_search_index();
+    const std::vector<std::string> words = state.range(2) == 0 ? std::vector<std::string>{"etagere", "1", "roman"}
+                                                               : std::vector<std::string>{"lumiere"};
+    for (auto _ : state) {
+        int found = 0;
+        for (size_t row = 0; row + 1 < index.starts.size(); ++row) {
+            const std::string_view text(index.texts.constData() + index.starts[row], size_t(index.starts[row + 1] - index.starts[row]));
+            bool all = true;
+            for (const std::string& word : words)
+                all = all && text.find(word) != text.npos;
+            found += all;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    close_current_base();
+}
+BENCHMARK(search_keystroke_floor_bench)->Args({100000, 102400, 0})->Args({100000, 102400, 1})->ArgNames({"books", "cover", "query"})->Unit(benchmark::kMillisecond);
+
+void statistics_bench(benchmark::State& state)
+{
+    open_current_base(generated_base(bench_folder(), int(state.range(0)), int(state.range(1))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(read_statistics(QDate(2013, 7, 21)).books);
+    close_current_base();
+}
+BENCHMARK(statistics_bench)->Args({100000, 102400})->ArgNames({"books", "cover"})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -124,6 +124,14 @@ if os.path.exists(tools_file):
             books = name.split("books:")[1].split("/")[0]
             label = f"backup of {int(books):,} books with covers".replace(",", " ")
             floor_label, goal = "plain file copy, synced", "<= 1.3"
+        elif name.startswith("search_keystroke_bench/"):
+            floor = tools.get(name.replace("search_keystroke_bench", "search_keystroke_floor_bench"))
+            label = ("search keystroke, 3 words every book holds" if name.endswith("query:0") else "search keystroke, 1 word of a résumé") + ", 100 000 books with covers"
+            floor_label, goal = "bare scan of the folded texts", "<= 1.5, < 30 ms"
+        elif name.startswith("search_index_bench/"):
+            floor, label, floor_label, goal = None, "search index read (first search after a change)", "", "not at start-up"
+        elif name.startswith("statistics_bench/"):
+            floor, label, floor_label, goal = None, "statistics of 100 000 books with covers", "", "< 500 ms"
         else:
             continue
         ratio = f"{b['real_time'] / floor['real_time']:.2f}" if floor else ""

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -9,7 +10,8 @@
 
 struct SearchIndex {
     std::vector<qint64> ids;  // by title
-    QStringList texts;        // folded, every field of the book, one text per book
+    QByteArray texts;         // every book's fields, folded, in UTF-8, one after the other
+    std::vector<int> starts;  // where each book's text starts in `texts`, and its end last
     QStringList titles;
     QStringList authors;      // "Nom Prénom"
     QStringList references;   // "1010-0001"
