@@ -9,12 +9,19 @@
 #include "entry/entry_window.h"
 #include "info/info_windows.h"
 #include "loans/loan_dialog.h"
+#include "tools/exchanges.h"
+#include "tools/search_group.h"
+#include "catalogue/loans.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
 #include "tools/tools_tab.h"
+#include "catalogue/backups.h"
 #include "platform/screen.h"
 #include "catalogue/base.h"
 #include "catalogue/sample_catalogue.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -95,14 +102,50 @@ int main(int argc, char* argv[])
     saved = loan_dialog().window->grab().save(output + QStringLiteral("loan-dialog.png")) && saved;
     loan_dialog().cancel->click();
 
-    // Each group of the tools tab.
+    // Each group of the tools tab, in use: a backup made, a loan long overdue, a search typed.
+    make_backup(base);
+    create_loan(2, QStringLiteral("Camille Martin"), date_number_now() - 45 * 86400, date_number_now());
     main_window().tab_panel->setCurrentIndex(tools_tab_index);
+    const char* groups[] = {"exchanges", "backups", "search", "statistics", "overdue", "duplicates"};
     for (int row = 0; row < tools_tab().sections->count(); ++row) {
         tools_tab().sections->setCurrentRow(row);
+        if (row == 2)
+            search_group().query->setText(QStringLiteral("gallimard"));
         settle();
-        const QString name = QStringLiteral("tools-%1.png").arg(row + 1);
+        const QString name = QStringLiteral("tools-%1.png").arg(QString::fromLatin1(groups[row]));
         saved = window->grab().save(output + name) && saved;
     }
+
+    // The preview of an import, on a small Goodreads export.
+    QFile export_file(work.filePath(QStringLiteral("goodreads_library_export.csv")));
+    export_file.open(QIODevice::WriteOnly);
+    export_file.write("Book Id,Title,Author,Author l-f,Additional Authors,ISBN,ISBN13,My Rating,Average Rating,Publisher,"
+                      "Binding,Number of Pages,Year Published,Original Publication Year,Date Read,Date Added,Bookshelves,"
+                      "Bookshelves with positions,Exclusive Shelf,My Review,Spoiler,Private Notes,Read Count,Owned Copies\n"
+                      "1,\"Dune (Dune, #1)\",Frank Herbert,\"Herbert, Frank\",,\"=\"\"0441172717\"\"\",\"=\"\"9780441172719\"\"\","
+                      "5,4.25,Ace Books,Paperback,535,1990,1965,,2019/12/01,,,read,,,,1,0\n"
+                      "2,L'\xC3\x89tranger,Albert Camus,\"Camus, Albert\",,=\"\",=\"\",4,4.0,Gallimard,Poche,186,1972,1942,,"
+                      "2020/01/05,,,read,,,,1,1\n"
+                      "3,Les Mis\xC3\xA9rables,Victor Hugo,\"Hugo, Victor\",,=\"\",=\"\",5,4.2,Gallimard,Poche,1900,1995,1862,,"
+                      "2020/01/05,,,read,,,,1,1\n"
+                      "4,,Personne,,,,,,,,,,,,,,,,read,,,,,\n");
+    export_file.close();
+    struct AnswerFile final : DialogBackend {
+        QString file;
+        void inform(const QString&, const QString&) override {}
+        bool ask_yes_no(const QString&, const QString&) override { return false; }
+        QString ask_text(const QString&, const QString&, const QString&) override { return {}; }
+        QString ask_open_file(const QString&, const QString&, const QString&) override { return file; }
+        QString ask_save_file(const QString&, const QString&, const QString&) override { return {}; }
+        QString ask_folder(const QString&, const QString&) override { return {}; }
+    } answers;
+    answers.file = export_file.fileName();
+    set_dialog_backend(&answers);
+    start_import();
+    settle();
+    saved = import_dialog().dialog->grab().save(output + QStringLiteral("import-preview.png")) && saved;
+    import_dialog().dialog->reject();
+    set_dialog_backend(nullptr);
     main_window().tab_panel->setCurrentIndex(books_tab_index);
 
     open_about_window();

@@ -83,7 +83,9 @@ void show_preview()
         d.problems->addItem(QStringLiteral("Ligne %1 refusée : %2").arg(refusal.line).arg(refusal.reason));
     for (const ImportBook& b : p.duplicates)
         d.problems->addItem(QStringLiteral("Ligne %1 déjà dans la base : %2").arg(b.line).arg(b.titre));
-    d.with_duplicates->setText(QStringLiteral("Importer aussi les %1 livres déjà dans la base").arg(p.duplicates.size()));
+    d.with_duplicates->setText(p.duplicates.size() == 1
+                                   ? QStringLiteral("Importer aussi le livre déjà dans la base")
+                                   : QStringLiteral("Importer aussi les %1 livres déjà dans la base").arg(p.duplicates.size()));
     d.with_duplicates->setEnabled(!p.duplicates.empty());
     const int shown = int(std::min<size_t>(p.books.size(), 20));
     d.first_rows->setRowCount(shown);
@@ -209,6 +211,8 @@ ImportDialog build_import_dialog()
                                              QStringLiteral("Co-auteur"), QStringLiteral("Éditeur"), QStringLiteral("Année"),
                                              QStringLiteral("ISBN"), QStringLiteral("Prêté à")});
     d.first_rows->verticalHeader()->hide();
+    d.first_rows->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    d.first_rows->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     d.first_rows->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(d.first_rows, 2);
     auto* buttons = new QHBoxLayout;
