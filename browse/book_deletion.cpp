@@ -16,7 +16,7 @@ namespace {
 void offer_author_deletion(qint64 author_id)
 {
     const std::optional<QString> name = author_without_books(author_id);
-    if (name && ask_yes_no(QStringLiteral("folian tome:Demande"), QStringLiteral("il n'y a plus de livre écrit par ") + *name
+    if (name && ask_before_deleting(QStringLiteral("folian tome:Demande"), QStringLiteral("il n'y a plus de livre écrit par ") + *name
                                                                       + QStringLiteral(", voulez-vous supprimer cet auteur ?")))
         delete_author(author_id);
 }
@@ -24,7 +24,7 @@ void offer_author_deletion(qint64 author_id)
 void offer_publisher_deletion(qint64 publisher_id)
 {
     const std::optional<QString> name = publisher_without_books(publisher_id);
-    if (name && ask_yes_no(QStringLiteral("folian tome: Demande"), QStringLiteral("il n'y a plus de livre édité par ") + *name
+    if (name && ask_before_deleting(QStringLiteral("folian tome: Demande"), QStringLiteral("il n'y a plus de livre édité par ") + *name
                                                                        + QStringLiteral(", voulez vous supprimer cet éditeur ?")))
         delete_publisher(publisher_id);
 }
@@ -34,7 +34,7 @@ void offer_publisher_deletion(qint64 publisher_id)
 void delete_book(qint64 book_id)
 {
     const BookToDelete book = book_to_delete(book_id);
-    if (!ask_yes_no(QStringLiteral("Folian tome:Demande"), QStringLiteral("Etes-vous certain de vouloir supprimer le livre: '")
+    if (!ask_before_deleting(QStringLiteral("Folian tome:Demande"), QStringLiteral("Etes-vous certain de vouloir supprimer le livre: '")
                                                                + book.title
                                                                + QStringLiteral("' ? Cette action est définitive !")))
         return;

@@ -4,15 +4,6 @@
 
 namespace {
 
-QString change_case(const QString& text, char from, char to)
-{
-    QString result = text;
-    for (QChar& c : result)
-        if (c.unicode() >= from && c.unicode() <= from + 25)
-            c = QChar(c.unicode() - from + to);
-    return result;
-}
-
 qint64 count_of(const QString& statement, const QVariantList& values = {})
 {
     return single_value(statement, values).toLongLong();
@@ -89,5 +80,5 @@ CategoryOutcome delete_sub_category(qint64 idsc)
     return CategoryOutcome::done;
 }
 
-QString upper_case_a_to_z(const QString& text) { return change_case(text, 'a', 'A'); }
-QString lower_case_a_to_z(const QString& text) { return change_case(text, 'A', 'a'); }
+QString category_case(const QString& text) { return text.toUpper(); }
+QString sub_category_case(const QString& text) { return text.toLower(); }

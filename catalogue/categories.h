@@ -26,6 +26,7 @@ CategoryOutcome rename_sub_category(const QString& new_name, qint64 idsc);
 // Refused for the last sub-category of its category and while books are filed in it.
 CategoryOutcome delete_sub_category(qint64 idsc);
 
-// Category names are stored in capitals, sub-category names in small letters (a to z only).
-QString upper_case_a_to_z(const QString& text);
-QString lower_case_a_to_z(const QString& text);
+// Category names are stored in capitals, sub-category names in small letters, accented letters
+// included ("policiers étrangers" -> "POLICIERS ÉTRANGERS").
+QString category_case(const QString& text);
+QString sub_category_case(const QString& text);

@@ -18,6 +18,9 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -66,6 +69,29 @@ QLabel* caption(QWidget* parent, const QString& text, int x, int y, int w, int h
     return label;
 }
 
+// Letters typed or pasted become capitals as they go in, so the field keeps its undo history;
+// text set by the program is shown as stored.
+struct CapitalsWhileTyping final : QObject {
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* line = static_cast<QLineEdit*>(watched);
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Paste)) {
+            line->insert(QGuiApplication::clipboard()->text().toUpper());
+            return true;
+        }
+        const QString upper = key->text().toUpper();
+        if (upper == key->text())
+            return false;
+        QKeyEvent capital(key->type(), key->key(), key->modifiers(), upper, key->isAutoRepeat(), key->count());
+        QCoreApplication::sendEvent(line, &capital);
+        return true;
+    }
+};
+
 QLineEdit* field(QWidget* parent, int x, int y, int w, int h, const QColor& colour, bool upper_case = false)
 {
     auto* line = new QLineEdit(parent);
@@ -74,8 +100,9 @@ QLineEdit* field(QWidget* parent, int x, int y, int w, int h, const QColor& colo
     line->setMaxLength(std::numeric_limits<int>::max());
     set_text_colour(line, colour);
     set_background_colour(line, colours::light_grey);
-    // Letters typed become capitals; text set by the program is shown as stored.
-    if (upper_case)
+    if (upper_case) {
+        line->installEventFilter(new CapitalsWhileTyping(line));
+        // Other ways in (a menu's paste, a drop) are turned to capitals afterwards.
         QObject::connect(line, &QLineEdit::textEdited, line, [line](const QString& text) {
             const QString upper = text.toUpper();
             if (upper == text)
@@ -84,6 +111,7 @@ QLineEdit* field(QWidget* parent, int x, int y, int w, int h, const QColor& colo
             line->setText(upper);
             line->setCursorPosition(cursor);
         });
+    }
     return line;
 }
 

@@ -168,7 +168,7 @@ void confirm_and_delete_loan(qint64 pretref)
 {
     if (pretref <= 0)
         return;
-    if (!ask_yes_no(QStringLiteral("folian tome:Demande"), QStringLiteral("Etes vous certains de vouloir supprimer cet enregistrement ?")))
+    if (!ask_before_deleting(QStringLiteral("folian tome:Demande"), QStringLiteral("Etes vous certains de vouloir supprimer cet enregistrement ?")))
         return;
     delete_loan(pretref);
     refresh_loans_list();

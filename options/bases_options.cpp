@@ -113,7 +113,7 @@ void on_delete_base()
         inform(info_title, QStringLiteral("La base en cours ne peut pas être supprimée. Choisissez d'abord une autre base."));
         return;
     }
-    if (!ask_yes_no(QStringLiteral("Folian tome:Demande"),
+    if (!ask_before_deleting(QStringLiteral("Folian tome:Demande"),
                     QStringLiteral("êtes vous certain de vouloir supprimer la base nommée ") + text_at(options.bases_list, row)))
         return;
     // The deleted base's last state is kept among the backups.

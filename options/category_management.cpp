@@ -55,8 +55,8 @@ void on_add_category()
                QStringLiteral("Vous n'avez pas asisie de catégorie ou de sous-catégorie, l'opération s'arrête"));
         return;
     }
-    const QString category_name = upper_case_a_to_z(category);
-    const QString sub_category_name = lower_case_a_to_z(sub_category);
+    const QString category_name = category_case(category);
+    const QString sub_category_name = sub_category_case(sub_category);
     const CategoryOutcome outcome = create_category(category_name, sub_category_name);
     if (outcome == CategoryOutcome::limit_reached)
         inform(selection_title, QStringLiteral("vous avez atteint le maximum de catégories dans cette base"));
@@ -80,7 +80,7 @@ void on_rename_category()
         inform(selection_title, QStringLiteral("Aucun nouveau nom n'a été tapé, la modification est impossible"));
         return;
     }
-    const QString new_name = upper_case_a_to_z(name);
+    const QString new_name = category_case(name);
     const qint64 idc = selected_id(frames.category_list);
     report(rename_category(new_name, idc),
            new_name + QStringLiteral(" est le nouveau nom de la categorie dont la référence est ") + QString::number(idc), data_error);
@@ -93,7 +93,7 @@ void on_delete_category()
         return;
     }
     const int row = selected_row(frames.category_list);
-    if (!ask_yes_no(QStringLiteral("Folian tome:Demande"), QStringLiteral("êtes vous certain de vouloir supprimer la categorie nommée ")
+    if (!ask_before_deleting(QStringLiteral("Folian tome:Demande"), QStringLiteral("êtes vous certain de vouloir supprimer la categorie nommée ")
                                                                + text_at(frames.category_list, row)))
         return;
     const CategoryOutcome outcome = delete_category(id_at(frames.category_list, row));
@@ -117,7 +117,7 @@ void on_add_sub_category()
         return;
     }
     const qint64 idc = selected_id(frames.category_list);
-    const QString sub_name = lower_case_a_to_z(name);
+    const QString sub_name = sub_category_case(name);
     const CategoryOutcome outcome = create_sub_category(idc, sub_name);
     if (outcome == CategoryOutcome::limit_reached)
         inform(QStringLiteral("Folian tome:info"), QStringLiteral("Vous avez atteint le maximum de sous-catégorie dans cette catégorie"));
@@ -141,7 +141,7 @@ void on_rename_sub_category()
         inform(selection_title, QStringLiteral("Aucun nouveau nom n'a été tapé, la modification est impossible"));
         return;
     }
-    const QString new_name = lower_case_a_to_z(name);
+    const QString new_name = sub_category_case(name);
     const qint64 idsc = selected_id(frames.sub_category_list);
     report(rename_sub_category(new_name, idsc),
            new_name + QStringLiteral(" est le nouveau nom de la souscategorie dont la référence est ") + QString::number(idsc),
@@ -155,7 +155,7 @@ void on_delete_sub_category()
         return;
     }
     const int row = selected_row(frames.sub_category_list);
-    if (!ask_yes_no(QStringLiteral("Folian tome:Demande"),
+    if (!ask_before_deleting(QStringLiteral("Folian tome:Demande"),
                     QStringLiteral("êtes vous certain de vouloir supprimer la sous-categorie nommée ")
                         + text_at(frames.sub_category_list, row)))
         return;

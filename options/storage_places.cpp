@@ -57,7 +57,7 @@ void on_remove()
         return;
     }
     const int row = selected_row(places.place_list);
-    if (ask_yes_no(QStringLiteral("Folian tome:Demande"),
+    if (ask_before_deleting(QStringLiteral("Folian tome:Demande"),
                    QStringLiteral("êtes vous certain de vouloir supprimer le rangement nommé ") + text_at(places.place_list, row)))
         report(delete_storage_place(id_at(places.place_list, row)), QStringLiteral("la suppression a été effectuée"));
 }

@@ -15,9 +15,10 @@ struct QtDialogs final : DialogBackend {
     {
         QMessageBox::information(dialog_parent(), title, text, QMessageBox::Ok);
     }
-    bool ask_yes_no(const QString& title, const QString& text) override
+    bool ask_yes_no(const QString& title, const QString& text, bool no_by_default) override
     {
-        return QMessageBox::question(dialog_parent(), title, text, QMessageBox::Yes | QMessageBox::No)
+        return QMessageBox::question(dialog_parent(), title, text, QMessageBox::Yes | QMessageBox::No,
+                                     no_by_default ? QMessageBox::No : QMessageBox::Yes)
             == QMessageBox::Yes;
     }
     QString ask_text(const QString& title, const QString& prompt, const QString& default_answer) override
@@ -51,7 +52,8 @@ DialogBackend* backend = &qt_dialogs;
 void set_dialog_backend(DialogBackend* b) { backend = b ? b : &qt_dialogs; }
 
 void inform(const QString& title, const QString& text) { backend->inform(title, text); }
-bool ask_yes_no(const QString& title, const QString& text) { return backend->ask_yes_no(title, text); }
+bool ask_yes_no(const QString& title, const QString& text) { return backend->ask_yes_no(title, text, false); }
+bool ask_before_deleting(const QString& title, const QString& text) { return backend->ask_yes_no(title, text, true); }
 QString ask_text(const QString& title, const QString& prompt, const QString& default_answer)
 {
     return backend->ask_text(title, prompt, default_answer);
@@ -70,12 +72,16 @@ QString qt_name_filter(const QString& pattern)
 {
     if (pattern.isEmpty())
         return {};
-    const int bar = pattern.indexOf(QLatin1Char('|'));
-    if (bar < 0)
-        return pattern;
-    const QString description = pattern.left(bar);
-    const QString files = pattern.mid(bar + 1);
-    if (description.contains(files))
-        return description;
-    return description + QStringLiteral(" (") + files + QLatin1Char(')');
+    QStringList filters;
+    for (const QString& one : pattern.split(QStringLiteral(";;"))) {
+        const qsizetype bar = one.indexOf(QLatin1Char('|'));
+        if (bar < 0) {
+            filters.append(one);
+            continue;
+        }
+        const QString description = one.left(bar);
+        const QString files = one.mid(bar + 1);
+        filters.append(description.contains(files) ? description : description + QStringLiteral(" (") + files + QLatin1Char(')'));
+    }
+    return filters.join(QStringLiteral(";;"));
 }

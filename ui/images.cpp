@@ -67,7 +67,7 @@ void show_stored_entry_image(QLabel* view, const QByteArray& bytes, std::optiona
 
 void choose_image(QLabel* view, std::optional<QByteArray>& slot)
 {
-    const QString path = ask_open_file(QStringLiteral("Choisissez une image"), QString(), QStringLiteral("*.jpg|*.png"));
+    const QString path = ask_open_file(QStringLiteral("Choisissez une image"), QString(), image_file_pattern);
     if (path.isEmpty())
         return;
     // The bytes read are the bytes decoded and the bytes stored: the file's own.

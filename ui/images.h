@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <QByteArray>
 #include <QPixmap>
 #include <optional>
@@ -25,3 +27,8 @@ void show_stored_entry_image(QLabel* view, const QByteArray& bytes, std::optiona
 void choose_image(QLabel* view, std::optional<QByteArray>& slot);
 // Shows the default picture again and empties the slot: the next save stores no picture.
 void remove_image(QLabel* view, std::optional<QByteArray>& slot, const QPixmap& default_picture);
+
+// What the picture requester offers: every accepted kind first, then each kind, then every file.
+inline const QString image_file_pattern = QStringLiteral(
+    "Images|*.jpg *.jpeg *.png *.tif *.tiff *.tga *.jp2 *.j2k;;JPEG|*.jpg *.jpeg;;PNG|*.png;;TIFF|*.tif *.tiff;;"
+    "TGA|*.tga;;JPEG 2000|*.jp2 *.j2k;;Tous les fichiers|*");

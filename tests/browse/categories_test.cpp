@@ -70,11 +70,11 @@ TEST_F(CategoriesTest, the_first_category_of_an_empty_base_is_10_with_sub_catego
     EXPECT_EQ(dialogs.shown()[1].text, QStringLiteral("vous devez creéez au oins une sous-catégorie"));
     EXPECT_EQ(last_title(), QStringLiteral("Folian Tome:info"));
     EXPECT_EQ(last_message(),
-              QStringLiteral("ROMANS éTERNELS fait désormais parti des catégories et policier noir est sa première sous-catégorie"));
-    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM categories")), QStringList{QStringLiteral("10|ROMANS éTERNELS")});
+              QStringLiteral("ROMANS ÉTERNELS fait désormais parti des catégories et policier noir est sa première sous-catégorie"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM categories")), QStringList{QStringLiteral("10|ROMANS ÉTERNELS")});
     EXPECT_EQ(rows(QStringLiteral("SELECT * FROM souscategorie")), QStringList{QStringLiteral("1010|policier noir|10|10")});
-    EXPECT_EQ(tree_texts(), (QStringList{QStringLiteral("10: ROMANS éTERNELS"), QStringLiteral("  10: policier noir")}));
-    EXPECT_EQ(texts_of(category_management().category_list), QStringList{QStringLiteral("10: ROMANS éTERNELS")});
+    EXPECT_EQ(tree_texts(), (QStringList{QStringLiteral("10: ROMANS ÉTERNELS"), QStringLiteral("  10: policier noir")}));
+    EXPECT_EQ(texts_of(category_management().category_list), QStringList{QStringLiteral("10: ROMANS ÉTERNELS")});
     EXPECT_EQ(main_window().categories_count->text(), QStringLiteral("Nombre de catégories: 1"));
 
     // The same name again makes a second category with its own first sub-category.
@@ -82,9 +82,9 @@ TEST_F(CategoriesTest, the_first_category_of_an_empty_base_is_10_with_sub_catego
     dialogs.answer_text(QStringLiteral("autre"));
     press(category_management().add_category);
     EXPECT_EQ(last_message(),
-              QStringLiteral("ROMANS éTERNELS fait désormais parti des catégories et autre est sa première sous-catégorie"));
+              QStringLiteral("ROMANS ÉTERNELS fait désormais parti des catégories et autre est sa première sous-catégorie"));
     EXPECT_EQ(rows(QStringLiteral("SELECT idc, nomcate FROM categories ORDER BY idc")),
-              (QStringList{QStringLiteral("10|ROMANS éTERNELS"), QStringLiteral("11|ROMANS éTERNELS")}));
+              (QStringList{QStringLiteral("10|ROMANS ÉTERNELS"), QStringLiteral("11|ROMANS ÉTERNELS")}));
     EXPECT_EQ(rows(QStringLiteral("SELECT idsc FROM souscategorie WHERE refmere=11")), QStringList{QStringLiteral("1110")});
 }
 
@@ -170,6 +170,7 @@ TEST_F(CategoriesTest, deletions_refused_while_books_remain_or_for_the_last_sub_
     press(m.delete_category);
     EXPECT_EQ(dialogs.shown()[2].title, QStringLiteral("Folian tome:Demande"));
     EXPECT_EQ(dialogs.shown()[2].text, QStringLiteral("êtes vous certain de vouloir supprimer la categorie nommée 10: ROMANS"));
+    EXPECT_TRUE(dialogs.shown()[2].no_by_default);
     EXPECT_EQ(last_title(), QStringLiteral("Folian Tome:Info"));
     EXPECT_EQ(last_message(), QStringLiteral("Il reste des livres dans la catégorie que vous voulez supprimer. Modifier ces "
                                              "livres avant de pouvoir supprimer cette catégorie."));
@@ -187,6 +188,7 @@ TEST_F(CategoriesTest, deletions_refused_while_books_remain_or_for_the_last_sub_
     press(m.delete_sub_category);
     EXPECT_EQ(dialogs.shown()[dialogs.shown().size() - 2].text,
               QStringLiteral("êtes vous certain de vouloir supprimer la sous-categorie nommée 10: seule"));
+    EXPECT_TRUE(dialogs.shown()[dialogs.shown().size() - 2].no_by_default);
     EXPECT_EQ(last_title(), QStringLiteral("Folian tome:info"));
     EXPECT_EQ(last_message(), QStringLiteral("Cette sous-categorie est la derniere de la catégorie, il n'est pas possible de la supprimer"));
 

@@ -45,6 +45,7 @@ TEST_F(DeleteBookTest, counters_after_start_and_after_a_deletion)
     EXPECT_EQ(dialogs.shown()[0].title, book_question_title);
     EXPECT_EQ(dialogs.shown()[0].text, QStringLiteral("Etes-vous certain de vouloir supprimer le livre: 'Notre-Dame de "
                                                       "Paris' ? Cette action est définitive !"));
+    EXPECT_TRUE(dialogs.shown()[0].no_by_default); // Return alone never deletes
     EXPECT_EQ(w.books_count->text(), QStringLiteral("Nombre de livres: 4"));
     EXPECT_EQ(row_of_text(books_tab().book_list, QStringLiteral("Notre-Dame de Paris")), -1);
     EXPECT_EQ(books_tab().title->text(), QString());
@@ -97,6 +98,7 @@ TEST_F(DeleteBookTest, co_author_and_publisher_without_other_book_are_offered_an
     EXPECT_EQ(dialogs.shown()[2].title, QStringLiteral("folian tome: Demande"));
     EXPECT_EQ(dialogs.shown()[2].text,
               QStringLiteral("il n'y a plus de livre édité par Hachette, voulez vous supprimer cet éditeur ?"));
+    EXPECT_TRUE(dialogs.shown()[1].no_by_default && dialogs.shown()[2].no_by_default);
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM auteur WHERE id=3")), QStringList{QStringLiteral("0")});
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM editeur WHERE id=2")), QStringList{QStringLiteral("0")});
     EXPECT_EQ(main_window().authors_count->text(), QStringLiteral("Nombre d'auteurs: 3"));

@@ -67,6 +67,7 @@ TEST_F(StoragePlacesTest, deleting_a_used_place_leaves_its_books_with_an_empty_p
     press(storage_places().remove);
     EXPECT_EQ(dialogs.shown().last().title, QStringLiteral("Folian tome:Demande"));
     EXPECT_EQ(last_message(), QStringLiteral("êtes vous certain de vouloir supprimer le rangement nommé Salon"));
+    EXPECT_TRUE(dialogs.shown().last().no_by_default);
     click_text(storage_places().place_list, QStringLiteral("Salon"));
     dialogs.answer_yes();
     press(storage_places().remove);

@@ -21,10 +21,10 @@ TEST(BookReference, endings)
         EXPECT_EQ(book_reference(1012, classement), QString::fromLatin1(reference)) << classement;
 }
 
-TEST(CaseChanges, only_a_to_z)
+TEST(CaseChanges, every_letter_accents_included)
 {
-    EXPECT_EQ(upper_case_a_to_z(QStringLiteral("élan vital, œuvres 1-b")), QStringLiteral("éLAN VITAL, œUVRES 1-B"));
-    EXPECT_EQ(lower_case_a_to_z(QStringLiteral("ÉCOLES ABC Œ")), QStringLiteral("Écoles abc Œ"));
+    EXPECT_EQ(category_case(QStringLiteral("policiers étrangers, œuvres 1-b")), QStringLiteral("POLICIERS ÉTRANGERS, ŒUVRES 1-B"));
+    EXPECT_EQ(sub_category_case(QStringLiteral("ÉCOLES ABC Œ")), QStringLiteral("écoles abc œ"));
 }
 
 TEST(LongDateText, french_words)

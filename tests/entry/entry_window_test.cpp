@@ -115,6 +115,16 @@ TEST_F(EntryWindowTest, book_fields_turn_letters_into_capitals_and_pages_keep_ca
     EXPECT_EQ(e.language->text(), QStringLiteral("FRANÇAIS"));
     EXPECT_EQ(e.author.name->text(), QStringLiteral("de Balzac"));
     EXPECT_EQ(e.publisher.city->text(), QStringLiteral("paris"));
+
+    // Ctrl+Z undoes typing there as in every other field, and what comes back is in capitals.
+    QTest::keyClick(e.title, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NE(e.title->text(), QStringLiteral("LES MISÉRABLES"));
+    EXPECT_TRUE(QStringLiteral("LES MISÉRABLES").startsWith(e.title->text()));
+    QTest::keyClick(e.title, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(e.title->text(), QStringLiteral("LES MISÉRABLES"));
+    // A stored title is shown as stored.
+    e.title->setText(QStringLiteral("Les Misérables"));
+    EXPECT_EQ(e.title->text(), QStringLiteral("Les Misérables"));
 }
 
 TEST_F(EntryWindowTest, choosing_a_category_refills_the_sub_categories)

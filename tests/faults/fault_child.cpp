@@ -24,7 +24,7 @@ namespace {
 // Says every message on standard output and answers No to every question.
 struct PrintedDialogs final : DialogBackend {
     void inform(const QString& title, const QString& text) override { say(title, text); }
-    bool ask_yes_no(const QString& title, const QString& text) override { return say(title, text), false; }
+    bool ask_yes_no(const QString& title, const QString& text, bool) override { return say(title, text), false; }
     QString ask_text(const QString& title, const QString& prompt, const QString&) override { return say(title, prompt), QString(); }
     QString ask_open_file(const QString& title, const QString&, const QString&) override { return say(title, {}), QString(); }
     QString ask_save_file(const QString& title, const QString&, const QString&) override { return say(title, {}), QString(); }

@@ -260,6 +260,7 @@ TEST_F(LoansTest, deleting_and_opening_loans)
     QTest::mouseClick(t.delete_button, Qt::LeftButton);
     EXPECT_EQ(dialogs.shown()[0].title, QStringLiteral("folian tome:Demande"));
     EXPECT_EQ(dialogs.shown()[0].text, QStringLiteral("Etes vous certains de vouloir supprimer cet enregistrement ?"));
+    EXPECT_TRUE(dialogs.shown()[0].no_by_default);
     EXPECT_EQ(t.loans_list->model()->rowCount(), 2);
     dialogs.answer_yes();
     QTest::mouseClick(t.delete_button, Qt::LeftButton);

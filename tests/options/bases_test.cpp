@@ -166,6 +166,7 @@ TEST_F(BasesTest, deleting_bases)
     EXPECT_EQ(dialogs.shown().size(), shown + 1);
     EXPECT_EQ(dialogs.shown().last().title, QStringLiteral("Folian tome:Demande"));
     EXPECT_EQ(last_message(), QStringLiteral("êtes vous certain de vouloir supprimer la base nommée notes"));
+    EXPECT_TRUE(dialogs.shown().last().no_by_default); // Return alone never deletes
     EXPECT_TRUE(QFile::exists(in_folder(QStringLiteral("notes.mir"))));
 
     dialogs.answer_yes();

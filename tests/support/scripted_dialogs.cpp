@@ -38,7 +38,7 @@ QList<ShownDialog> ScriptedDialogs::informs() const
 
 ScriptedDialogs::Answer ScriptedDialogs::take(const QString& kind, const QString& title, const QString& text)
 {
-    log.append({kind, title, text});
+    log.append({kind, title, text, false, {}});
     if (queue.isEmpty()) {
         ADD_FAILURE() << "unexpected " << kind.toStdString() << " \"" << title.toStdString() << "\": "
                       << text.toStdString();
@@ -51,11 +51,13 @@ ScriptedDialogs::Answer ScriptedDialogs::take(const QString& kind, const QString
     return answer;
 }
 
-void ScriptedDialogs::inform(const QString& title, const QString& text) { log.append({QStringLiteral("inform"), title, text}); }
+void ScriptedDialogs::inform(const QString& title, const QString& text) { log.append({QStringLiteral("inform"), title, text, false, {}}); }
 
-bool ScriptedDialogs::ask_yes_no(const QString& title, const QString& text)
+bool ScriptedDialogs::ask_yes_no(const QString& title, const QString& text, bool no_by_default)
 {
-    return take(QStringLiteral("yes_no"), title, text).yes;
+    const bool yes = take(QStringLiteral("yes_no"), title, text).yes;
+    log.last().no_by_default = no_by_default;
+    return yes;
 }
 
 QString ScriptedDialogs::ask_text(const QString& title, const QString& prompt, const QString&)
@@ -63,9 +65,11 @@ QString ScriptedDialogs::ask_text(const QString& title, const QString& prompt, c
     return take(QStringLiteral("text"), title, prompt).text;
 }
 
-QString ScriptedDialogs::ask_open_file(const QString& title, const QString& default_name, const QString&)
+QString ScriptedDialogs::ask_open_file(const QString& title, const QString& default_name, const QString& pattern)
 {
-    return take(QStringLiteral("open_file"), title, default_name).text;
+    const QString answer = take(QStringLiteral("open_file"), title, default_name).text;
+    log.last().pattern = pattern;
+    return answer;
 }
 
 QString ScriptedDialogs::ask_save_file(const QString& title, const QString& default_name, const QString&)

@@ -11,6 +11,8 @@ struct ShownDialog {
     QString kind; // "inform", "yes_no", "text", "open_file", "save_file", "folder"
     QString title;
     QString text; // the message, prompt or default name
+    bool no_by_default = false; // a yes/no question whose default button is "Non"
+    QString pattern;            // the kinds of files a requester offers
 };
 
 class ScriptedDialogs final : public DialogBackend {
@@ -34,7 +36,7 @@ public:
     QList<ShownDialog> unchecked_informs() const;
 
     void inform(const QString& title, const QString& text) override;
-    bool ask_yes_no(const QString& title, const QString& text) override;
+    bool ask_yes_no(const QString& title, const QString& text, bool no_by_default) override;
     QString ask_text(const QString& title, const QString& prompt, const QString& default_answer) override;
     QString ask_open_file(const QString& title, const QString& default_name, const QString& pattern) override;
     QString ask_save_file(const QString& title, const QString& default_name, const QString& pattern) override;
