@@ -148,10 +148,13 @@ void jump_to_record(const RecordList& target, const RecordList& source, int tab_
     if (!has_selection(source))
         return;
     const qint64 id = selected_id(source);
+    if (tab_index == books_tab_index) {
+        open_book_card(id);
+        clear_selection(source);
+        return;
+    }
     select_id(target, id);
-    if (tab_index == books_tab_index)
-        show_book_card(id);
-    else if (tab_index == authors_tab_index)
+    if (tab_index == authors_tab_index)
         show_author_card(id);
     else if (tab_index == publishers_tab_index)
         show_publisher_card(id);

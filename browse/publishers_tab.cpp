@@ -58,6 +58,8 @@ void build_publishers_tab(QWidget* page)
     tab.postal_code->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     tab.town = make_value(page, 325, 180, 100, 20, colours::publishers_value, 4);
     tab.town->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // A space between the postal code and the town: "84240 La Tour-d'Aigues".
+    tab.town->setIndent(tab.town->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
     tab.address_bar = make_colour_bar(page, 205, 140, 20, 60, colours::publishers_value);
     tab.address_header = make_header(page, 225, 120, 200, 20, QStringLiteral("Coordonnées:"), colours::publishers_value);
     tab.misc_header = make_header(page, 225, 205, 200, 20, QStringLiteral("données diverses:"), colours::publishers_value);

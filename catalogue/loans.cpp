@@ -16,8 +16,9 @@ QString loans_statement(const LoanFilter& filter, QVariantList& values)
     if (filter.mode == LoanFilter::current)
         conditions << QStringLiteral("pret.pretdateB IS NULL");
     if (filter.mode == LoanFilter::range) {
-        conditions << QStringLiteral("pret.pretdateA >= ? AND pret.pretdateA <= ? AND pret.pretdateB IS NOT NULL");
-        values << filter.range_start << filter.range_end;
+        // Whole days, whatever the time of day the calendars were set at.
+        conditions << QStringLiteral("pret.pretdateA >= ? AND pret.pretdateA < ? AND pret.pretdateB IS NOT NULL");
+        values << filter.range_start - filter.range_start % 86400 << filter.range_end - filter.range_end % 86400 + 86400;
     }
     if (!filter.title.isEmpty()) {
         conditions << QStringLiteral("livres.titre LIKE ?");

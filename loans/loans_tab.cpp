@@ -113,8 +113,12 @@ void build_loans_tab(QWidget* page)
     tab.loans = new LoansModel(tab.loans_list);
     tab.loans_list->setModel(tab.loans);
     tab.loans_list->setGeometry(235, 9, 550, 350);
-    for (auto [column, width] : {std::pair{0, 85}, {1, 85}, {2, 200}, {3, 200}})
-        tab.loans_list->setColumnWidth(column, width);
+    // The dates keep their width; title and borrower share the rest, so every column fits.
+    for (int column : {0, 1})
+        tab.loans_list->setColumnWidth(column, 85);
+    tab.loans_list->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    tab.loans_list->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+    tab.loans_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tab.loans_list->setShowGrid(true);
     tab.loans_list->verticalHeader()->hide();
     // Rows of one height: the view need not measure thousands of them.

@@ -1,3 +1,7 @@
+#include "browse/authors_tab.h"
+#include "browse/books_tab.h"
+#include "browse/categories_tab.h"
+#include "browse/publishers_tab.h"
 #include "options/base_switching.h"
 
 #include "ui/app_state.h"
@@ -21,6 +25,11 @@ bool switch_base(const QString& path)
     show_current_base_label();
     reload_all_lists();
     refresh_loans_list();
+    // Nothing of the old base stays on screen.
+    show_book_card(0);
+    show_author_card(0);
+    show_publisher_card(0);
+    clear_category_details();
     write_config();
     return true;
 }

@@ -1,0 +1,115 @@
+// What a French user trips over in the first hour, each checked as they would meet it.
+#include "browse/authors_tab.h"
+#include "browse/books_tab.h"
+#include "browse/publishers_tab.h"
+#include "catalogue/base.h"
+#include "catalogue/loans.h"
+#include "entry/entry_window.h"
+#include "loans/loans_tab.h"
+#include "options/base_switching.h"
+#include "platform/dialogs.h"
+#include "tests/support/app_fixture.h"
+#include "tests/support/list_driving.h"
+#include "tests/support/sample_base.h"
+#include "ui/images.h"
+#include "ui/main_frame.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableView>
+
+namespace {
+
+using FirstHour = SampleAppTest;
+
+TEST_F(FirstHour, a_jump_to_a_book_the_filter_hides_leaves_the_buttons_on_that_book)
+{
+    books_tab().title_filter->setText(QStringLiteral("Les"));
+    main_window().tab_panel->setCurrentIndex(authors_tab_index);
+    click_text(authors_tab().author_list, QStringLiteral("Zola Émile"));
+    click_text(authors_tab().written_books, QStringLiteral("L'Assommoir"));
+    EXPECT_EQ(main_window().tab_panel->currentIndex(), books_tab_index);
+    EXPECT_EQ(books_tab().title->text(), QStringLiteral("L'Assommoir"));
+    EXPECT_EQ(selected_id(books_tab().book_list), 4);
+    dialogs.answer_no();
+    QTest::mouseClick(main_window().delete_button, Qt::LeftButton);
+    EXPECT_EQ(dialogs.shown().last().text,
+              QStringLiteral("Etes-vous certain de vouloir supprimer le livre: 'L'Assommoir' ? Cette action est définitive !"));
+}
+
+TEST_F(FirstHour, after_a_base_switch_nothing_of_the_old_base_stays_on_screen)
+{
+    click_text(books_tab().book_list, QStringLiteral("Les Misérables"));
+    ASSERT_EQ(books_tab().title->text(), QStringLiteral("Les Misérables"));
+    main_window().tab_panel->setCurrentIndex(authors_tab_index);
+    click_text(authors_tab().author_list, QStringLiteral("Hugo Victor"));
+    const QString other = new_base(QStringLiteral("autre.mir"));
+    ASSERT_TRUE(switch_base(other));
+    EXPECT_EQ(books_tab().title->text(), QString());
+    EXPECT_FALSE(authors_tab().name->text().contains(QStringLiteral("Hugo")));
+    EXPECT_EQ(row_count(authors_tab().written_books), 0);
+}
+
+TEST_F(FirstHour, the_loan_columns_fit_the_list_at_both_window_sizes)
+{
+    main_window().tab_panel->setCurrentIndex(loans_tab_index);
+    for (const QSize size : {QSize(810, 675), QSize(1086, 905)}) {
+        main_window().window->resize(size);
+        QApplication::processEvents();
+        QTableView* list = loans_tab().loans_list;
+        int total = 0;
+        for (int column = 0; column < 4; ++column)
+            total += list->columnWidth(column);
+        EXPECT_LE(total, list->viewport()->width()) << size.width();
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible()) << size.width();
+        EXPECT_GE(list->columnWidth(3), list->fontMetrics().horizontalAdvance(QStringLiteral("Preté à:")));
+    }
+}
+
+TEST_F(FirstHour, postal_code_and_town_are_apart)
+{
+    main_window().tab_panel->setCurrentIndex(publishers_tab_index);
+    click_text(publishers_tab().publisher_list, QStringLiteral("Gallimard"));
+    EXPECT_EQ(publishers_tab().postal_code->text(), QStringLiteral("75007"));
+    EXPECT_GE(publishers_tab().town->indent(), publishers_tab().town->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
+}
+
+TEST_F(FirstHour, the_picture_requester_offers_every_accepted_kind_first)
+{
+    open_new_entry();
+    dialogs.answer_open_file(QString());
+    QTest::mouseClick(entry_window().choose_cover, Qt::LeftButton);
+    EXPECT_EQ(dialogs.shown().last().pattern, image_file_pattern);
+    const QStringList filters = qt_name_filter(image_file_pattern).split(QStringLiteral(";;"));
+    EXPECT_EQ(filters.first(), QStringLiteral("Images (*.jpg *.jpeg *.png *.tif *.tiff *.tga *.jp2 *.j2k)"));
+    EXPECT_EQ(filters.last(), QStringLiteral("Tous les fichiers (*)"));
+    EXPECT_EQ(filters.size(), 7);
+    cancel_entry();
+}
+
+TEST_F(FirstHour, a_date_range_takes_whole_days)
+{
+    auto at = [](int day, int hour) { return QDateTime(QDate(2013, 7, day), QTime(hour, 0), Qt::UTC).toSecsSinceEpoch(); };
+    exec_on_file(base, QStringLiteral("INSERT INTO pret (pretidlivre, pretnom, pretdateA, pretdateB) VALUES "
+                                      "(1, 'Matin', %1, %2), (2, 'Soir', %3, %4), (3, 'Avant', %5, %6)")
+                           .arg(at(1, 8))
+                           .arg(at(2, 8))
+                           .arg(at(10, 22))
+                           .arg(at(11, 8))
+                           .arg(at(1, 8) - 86400)
+                           .arg(at(2, 8)));
+    LoanFilter filter;
+    filter.mode = LoanFilter::range;
+    filter.range_start = at(1, 12); // the calendars were set at noon
+    filter.range_end = at(10, 12);
+    QStringList borrowers;
+    for (const LoanListRow& row : loan_rows(filter))
+        borrowers.append(row.cells[3]);
+    EXPECT_EQ(borrowers, (QStringList{QStringLiteral("Matin"), QStringLiteral("Soir")}));
+}
+
+} // namespace
