@@ -2,6 +2,7 @@
 
 #include <QItemSelectionModel>
 #include <QListView>
+#include <QMouseEvent>
 #include <QComboBox>
 
 namespace {
@@ -61,13 +62,36 @@ RecordList make_record_list(QWidget* parent, int x, int y, int w, int h)
     return list;
 }
 
+// A click on the row already highlighted changes no selection: it must act all the same.
+struct ReclickWatcher final : QObject {
+    ReclickWatcher(const RecordList& list, std::function<void(qint64)> handler)
+        : QObject(list.view), list(list), handler(std::move(handler))
+    {
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress) {
+            const QModelIndex index = list.view->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            reclick = index.isValid() && list.view->selectionModel()->isSelected(index);
+        } else if (event->type() == QEvent::MouseButtonRelease && reclick) {
+            reclick = false;
+            if (program_selecting == 0 && has_selection(list))
+                handler(selected_id(list));
+        }
+        return false;
+    }
+    RecordList list;
+    std::function<void(qint64)> handler;
+    bool reclick = false;
+};
+
 void on_user_selection(const RecordList& list, std::function<void(qint64 id)> handler)
 {
-    QObject::connect(list.view->selectionModel(), &QItemSelectionModel::selectionChanged, list.view,
-                     [list, handler = std::move(handler)] {
-                         if (program_selecting == 0 && has_selection(list))
-                             handler(selected_id(list));
-                     });
+    QObject::connect(list.view->selectionModel(), &QItemSelectionModel::selectionChanged, list.view, [list, handler] {
+        if (program_selecting == 0 && has_selection(list))
+            handler(selected_id(list));
+    });
+    list.view->viewport()->installEventFilter(new ReclickWatcher(list, std::move(handler)));
 }
 
 void set_record_rows(const RecordList& list, IdRows rows)

@@ -7,6 +7,7 @@
 #include "entry/entry_window.h"
 #include "loans/loans_tab.h"
 #include "options/base_switching.h"
+#include "options/bases_options.h"
 #include "platform/dialogs.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/list_driving.h"
@@ -110,6 +111,20 @@ TEST_F(FirstHour, a_date_range_takes_whole_days)
     for (const LoanListRow& row : loan_rows(filter))
         borrowers.append(row.cells[3]);
     EXPECT_EQ(borrowers, (QStringList{QStringLiteral("Matin"), QStringLiteral("Soir")}));
+}
+
+TEST_F(FirstHour, clicking_the_highlighted_base_again_makes_it_current)
+{
+    new_base(QStringLiteral("notes.mir"));
+    list_bases();
+    main_window().tab_panel->setCurrentIndex(options_tab_index);
+    click_text(bases_options().bases_list, QStringLiteral("notes"));
+    EXPECT_EQ(current_base().name, QStringLiteral("notes"));
+    ASSERT_TRUE(switch_base(base)); // as "changer la base en cours" does
+    EXPECT_EQ(current_base().name, QStringLiteral("livres"));
+    ASSERT_EQ(text_at(bases_options().bases_list, selected_row(bases_options().bases_list)), QStringLiteral("notes"));
+    click_text(bases_options().bases_list, QStringLiteral("notes"));
+    EXPECT_EQ(current_base().name, QStringLiteral("notes"));
 }
 
 } // namespace
