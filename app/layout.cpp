@@ -103,8 +103,10 @@ void apply_layout()
         width = nearest(height * 1.2);
     }
     // The corrected size is laid out at once: the window system may not report it again.
-    if (main->size() != QSize(width, height))
+    if (main->size() != QSize(width, height)) {
         main->resize(width, height);
+        keep_inside_screen(main);
+    }
 
     scale_recorded_controls(width / 810.0, height / 675.0);
     follow_card_views();

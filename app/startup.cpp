@@ -226,6 +226,7 @@ StartOutcome start_application()
     // 17. Large screens start with a larger window.
     if (screen_takes_large_window(screen))
         main_window().window->resize(1086, 905);
+    keep_inside_screen(main_window().window);
 
     // 18.
     reload_all_lists();

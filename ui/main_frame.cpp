@@ -1,5 +1,7 @@
 #include "ui/main_frame.h"
 
+#include "platform/screen.h"
+
 #include "catalogue/base.h"
 #include "ui/pictures.h"
 
@@ -50,6 +52,18 @@ QPushButton* make_button(QWidget* parent, const QString& text, int x, int y, int
     auto* button = new QPushButton(text, parent);
     button->setGeometry(x, y, w, h);
     return button;
+}
+
+void keep_inside_screen(QWidget* window)
+{
+    const QRect area = available_screen_area();
+    if (!window || area.isEmpty())
+        return;
+    const QRect frame = window->frameGeometry();
+    const QPoint inside(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())),
+                        std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
+    if (inside != frame.topLeft())
+        window->move(window->pos() + (inside - frame.topLeft()));
 }
 
 void show_in_place_of_main_window(QWidget* window)

@@ -50,5 +50,7 @@ QPushButton* make_button(QWidget* parent, const QString& text, int x, int y, int
 // Tab and Shift+Tab walk these controls in the order given.
 void chain_tab_order(std::initializer_list<QWidget*> controls);
 
+// Moves a window up or left until it lies inside the screen's available area (never makes it smaller).
+void keep_inside_screen(QWidget* window);
 // Shows a full-size window (entry, print) at the main window's place and size, and hides the main window.
 void show_in_place_of_main_window(QWidget* window);

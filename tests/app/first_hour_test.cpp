@@ -9,6 +9,7 @@
 #include "options/base_switching.h"
 #include "options/bases_options.h"
 #include "platform/dialogs.h"
+#include "platform/screen.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/list_driving.h"
 #include "tests/support/sample_base.h"
@@ -125,6 +126,21 @@ TEST_F(FirstHour, clicking_the_highlighted_base_again_makes_it_current)
     ASSERT_EQ(text_at(bases_options().bases_list, selected_row(bases_options().bases_list)), QStringLiteral("notes"));
     click_text(bases_options().bases_list, QStringLiteral("notes"));
     EXPECT_EQ(current_base().name, QStringLiteral("notes"));
+}
+
+class LargeScreen : public AppTest {};
+
+TEST_F(LargeScreen, the_large_window_stays_inside_a_1920_by_1080_screen)
+{
+    set_screen_size_for_tests(QSize(1920, 1080));
+    set_available_area_for_tests(QRect(0, 0, 1920, 1040)); // a task bar at the bottom
+    const QString base = path(QStringLiteral("livres.mir"));
+    make_sample_base(base);
+    ASSERT_EQ(start_on(base), StartOutcome::running);
+    const QRect frame = main_window().window->frameGeometry();
+    EXPECT_EQ(main_window().window->size(), QSize(1086, 905)); // never smaller
+    EXPECT_LE(frame.bottom(), 1039);
+    EXPECT_GE(frame.top(), 0);
 }
 
 } // namespace

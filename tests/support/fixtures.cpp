@@ -20,6 +20,7 @@ void FolianTest::TearDown()
 {
     QDir::setCurrent(previous_dir);
     set_screen_size_for_tests(std::nullopt);
+    set_available_area_for_tests(std::nullopt);
     set_clock_for_tests(std::nullopt);
     set_program_folder_for_tests(QString());
     EXPECT_TRUE(dialogs.all_answers_used()) << "some queued answers were never asked for";
