@@ -78,26 +78,6 @@ bool usable_current_base(const QString& path)
     return info.isFile() && info.size() > 0 && is_catalogue_file(path);
 }
 
-// Returns false when the user gave up (a cancelled requester or a failed creation).
-bool run_first_start_flow()
-{
-    using namespace startup_messages;
-    for (;;) {
-        if (ask_yes_no(first_start_title, first_start_question)) {
-            const QString name = ask_save_file(new_base_requester, QStringLiteral("livre"), QString());
-            if (name.isEmpty())
-                return false;
-            return create_base(name + QStringLiteral(".mir"));
-        }
-        const QString path = ask_open_file(existing_base_requester, QStringLiteral("livre.mir"), QString());
-        if (path.isEmpty())
-            return false;
-        if (switch_base(path))
-            return true;
-        // Not a catalogue: the refusal was shown, the question comes again.
-    }
-}
-
 // Making the indexes of a large base opened for the first time reads all of it once.
 void show_index_progress(int done, int total)
 {
@@ -184,7 +164,7 @@ StartOutcome start_application()
 
     // 7-9. Configuration and first start.
     read_config();
-    if (!usable_current_base(app_state().current_base_path) && !run_first_start_flow())
+    if (!usable_current_base(app_state().current_base_path) && !ask_for_a_base())
         return StartOutcome::ended;
 
     // 10-11.

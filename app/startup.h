@@ -1,5 +1,7 @@
 #pragma once
 
+#include "options/base_switching.h"
+
 #include <QSize>
 
 enum class StartOutcome { running, ended };
@@ -20,11 +22,6 @@ bool screen_large_enough(const QSize& screen);
 bool screen_takes_large_window(const QSize& screen);
 
 namespace startup_messages {
-inline const QString first_start_title = QStringLiteral("Folian tome:Info");
-inline const QString first_start_question =
-    QStringLiteral(" La base par défaut n a pas été trouvée, voulez vous en créer une?");
-inline const QString new_base_requester = QStringLiteral("Choisissez le nom du fichier de votre nouvelle base");
-inline const QString existing_base_requester = QStringLiteral("Choisissez une base existante:");
 inline const QString small_screen_title = QStringLiteral("Folian Tome:ifo");
 inline const QString small_screen = QStringLiteral(
     "Vous devez avoir une configuration d'écran d'au moins 850/750 pour faire fonctionner Folian. Désolé...");

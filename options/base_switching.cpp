@@ -47,3 +47,22 @@ bool create_base(const QString& path)
     list_bases();
     return true;
 }
+
+bool ask_for_a_base()
+{
+    using namespace startup_messages;
+    for (;;) {
+        if (ask_yes_no(first_start_title, first_start_question)) {
+            const QString name = ask_save_file(new_base_requester, QStringLiteral("livre"), QString());
+            if (name.isEmpty())
+                return false;
+            return create_base(name + QStringLiteral(".mir"));
+        }
+        const QString path = ask_open_file(existing_base_requester, QStringLiteral("livre.mir"), QString());
+        if (path.isEmpty())
+            return false;
+        if (switch_base(path))
+            return true;
+        // Not a catalogue: the refusal was shown, the question comes again.
+    }
+}

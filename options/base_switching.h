@@ -10,6 +10,18 @@ bool switch_base(const QString& path);
 // one. On failure says "erreur dans la création de la base" and returns false.
 bool create_base(const QString& path);
 
+// The first-start question: create a base (Yes) or choose one (No), until a base is current.
+// False when the user gave up (a cancelled requester or a failed creation).
+bool ask_for_a_base();
+
+namespace startup_messages {
+inline const QString first_start_title = QStringLiteral("Folian tome:Info");
+inline const QString first_start_question =
+    QStringLiteral(" La base par défaut n a pas été trouvée, voulez vous en créer une?");
+inline const QString new_base_requester = QStringLiteral("Choisissez le nom du fichier de votre nouvelle base");
+inline const QString existing_base_requester = QStringLiteral("Choisissez une base existante:");
+} // namespace startup_messages
+
 // Messages shown here, also checked by the tests.
 namespace base_messages {
 inline const QString not_a_catalogue_title = QStringLiteral("Folian tome:Info");

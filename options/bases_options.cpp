@@ -100,6 +100,19 @@ void on_create_in_folder()
     create_base(app_state().bases_folder_path + name + QStringLiteral(".mir"));
 }
 
+namespace {
+
+// The first other base of the bases folder, or the first-start question when there is none.
+bool make_another_base_current(const QString& leaving)
+{
+    for (const QString& other : std::as_const(app_state().bases_list_entries))
+        if (!same_file(other, leaving) && is_catalogue_file(other))
+            return switch_base(other);
+    return ask_for_a_base() && !same_file(current_base().path, leaving);
+}
+
+} // namespace
+
 void on_delete_base()
 {
     const int row = selected_row(options.bases_list);
@@ -108,17 +121,17 @@ void on_delete_base()
         return;
     }
     const QString path = selected_base_path();
-    // The program would go on writing into a removed file: every later change would be lost.
-    if (same_file(path, current_base().path)) {
-        inform(info_title, QStringLiteral("La base en cours ne peut pas être supprimée. Choisissez d'abord une autre base."));
-        return;
-    }
     if (!ask_before_deleting(QStringLiteral("Folian tome:Demande"),
                     QStringLiteral("êtes vous certain de vouloir supprimer la base nommée ") + text_at(options.bases_list, row)))
         return;
     // The deleted base's last state is kept among the backups.
     if (!back_up_before(path, QStringLiteral("sa suppression")))
         return;
+    // Never a deleted file left open: another base becomes current first.
+    if (same_file(path, current_base().path) && !make_another_base_current(path)) {
+        inform(info_title, QStringLiteral("La base n'a pas été supprimée : aucune autre base n'a été choisie."));
+        return;
+    }
     if (!delete_base_file(path)) {
         inform(QStringLiteral("Folian tome:info"), QStringLiteral(" Un problème est survenue lors de la suppression"));
         return;

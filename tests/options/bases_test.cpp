@@ -152,11 +152,18 @@ TEST_F(BasesTest, deleting_bases)
     press(bases_options().delete_base);
     EXPECT_EQ(last_message(), QStringLiteral("Aucune base n'est selectionné, la suppression est impossible"));
 
-    click_text(bases_options().bases_list, QStringLiteral("notes")); // becomes the current base
+    // The current base can be deleted: the first other base of the folder becomes current first.
+    click_text(bases_options().bases_list, QStringLiteral("livres")); // becomes the current base
+    dialogs.answer_yes();
     press(bases_options().delete_base);
-    EXPECT_EQ(dialogs.shown().last().title, QStringLiteral("folian tome:info"));
-    EXPECT_EQ(last_message(), QStringLiteral("La base en cours ne peut pas être supprimée. Choisissez d'abord une autre base."));
-    EXPECT_TRUE(QFile::exists(in_folder(QStringLiteral("notes.mir"))));
+    EXPECT_EQ(last_message(), QStringLiteral("La base a été supprimée"));
+    EXPECT_FALSE(QFile::exists(in_folder(QStringLiteral("livres.mir"))));
+    EXPECT_EQ(current_base().path, in_folder(QStringLiteral("notes.mir")));
+    EXPECT_EQ(list_backups(in_folder(QStringLiteral("livres.mir"))).size(), 1u);
+    EXPECT_EQ(texts_of(bases_options().bases_list), QStringList{QStringLiteral("notes")});
+    make_base(in_folder(QStringLiteral("livres.mir")));
+    list_bases();
+    select_id(bases_options().bases_list, 1); // "notes" highlighted, as a click then a change of base leave it
 
     dialogs.answer_open_file(path(QStringLiteral("ailleurs.mir")));
     press(bases_options().change_base);
@@ -178,6 +185,29 @@ TEST_F(BasesTest, deleting_bases)
     ASSERT_EQ(list_backups(in_folder(QStringLiteral("notes.mir"))).size(), 1u);
     EXPECT_EQ(list_backups(in_folder(QStringLiteral("notes.mir")))[0].books, 0);
     EXPECT_EQ(texts_of(bases_options().bases_list), QStringList{QStringLiteral("livres")});
+}
+
+TEST_F(BasesTest, deleting_the_only_base_asks_for_another_first)
+{
+    QFile::remove(in_folder(QStringLiteral("notes.mir")));
+    start(in_folder(QStringLiteral("livres.mir")), folder());
+    click_text(bases_options().bases_list, QStringLiteral("livres"));
+    dialogs.answer_yes(); // delete it
+    dialogs.answer_no();  // no new base: choose one
+    dialogs.answer_open_file(QString());
+    press(bases_options().delete_base);
+    EXPECT_EQ(dialogs.shown().at(dialogs.shown().size() - 3).text, startup_messages::first_start_question);
+    EXPECT_EQ(last_message(), QStringLiteral("La base n'a pas été supprimée : aucune autre base n'a été choisie."));
+    EXPECT_TRUE(QFile::exists(in_folder(QStringLiteral("livres.mir"))));
+    EXPECT_EQ(current_base().path, in_folder(QStringLiteral("livres.mir")));
+
+    dialogs.answer_yes();
+    dialogs.answer_no();
+    dialogs.answer_open_file(path(QStringLiteral("ailleurs.mir")));
+    press(bases_options().delete_base);
+    EXPECT_EQ(last_message(), QStringLiteral("La base a été supprimée"));
+    EXPECT_EQ(current_base().path, path(QStringLiteral("ailleurs.mir")));
+    EXPECT_FALSE(QFile::exists(in_folder(QStringLiteral("livres.mir"))));
 }
 
 TEST_F(BasesTest, renaming_bases)
