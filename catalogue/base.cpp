@@ -1,12 +1,15 @@
 #include "catalogue/base.h"
 
 #include "catalogue/query.h"
+#include "catalogue/text_folding.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QUrl>
+#include <sqlite3.h>
 
 namespace {
 
@@ -26,6 +29,28 @@ void notify_base_changed()
 
 // Opens an existing file only: the "rw"/"ro" URI modes make SQLite fail instead of
 // creating a new empty file at a wrong path.
+// folded(text) in statements: filters that ignore case and accents. It lives on the connection
+// only: nothing of it is stored in the base, so another program reads the file as before.
+void register_folded_function(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return;
+    sqlite3* connection = *static_cast<sqlite3* const*>(handle.data());
+    sqlite3_create_function_v2(
+        connection, "folded", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+        [](sqlite3_context* context, int, sqlite3_value** arguments) {
+            if (sqlite3_value_type(arguments[0]) == SQLITE_NULL) {
+                sqlite3_result_null(context); // NULL stays NULL: it matches no pattern, as before
+                return;
+            }
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(arguments[0]));
+            const QByteArray result = folded(QString::fromUtf8(text)).toUtf8();
+            sqlite3_result_text(context, result.constData(), int(result.size()), SQLITE_TRANSIENT);
+        },
+        nullptr, nullptr, nullptr);
+}
+
 QSqlDatabase open_connection(const QString& name, const QString& path, bool read_only)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -36,8 +61,8 @@ QSqlDatabase open_connection(const QString& name, const QString& path, bool read
     if (read_only)
         options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     db.setConnectOptions(options);
-    if (QFileInfo(path).isFile())
-        db.open();
+    if (QFileInfo(path).isFile() && db.open())
+        register_folded_function(db);
     return db;
 }
 

@@ -82,7 +82,7 @@ QString family_query(Family family, int field)
     QStringList columns;
     for (const FamilyField& f : definition.fields)
         columns << f.expression + QStringLiteral(" AS ") + f.name;
-    return QStringLiteral("SELECT %1 FROM %2 WHERE %3 LIKE ? ORDER BY %4")
+    return QStringLiteral("SELECT %1 FROM %2 WHERE folded(%3) LIKE folded(?) ORDER BY %4")
         .arg(columns.join(QStringLiteral(", ")), definition.source, definition.fields.value(field).expression, definition.order);
 }
 

@@ -1,10 +1,12 @@
 #include "catalogue/lists.h"
 
+#include "catalogue/base.h"
 #include "catalogue/query.h"
+#include "catalogue/text_folding.h"
+
+#include <numeric>
 
 namespace {
-
-QString prefix_pattern(const QString& prefix) { return prefix + QLatin1Char('%'); }
 
 qint64 count_of(const char* table)
 {
@@ -27,34 +29,106 @@ IdRows read_id_rows(const QString& text, const QVariantList& values, int text_co
     return rows;
 }
 
-IdRows book_rows() { return read_id_rows(QStringLiteral("SELECT id, titre FROM livres ORDER BY titre"), {}, 1); }
+namespace {
 
-IdRows books_with_title_prefix(const QString& prefix)
+// A list in the order a French reader expects (case and accents aside, then the text itself),
+// with each row's folded text for the filters. Kept until the base changes.
+struct FrenchList {
+    IdRows rows;
+    QStringList keys;
+    QString state;
+};
+
+const FrenchList& french_list(FrenchList& cache, const char* statement, int text_column, int second_column = -1)
 {
-    return read_id_rows(QStringLiteral("SELECT id, titre FROM livres WHERE titre LIKE ? ORDER BY titre"),
-                        {prefix_pattern(prefix)}, 1);
+    const QString state = base_state_key();
+    if (!state.isEmpty() && state == cache.state)
+        return cache;
+    IdRows read = read_id_rows(QString::fromLatin1(statement), {}, text_column, second_column);
+    const qsizetype n = read.texts.size();
+    QStringList keys;
+    keys.reserve(n);
+    for (const QString& text : std::as_const(read.texts))
+        keys.append(folded(text));
+    std::vector<qsizetype> order(static_cast<size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        if (const int by_key = QString::compare(keys.at(a), keys.at(b)))
+            return by_key < 0;
+        if (const int by_text = QString::compare(read.texts.at(a), read.texts.at(b)))
+            return by_text < 0;
+        return read.ids[size_t(a)] < read.ids[size_t(b)];
+    });
+    cache = FrenchList{};
+    cache.rows.ids.reserve(size_t(n));
+    cache.rows.texts.reserve(n);
+    cache.keys.reserve(n);
+    for (const qsizetype i : order) {
+        cache.rows.ids.push_back(read.ids[size_t(i)]);
+        cache.rows.texts.append(read.texts.at(i));
+        cache.keys.append(keys.at(i));
+    }
+    cache.state = state;
+    return cache;
 }
 
-IdRows author_rows() { return read_id_rows(QStringLiteral("SELECT id, nom, prenom FROM auteur ORDER BY nom"), {}, 1, 2); }
-
-IdRows authors_with_name_prefix(const QString& prefix)
+// SQL's LIKE with a '%' after the pattern: '%' stands for any text, '_' for any one character.
+// Greedy with one point to come back to: no pattern makes it slow, however long the text.
+bool like_prefix(QStringView text, const QString& pattern_start)
 {
-    return read_id_rows(QStringLiteral("SELECT id, nom, prenom FROM auteur WHERE nom LIKE ? ORDER BY nom"),
-                        {prefix_pattern(prefix)}, 1, 2);
+    const QString pattern = pattern_start + u'%';
+    qsizetype t = 0, p = 0, star = -1, mark = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && (pattern.at(p) == u'_' || pattern.at(p) == text.at(t))) {
+            ++t;
+            ++p;
+        } else if (p < pattern.size() && pattern.at(p) == u'%') {
+            star = p++;
+            mark = t;
+        } else if (star >= 0) {
+            p = star + 1;
+            t = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern.at(p) == u'%')
+        ++p;
+    return p == pattern.size();
 }
 
-IdRows publisher_rows()
+// The rows whose text starts with `prefix`, case and accents aside: "ed" finds "Éditions".
+// As in the lists' first version, '%' and '_' typed there are wildcards.
+IdRows with_prefix(const FrenchList& list, const QString& prefix)
 {
-    return read_id_rows(QStringLiteral("SELECT id, nomediteur FROM editeur ORDER BY nomediteur"), {}, 1);
+    const QString wanted = folded(prefix);
+    if (wanted.isEmpty())
+        return list.rows;
+    const bool plain = !wanted.contains(u'%') && !wanted.contains(u'_');
+    IdRows rows;
+    for (qsizetype i = 0; i < list.keys.size(); ++i)
+        if (plain ? list.keys.at(i).startsWith(wanted) : like_prefix(list.keys.at(i), wanted)) {
+            rows.ids.push_back(list.rows.ids[size_t(i)]);
+            rows.texts.append(list.rows.texts.at(i));
+        }
+    return rows;
 }
 
-IdRows publishers_with_name_prefix(const QString& prefix)
-{
-    return read_id_rows(QStringLiteral("SELECT id, nomediteur FROM editeur WHERE nomediteur LIKE ? ORDER BY nomediteur"),
-                        {prefix_pattern(prefix)}, 1);
-}
+FrenchList books_cache, authors_cache, publishers_cache, places_cache;
 
-IdRows place_rows() { return read_id_rows(QStringLiteral("SELECT id, nom FROM rangement ORDER BY nom"), {}, 1); }
+const FrenchList& books() { return french_list(books_cache, "SELECT id, titre FROM livres", 1); }
+const FrenchList& authors() { return french_list(authors_cache, "SELECT id, nom, prenom FROM auteur", 1, 2); }
+const FrenchList& publishers() { return french_list(publishers_cache, "SELECT id, nomediteur FROM editeur", 1); }
+
+} // namespace
+
+IdRows book_rows() { return books().rows; }
+IdRows books_with_title_prefix(const QString& prefix) { return with_prefix(books(), prefix); }
+IdRows author_rows() { return authors().rows; }
+IdRows authors_with_name_prefix(const QString& prefix) { return with_prefix(authors(), prefix); }
+IdRows publisher_rows() { return publishers().rows; }
+IdRows publishers_with_name_prefix(const QString& prefix) { return with_prefix(publishers(), prefix); }
+IdRows place_rows() { return french_list(places_cache, "SELECT id, nom FROM rangement", 1).rows; }
 
 std::vector<CategoryNode> category_tree()
 {

@@ -10,6 +10,8 @@ struct IdRows {
     QStringList texts;
 };
 
+// Lists by name or title are in French order: case and accents aside ("Éducation" between
+// "Ecole" and "Edgar"); a prefix finds the texts that start with it, case and accents aside.
 // Books by title ("titre"); with a prefix, only the titles that start with it.
 IdRows book_rows();
 IdRows books_with_title_prefix(const QString& prefix);

@@ -3,6 +3,7 @@
 #include "catalogue/base.h"
 #include "catalogue/long_date.h"
 #include "catalogue/query.h"
+#include "catalogue/text_folding.h"
 
 #include <QSqlError>
 
@@ -20,13 +21,14 @@ QString loans_statement(const LoanFilter& filter, QVariantList& values)
         conditions << QStringLiteral("pret.pretdateA >= ? AND pret.pretdateA < ? AND pret.pretdateB IS NOT NULL");
         values << filter.range_start - filter.range_start % 86400 << filter.range_end - filter.range_end % 86400 + 86400;
     }
+    // Case and accents aside: "miserables" finds "Les Misérables".
     if (!filter.title.isEmpty()) {
-        conditions << QStringLiteral("livres.titre LIKE ?");
-        values << QLatin1Char('%') + filter.title + QLatin1Char('%');
+        conditions << QStringLiteral("folded(livres.titre) LIKE ?");
+        values << QLatin1Char('%') + folded(filter.title) + QLatin1Char('%');
     }
     if (!filter.borrower.isEmpty()) {
-        conditions << QStringLiteral("pret.pretnom LIKE ?");
-        values << QLatin1Char('%') + filter.borrower + QLatin1Char('%');
+        conditions << QStringLiteral("folded(pret.pretnom) LIKE ?");
+        values << QLatin1Char('%') + folded(filter.borrower) + QLatin1Char('%');
     }
     if (!conditions.isEmpty())
         statement += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));

@@ -202,3 +202,40 @@ TEST_F(Operations, a_base_before_version_2_asks_for_the_upgrade_before_any_loan)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Operations, names_and_titles_sort_and_filter_as_a_french_reader_expects)
+{
+    const QString base = open_sample_base();
+    exec_on_file(base, QStringLiteral("INSERT INTO livres (id, titre) VALUES (10, 'Zola'), (11, 'Éducation'), (12, 'Edgar'), "
+                                      "(13, 'Ecole'), (14, 'éditions'), (15, 'ÉDITIONS DU SEUIL'), (16, 'zèbre')"));
+    QStringList titles = book_rows().texts;
+    titles = titles.mid(titles.indexOf(QStringLiteral("Ecole")), 5);
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Ecole"), QStringLiteral("Edgar"), QStringLiteral("éditions"),
+                                   QStringLiteral("ÉDITIONS DU SEUIL"), QStringLiteral("Éducation")}));
+    EXPECT_EQ(book_rows().texts.last(), QStringLiteral("Zola"));
+    for (const char* typed : {"éd", "ed", "ÉD"})
+        EXPECT_EQ(books_with_title_prefix(QString::fromUtf8(typed)).texts,
+                  (QStringList{QStringLiteral("Edgar"), QStringLiteral("éditions"), QStringLiteral("ÉDITIONS DU SEUIL"),
+                               QStringLiteral("Éducation")}))
+            << typed;
+    EXPECT_EQ(books_with_title_prefix(QStringLiteral("les mise")).texts, QStringList{QStringLiteral("Les Misérables")});
+    EXPECT_TRUE(books_with_title_prefix(QStringLiteral("miserables")).texts.isEmpty()); // a prefix stays a prefix
+    EXPECT_EQ(authors_with_name_prefix(QStringLiteral("zo")).texts, QStringList{QStringLiteral("Zola Émile")});
+    EXPECT_EQ(author_rows().texts.last(), QStringLiteral("Zola Émile"));
+
+    // The loans filters contain, case and accents aside.
+    exec_on_file(base, QStringLiteral("INSERT INTO pret (pretidlivre, pretnom, pretdateA) VALUES (1, 'Hélène', 1), (2, 'Marc', 2)"));
+    LoanFilter filter;
+    filter.title = QStringLiteral("miserables");
+    ASSERT_EQ(loan_rows(filter).size(), 1u);
+    EXPECT_EQ(loan_rows(filter)[0].cells[3], QStringLiteral("Hélène"));
+    filter.title.clear();
+    filter.borrower = QStringLiteral("HELE");
+    EXPECT_EQ(loan_rows(filter).size(), 1u);
+    // The stored text is untouched.
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT titre FROM livres WHERE id = 11")), QStringList{QStringLiteral("Éducation")});
+}
+
+} // namespace
