@@ -1,3 +1,4 @@
+#include "ui/busy.h"
 #include "browse/book_deletion.h"
 
 #include "browse/authors_tab.h"
@@ -39,8 +40,15 @@ void delete_book(qint64 book_id)
                                                                + QStringLiteral("' ? Cette action est définitive !")))
         return;
     // A book that stays keeps everything around it: its people, its publisher and its loans.
-    if (!delete_book_row(book.id))
+    WriteResult deleted;
+    {
+        LongWork waiting(QStringLiteral("Suppression du livre…"), 0, false); // a base held elsewhere is waited for
+        deleted = delete_book_row(book.id);
+    }
+    if (!deleted) {
+        inform(QStringLiteral("Folian tome:info"), QStringLiteral("Le livre n'a pas été supprimé. ") + deleted.reason);
         return;
+    }
     offer_author_deletion(book.author);
     if (book.co_author != 0)
         offer_author_deletion(book.co_author);

@@ -1,3 +1,4 @@
+#include "ui/busy.h"
 #include "entry/save_entry.h"
 
 #include "browse/books_tab.h"
@@ -165,7 +166,12 @@ void validate_and_save_entry()
         inform(report_title, v.report);
         return;
     }
-    if (const WriteResult saved = save_entry(read_entry_form()); !saved) {
+    WriteResult saved;
+    {
+        LongWork waiting(QStringLiteral("Enregistrement…"), 0, false); // a base held elsewhere is waited for
+        saved = save_entry(read_entry_form());
+    }
+    if (!saved) {
         inform(report_title, save_failed + QLatin1Char('\n') + saved.reason);
         return;
     }

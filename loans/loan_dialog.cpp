@@ -1,3 +1,4 @@
+#include "ui/busy.h"
 #include "ui/background_work.h"
 #include "loans/loan_dialog.h"
 
@@ -93,17 +94,20 @@ void on_validate()
     const AppState& state = app_state();
     const qint64 date = calendar_date_number(dialog.calendar);
     bool closes = false;
-    if (!state.current_book_lent) {
-        if (dialog.borrower->text().isEmpty()) {
-            inform(QStringLiteral("FOLIAN TOME"), QStringLiteral("Vous n'avez pas choisit à qui vous avez prêté ce livre."));
-            return;
-        }
-        closes = recorded_or_refused(create_loan(state.current_book, dialog.borrower->text(), date, date_number_now()), date,
-                                     QStringLiteral("Le prêt n'a pas pu être enregistré."));
-    } else {
-        closes = recorded_or_refused(return_loan(state.current_book, date), date,
-                                     QStringLiteral("Le retour n'a pas pu être enregistré."));
+    if (!state.current_book_lent && dialog.borrower->text().isEmpty()) {
+        inform(QStringLiteral("FOLIAN TOME"), QStringLiteral("Vous n'avez pas choisit à qui vous avez prêté ce livre."));
+        return;
     }
+    LoanOutcome outcome;
+    {
+        // A base held by another program is waited for, under the busy cursor.
+        LongWork waiting(QStringLiteral("Enregistrement…"), 0, false);
+        outcome = state.current_book_lent ? return_loan(state.current_book, date)
+                                          : create_loan(state.current_book, dialog.borrower->text(), date, date_number_now());
+    }
+    closes = recorded_or_refused(outcome, date,
+                                 state.current_book_lent ? QStringLiteral("Le retour n'a pas pu être enregistré.")
+                                                         : QStringLiteral("Le prêt n'a pas pu être enregistré."));
     if (closes) {
         close_dialog();
         show_book_card(state.current_book);

@@ -1,3 +1,4 @@
+#include "ui/busy.h"
 #include "loans/loans_tab.h"
 
 #include "ui/fonts_and_colours.h"
@@ -174,6 +175,12 @@ void confirm_and_delete_loan(qint64 pretref)
         return;
     if (!ask_before_deleting(QStringLiteral("folian tome:Demande"), QStringLiteral("Etes vous certains de vouloir supprimer cet enregistrement ?")))
         return;
-    delete_loan(pretref);
+    WriteResult deleted;
+    {
+        LongWork waiting(QStringLiteral("Suppression du prêt…"), 0, false); // a base held elsewhere is waited for
+        deleted = delete_loan(pretref);
+    }
+    if (!deleted)
+        inform(QStringLiteral("folian tome:info"), QStringLiteral("Le prêt n'a pas été supprimé. ") + deleted.reason);
     refresh_loans_list();
 }

@@ -129,7 +129,9 @@ TEST_F(DeleteBookTest, a_book_that_could_not_be_deleted_keeps_its_loans_author_a
     exec_on_file(base, QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON livres BEGIN SELECT RAISE(ABORT, 'refusé'); END"));
     dialogs.answer_yes();
     delete_with_button(QStringLiteral("L'Assommoir"));
-    EXPECT_EQ(dialogs.shown().size(), 1);
+    // It is said, and no question about its author or publisher follows.
+    ASSERT_EQ(dialogs.shown().size(), 2);
+    EXPECT_EQ(dialogs.shown()[1].text, QStringLiteral("Le livre n'a pas été supprimé. refusé"));
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM livres")), QStringList{QStringLiteral("5")});
     EXPECT_EQ(rows(QStringLiteral("SELECT pretnom FROM pret WHERE pretidlivre=4")), QStringList{QStringLiteral("A")});
 }
