@@ -140,7 +140,8 @@ QString reason_of(const QSqlError& error)
     case 26:
         return QStringLiteral("Le fichier n'est pas une base Folian valide.");
     default:
-        return error.text();
+        // SQLite's own words, without the driver's "Impossible de récupérer la ligne" after them.
+        return error.databaseText().isEmpty() ? error.text() : error.databaseText();
     }
 }
 
