@@ -5,6 +5,7 @@
 #include "options/config.h"
 #include "ui/background_work.h"
 #include "ui/busy.h"
+#include "ui/text_fit.h"
 #include "platform/clock.h"
 #include "ui/fonts_and_colours.h"
 #include "app/layout.h"
@@ -155,6 +156,7 @@ StartOutcome start_application()
     // 4-5. Pictures and fonts; JPEG, TIFF and TGA come with Qt's image plugins.
     load_pictures();
     load_font_table();
+    install_text_fitting();
     register_image_formats();
     set_base_changed_listener(show_version_label);
     set_index_progress_listener(show_index_progress);

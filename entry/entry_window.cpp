@@ -355,6 +355,12 @@ QWidget* build_entry_window(int x, int y, int width, int height)
     entry.category_frame = frame(w, 470, 210, 320, 80);
     entry.category_choice = choice(w, 480, 230, 300, 25);
     entry.sub_category_choice = choice(w, 480, 260, 300, 25);
+    // The captions sit on their frame's top line: the line stops under the text, as a group box title.
+    for (QLabel* title : {entry.storage_caption, entry.category_caption}) {
+        title->setAutoFillBackground(true);
+        title->resize(title->sizeHint().width() + 4, title->height());
+        title->raise();
+    }
     entry.choose_cover = make_button(w, QStringLiteral("Choix image"), 690, 160, 100, 20);
     entry.remove_cover = make_button(w, QStringLiteral("enlever l'image"), 690, 190, 100, 20);
     entry.book_id_label = id_label(w, 627, 13, 40, 25);

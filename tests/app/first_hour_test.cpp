@@ -14,6 +14,7 @@
 #include "tests/support/list_driving.h"
 #include "tests/support/sample_base.h"
 #include "ui/images.h"
+#include "ui/text_fit.h"
 #include "ui/main_frame.h"
 
 #include <QHeaderView>
@@ -126,6 +127,59 @@ TEST_F(FirstHour, clicking_the_highlighted_base_again_makes_it_current)
     ASSERT_EQ(text_at(bases_options().bases_list, selected_row(bases_options().bases_list)), QStringLiteral("notes"));
     click_text(bases_options().bases_list, QStringLiteral("notes"));
     EXPECT_EQ(current_base().name, QStringLiteral("notes"));
+}
+
+// Every caption, button and fixed text that is shown, in the font it is drawn with.
+QStringList texts_that_do_not_fit(QWidget* window)
+{
+    window->grab(); // draws everything once, as the screen would
+    QStringList cut;
+    for (QWidget* control : window->findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(window) || !(qobject_cast<QLabel*>(control) || qobject_cast<QPushButton*>(control)))
+            continue;
+        if (!text_fits(control))
+            cut.append(QStringLiteral("%1 (%2 > %3)").arg(text_width(control) ? control->property("text").toString() : QString())
+                           .arg(text_width(control))
+                           .arg(text_room(control)));
+    }
+    return cut;
+}
+
+TEST_F(FirstHour, every_text_fits_its_control_at_both_window_sizes)
+{
+    // The longest values of the sample base, and a loan to a long name.
+    exec_on_file(base, QStringLiteral("INSERT INTO pret (pretidlivre, pretnom, pretdateA) VALUES (2, 'Marie-Christine Delacroix', %1)")
+                           .arg(QDateTime(QDate(2013, 7, 17), QTime(10, 0), Qt::UTC).toSecsSinceEpoch()));
+    for (const QSize size : {QSize(810, 675), QSize(1086, 905)}) {
+        main_window().window->resize(size);
+        QApplication::processEvents();
+        click_text(books_tab().book_list, QStringLiteral("Les Trois Mousquetaires"));
+        main_window().tab_panel->setCurrentIndex(authors_tab_index);
+        click_text(authors_tab().author_list, QStringLiteral("Dumas Alexandre"));
+        main_window().tab_panel->setCurrentIndex(publishers_tab_index);
+        click_text(publishers_tab().publisher_list, QStringLiteral("Gallimard"));
+        for (int tab = 0; tab < main_window().tab_panel->count(); ++tab) {
+            main_window().tab_panel->setCurrentIndex(tab);
+            EXPECT_EQ(texts_that_do_not_fit(main_window().window), QStringList()) << size.width() << " tab " << tab;
+        }
+        main_window().tab_panel->setCurrentIndex(books_tab_index);
+        click_text(books_tab().book_list, QStringLiteral("Les Trois Mousquetaires"));
+        open_entry_for_book();
+        EXPECT_EQ(texts_that_do_not_fit(entry_window().window), QStringList()) << size.width() << " entry";
+        cancel_entry();
+    }
+}
+
+TEST_F(FirstHour, captions_on_a_frame_interrupt_its_line)
+{
+    for (QLabel* caption : {entry_window().storage_caption, entry_window().category_caption}) {
+        EXPECT_TRUE(caption->autoFillBackground());
+        const QWidget* frame = caption == entry_window().storage_caption ? static_cast<QWidget*>(entry_window().storage_frame)
+                                                                         : static_cast<QWidget*>(entry_window().category_frame);
+        const QObjectList siblings = caption->parentWidget()->children();
+        EXPECT_GT(siblings.indexOf(caption), siblings.indexOf(frame)); // drawn over the frame
+        EXPECT_LE(caption->width(), caption->sizeHint().width() + 4);  // only under the text
+    }
 }
 
 class LargeScreen : public AppTest {};
