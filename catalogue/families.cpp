@@ -27,7 +27,7 @@ FamilyDefinition books()
                            "INNER JOIN rangement ON rangement.id = suite.rangement "
                            "INNER JOIN categories ON categories.idc = suite.categorie "
                            "INNER JOIN souscategorie ON souscategorie.idsc = suite.souscategorie"),
-            QStringLiteral("livres_titre"), QStringLiteral("'titre'")};
+            QStringLiteral("folded(livres_titre), livres_titre"), QStringLiteral("'titre'")};
 }
 
 FamilyDefinition authors()
@@ -39,7 +39,7 @@ FamilyDefinition authors()
              {QStringLiteral("auteur_mort"), QStringLiteral("mort")},
              {QStringLiteral("auteur_nationalite"), QStringLiteral("nationalite")},
              {QStringLiteral("auteur_biographie"), QStringLiteral("biographie")}},
-            QStringLiteral("auteur"), QStringLiteral("auteur.nom"), QStringLiteral("'nom'")};
+            QStringLiteral("auteur"), QStringLiteral("folded(auteur.nom), auteur.nom"), QStringLiteral("'nom'")};
 }
 
 FamilyDefinition publishers()
@@ -53,7 +53,7 @@ FamilyDefinition publishers()
              {QStringLiteral("editeur_annee_fondation"), QStringLiteral("annefondation")},
              {QStringLiteral("editeur_fondateur"), QStringLiteral("fondateur")},
              {QStringLiteral("editeur_pays"), QStringLiteral("pays")}},
-            QStringLiteral("editeur"), QStringLiteral("editeur_nom"), QStringLiteral("'nomediteur'")};
+            QStringLiteral("editeur"), QStringLiteral("folded(editeur_nom), editeur_nom"), QStringLiteral("'nomediteur'")};
 }
 
 FamilyDefinition categories()

@@ -14,7 +14,7 @@ struct FamilyField {
 struct FamilyDefinition {
     QList<FamilyField> fields;
     QString source;   // FROM ... with its joins
-    QString order;    // ORDER BY ...
+    QString order;    // ORDER BY ...: names in French order (folded first, then as stored)
     QString key_token;
 };
 

@@ -3,6 +3,7 @@
 #include "catalogue/cards.h"
 #include "catalogue/categories.h"
 #include "catalogue/deletion.h"
+#include "catalogue/families.h"
 #include "catalogue/lists.h"
 #include "catalogue/loans.h"
 #include "catalogue/places.h"
@@ -224,6 +225,15 @@ TEST_F(Operations, names_and_titles_sort_and_filter_as_a_french_reader_expects)
     EXPECT_TRUE(books_with_title_prefix(QStringLiteral("miserables")).texts.isEmpty()); // a prefix stays a prefix
     EXPECT_EQ(authors_with_name_prefix(QStringLiteral("zo")).texts, QStringList{QStringLiteral("Zola Émile")});
     EXPECT_EQ(author_rows().texts.last(), QStringLiteral("Zola Émile"));
+    // The print record list too, and its filter.
+    exec_on_file(base, QStringLiteral("INSERT INTO livres (id, titre, auteur, edition, rangement, categorie, souscategorie) "
+                                      "VALUES (17, 'Éducation sentimentale', 4, 1, 1, 10, 1010)"));
+    QStringList printed;
+    for (const QStringList& row : family_rows(Family::books, 0, QStringLiteral("%")))
+        printed.append(row.first());
+    EXPECT_EQ(printed.first(), QStringLiteral("Éducation sentimentale"));
+    EXPECT_EQ(printed.last(), QStringLiteral("Notre-Dame de Paris"));
+    EXPECT_EQ(family_rows(Family::books, 0, QStringLiteral("EDUC%")).size(), 1u);
 
     // The loans filters contain, case and accents aside.
     exec_on_file(base, QStringLiteral("INSERT INTO pret (pretidlivre, pretnom, pretdateA) VALUES (1, 'Hélène', 1), (2, 'Marc', 2)"));
