@@ -1,4 +1,5 @@
-// The tools tab's work on large catalogues, each beside its floor: import and export.
+// The tools tab's work on large catalogues, each beside its floor: import, export, backup,
+// search and statistics. Each measure and its floor start with a warm page cache.
 #include "bench/base_generator.h"
 #include "catalogue/backups.h"
 #include "catalogue/base.h"
@@ -127,7 +128,7 @@ void import_bench(benchmark::State& state)
     }
     state.SetLabel(format_files[state.range(0)].name);
 }
-BENCHMARK(import_bench)->DenseRange(0, 4)->ArgName("format")->Unit(benchmark::kMillisecond);
+BENCHMARK(import_bench)->DenseRange(0, 4)->ArgName("format")->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 
 // Floor: the same books, authors and publishers inserted with prepared statements in one transaction.
 void import_floor_bench(benchmark::State& state)
@@ -174,7 +175,7 @@ void import_floor_bench(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(import_floor_bench)->Unit(benchmark::kMillisecond);
+BENCHMARK(import_floor_bench)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 
 void export_bench(benchmark::State& state)
 {
@@ -184,7 +185,7 @@ void export_bench(benchmark::State& state)
         benchmark::DoNotOptimize(export_books(csv, ExportLayout::french).books);
     close_current_base();
 }
-BENCHMARK(export_bench)->Args({100000, 102400})->ArgNames({"books", "cover"})->Unit(benchmark::kMillisecond);
+BENCHMARK(export_bench)->Args({100000, 102400})->ArgNames({"books", "cover"})->Unit(benchmark::kMillisecond)->MinWarmUpTime(1);
 
 // Floor: the bare reading of the exported columns, every value fetched, nothing written.
 void export_floor_bench(benchmark::State& state)
@@ -217,7 +218,7 @@ void export_floor_bench(benchmark::State& state)
         QSqlDatabase::removeDatabase(QStringLiteral("floor"));
     }
 }
-BENCHMARK(export_floor_bench)->Args({100000, 102400})->ArgNames({"books", "cover"})->Unit(benchmark::kMillisecond);
+BENCHMARK(export_floor_bench)->Args({100000, 102400})->ArgNames({"books", "cover"})->Unit(benchmark::kMillisecond)->MinWarmUpTime(1);
 
 // A backup goes beside the base, in "Sauvegardes"; each copy is removed after it is timed.
 void backup_bench(benchmark::State& state)

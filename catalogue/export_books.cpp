@@ -61,21 +61,11 @@ const QStringList goodreads_headers = {
     QStringLiteral("Exclusive Shelf"), QStringLiteral("My Review"), QStringLiteral("Spoiler"), QStringLiteral("Private Notes"),
     QStringLiteral("Read Count"), QStringLiteral("Owned Copies")};
 
-// One statement for every column, in the order of the file (what the disk reads fastest); the
-// columns stored after the cover come from the index that holds them, so the covers are never read.
-const char* const export_statement =
+// One statement for every column, read in the order of the file (what the disk serves fastest).
+const QString export_statement = QStringLiteral(
     "SELECT livres.id, livres.titre, auteur.nom, auteur.prenom, co.nom, co.prenom, editeur.nomediteur, livres.sortie, "
     "livres.isbn, suite.type, suite.langue, categories.nomcate, souscategorie.nomsouscat, rangement.nom, livres.resume, "
-    "livres.note, %1, suite.souscategorie, suite.classement "
-    "FROM livres INNER JOIN livres AS suite INDEXED BY folian_livres_suite ON suite.id = livres.id "
-    "LEFT JOIN auteur ON auteur.id = livres.auteur LEFT JOIN auteur AS co ON co.id = suite.coauteur "
-    "LEFT JOIN editeur ON editeur.id = livres.edition LEFT JOIN categories ON categories.idc = suite.categorie "
-    "LEFT JOIN souscategorie ON souscategorie.idsc = suite.souscategorie "
-    "LEFT JOIN rangement ON rangement.id = suite.rangement";
-// The book's open loan: who has it and since when.
-const char* const open_loan_columns =
-    "(SELECT pretnom FROM pret WHERE pretidlivre = livres.id AND pretdateB IS NULL), "
-    "(SELECT pretdateA FROM pret WHERE pretidlivre = livres.id AND pretdateB IS NULL)";
+    "livres.note, %1, suite.souscategorie, suite.classement ") + QLatin1String(books_with_their_names);
 
 QStringList french_row(const QSqlQuery& q)
 {
@@ -114,8 +104,7 @@ ExportOutcome export_books(const QString& path, ExportLayout layout, const std::
 {
     ExportOutcome outcome;
     const bool with_loans = single_value(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name='pret'")).toInt() > 0;
-    const QString statement =
-        QString::fromLatin1(export_statement).arg(QLatin1String(with_loans ? open_loan_columns : "NULL, NULL"));
+    const QString statement = export_statement.arg(QLatin1String(with_loans ? open_loan_columns : "NULL, NULL"));
     QSqlQuery query;
     if (!run_query(query, statement)) {
         outcome.reason = reason_of(query.lastError());

@@ -35,3 +35,17 @@ WriteResult write_statement(const QString& text, const QVariantList& values = {}
 // by `second_column` when there is one. A statement that fails gives no row.
 IdRows read_id_rows(const QString& text, const QVariantList& values, int text_column, int second_column = -1,
                     int id_column = 0);
+
+// Every book with the names around it (author "auteur", co-author "co", publisher, category,
+// sub-category, place), in the order of the file. The columns stored after the cover come from
+// the index that holds them ("suite"), so the covers are never read.
+inline constexpr char books_with_their_names[] =
+    "FROM livres INNER JOIN livres AS suite INDEXED BY folian_livres_suite ON suite.id = livres.id "
+    "LEFT JOIN auteur ON auteur.id = livres.auteur LEFT JOIN auteur AS co ON co.id = suite.coauteur "
+    "LEFT JOIN editeur ON editeur.id = livres.edition LEFT JOIN categories ON categories.idc = suite.categorie "
+    "LEFT JOIN souscategorie ON souscategorie.idsc = suite.souscategorie "
+    "LEFT JOIN rangement ON rangement.id = suite.rangement";
+// The book's open loan, as two columns: who has it and since when.
+inline constexpr char open_loan_columns[] =
+    "(SELECT pretnom FROM pret WHERE pretidlivre = livres.id AND pretdateB IS NULL), "
+    "(SELECT pretdateA FROM pret WHERE pretidlivre = livres.id AND pretdateB IS NULL)";

@@ -47,14 +47,8 @@ SearchIndex read_search_index()
     const QString statement = QStringLiteral(
         "SELECT livres.id, livres.titre, livres.isbn, livres.resume, livres.note, suite.type, suite.langue, "
         "auteur.nom, auteur.prenom, co.nom, co.prenom, editeur.nomediteur, categories.nomcate, souscategorie.nomsouscat, "
-        "rangement.nom, suite.souscategorie, suite.classement, %1 "
-        "FROM livres INNER JOIN livres AS suite INDEXED BY folian_livres_suite ON suite.id = livres.id "
-        "LEFT JOIN auteur ON auteur.id = livres.auteur LEFT JOIN auteur AS co ON co.id = suite.coauteur "
-        "LEFT JOIN editeur ON editeur.id = livres.edition LEFT JOIN categories ON categories.idc = suite.categorie "
-        "LEFT JOIN souscategorie ON souscategorie.idsc = suite.souscategorie "
-        "LEFT JOIN rangement ON rangement.id = suite.rangement")
-        .arg(with_loans ? QStringLiteral("(SELECT pretnom FROM pret WHERE pretidlivre = livres.id AND pretdateB IS NULL)")
-                        : QStringLiteral("NULL"));
+        "rangement.nom, suite.souscategorie, suite.classement, %1 ")
+        .arg(QLatin1String(with_loans ? open_loan_columns : "NULL, NULL")) + QLatin1String(books_with_their_names);
     QSqlQuery q;
     if (!run_query(q, statement))
         return index;

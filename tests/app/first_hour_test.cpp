@@ -4,6 +4,7 @@
 #include "browse/publishers_tab.h"
 #include "catalogue/base.h"
 #include "catalogue/loans.h"
+#include "documents/print_window.h"
 #include "entry/entry_window.h"
 #include "loans/loans_tab.h"
 #include "options/base_switching.h"
@@ -167,6 +168,9 @@ TEST_F(FirstHour, every_text_fits_its_control_at_both_window_sizes)
         open_entry_for_book();
         EXPECT_EQ(texts_that_do_not_fit(entry_window().window), QStringList()) << size.width() << " entry";
         cancel_entry();
+        open_print_window();
+        EXPECT_EQ(texts_that_do_not_fit(print_window().window), QStringList()) << size.width() << " print";
+        leave_print_window();
     }
 }
 
