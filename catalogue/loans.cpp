@@ -57,6 +57,17 @@ LoanOutcome create_loan(qint64 book_id, const QString& borrower, qint64 start, q
 {
     if (current_base().version < 2)
         return {LoanOutcome::needs_upgrade, {}, {}};
+    // The checks and the insert are one transaction that holds the write lock from the start:
+    // two programs lending the same book cannot both find it free.
+    QString reason;
+    if (!execute(QStringLiteral("BEGIN IMMEDIATE"), {}, &reason))
+        return {LoanOutcome::failed, {}, reason};
+    auto refuse = [](LoanOutcome outcome) {
+        execute(QStringLiteral("ROLLBACK"));
+        return outcome;
+    };
+    if (const std::optional<OpenLoan> open = open_loan_of(book_id))
+        return refuse({LoanOutcome::already_lent, open->borrower, {}});
     QString earlier_borrower;
     QSqlQuery returned;
     if (run_query(returned, QStringLiteral("SELECT pretnom, pretdateA, pretdateB FROM pret WHERE pretidlivre=? AND pretdateB IS NOT NULL"),
@@ -66,11 +77,11 @@ LoanOutcome create_loan(qint64 book_id, const QString& borrower, qint64 start, q
                 earlier_borrower = returned.value(0).toString();
     returned.finish();
     if (!earlier_borrower.isNull())
-        return {LoanOutcome::overlap, earlier_borrower, {}};
-    QString reason;
+        return refuse({LoanOutcome::overlap, earlier_borrower, {}});
     if (!execute(QStringLiteral("INSERT INTO pret (pretidlivre, pretnom, pretdateA, pretdateC) VALUES (?, ?, ?, ?)"),
-                 {book_id, borrower, start, created}, &reason))
-        return {LoanOutcome::failed, {}, reason};
+                 {book_id, borrower, start, created}, &reason)
+        || !execute(QStringLiteral("COMMIT"), {}, &reason))
+        return refuse({LoanOutcome::failed, {}, reason});
     return {};
 }
 

@@ -25,6 +25,7 @@ struct LoanOutcome {
         recorded,
         needs_upgrade, // a base before version 2 has no loans table
         overlap,       // an earlier loan of the book covers the start date: `borrower` had it
+        already_lent,  // the book is out already (lent from another program meanwhile): `borrower` has it
         refused,       // a return for a book that is not lent
         failed,        // the write failed: `reason` says why
     };

@@ -78,6 +78,11 @@ bool recorded_or_refused(const LoanOutcome& outcome, qint64 start, const QString
         inform(QStringLiteral("FOLIAN:Info"), QStringLiteral("Ce livre était déjà prêté à ") + outcome.borrower
                                                   + QStringLiteral(" à la date du ") + date_number_text(start));
         return true;
+    case LoanOutcome::already_lent:
+        // Another program lent it meanwhile: the card shows it when the dialog closes.
+        inform(QStringLiteral("FOLIAN:Info"), QStringLiteral("Ce livre est déjà prêté à ") + outcome.borrower
+                                                  + QStringLiteral(", le prêt n'a pas été enregistré."));
+        return true;
     case LoanOutcome::failed:
         // A write that fails says why and keeps the dialog as it was.
         inform(QStringLiteral("FOLIAN:Info"), failure_text + QLatin1Char('\n') + outcome.reason);

@@ -249,3 +249,23 @@ TEST_F(Operations, names_and_titles_sort_and_filter_as_a_french_reader_expects)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Operations, a_book_lent_meanwhile_by_another_program_is_not_lent_twice)
+{
+    const QString base = open_sample_base();
+    // The other program lent it after this one read the card as free.
+    exec_on_file(base, QStringLiteral("INSERT INTO pret (pretidlivre, pretnom, pretdateA, pretdateC) VALUES (1, 'Paul', 100, 100)"));
+    const LoanOutcome second = create_loan(1, QStringLiteral("Marie"), 200, 200);
+    EXPECT_EQ(second.kind, LoanOutcome::already_lent);
+    EXPECT_EQ(second.borrower, QStringLiteral("Paul"));
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT pretnom FROM pret WHERE pretidlivre = 1 AND pretdateB IS NULL")),
+              QStringList{QStringLiteral("Paul")});
+    // Nothing is left open: the next write goes through.
+    EXPECT_EQ(create_loan(2, QStringLiteral("Marie"), 200, 200).kind, LoanOutcome::recorded);
+    ASSERT_EQ(return_loan(1, 300).kind, LoanOutcome::recorded);
+    EXPECT_FALSE(open_loan_of(1).has_value());
+}
+
+} // namespace

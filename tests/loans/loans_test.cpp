@@ -126,6 +126,20 @@ TEST_F(LoansTest, lending_and_returning_through_the_dialog)
     EXPECT_EQ(d.borrower->text(), QStringLiteral("Paul"));
 }
 
+TEST_F(LoansTest, a_book_lent_meanwhile_by_another_program_is_said_and_not_lent_twice)
+{
+    start();
+    open_dialog_for(QStringLiteral("Les Misérables"));
+    // Another program lends it while the dialog is open.
+    exec_on_file(base, QStringLiteral("INSERT INTO pret (pretidlivre, pretnom, pretdateA, pretdateC) VALUES (1, 'Marie', 5, 5)"));
+    QTest::keyClicks(loan_dialog().borrower, QStringLiteral("Paul"));
+    validate();
+    ASSERT_EQ(dialogs.informs().size(), 1);
+    EXPECT_EQ(dialogs.informs()[0].text, QStringLiteral("Ce livre est déjà prêté à Marie, le prêt n'a pas été enregistré."));
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT pretnom FROM pret WHERE pretdateB IS NULL")), QStringList{QStringLiteral("Marie")});
+    EXPECT_TRUE(books_tab().loan_banner->text().contains(QStringLiteral("Marie")));
+}
+
 TEST_F(LoansTest, enter_validates_and_escape_cancels_the_dialog)
 {
     start();
