@@ -2,6 +2,7 @@
 #include "catalogue/backups.h"
 #include "catalogue/base.h"
 #include "tests/support/app_fixture.h"
+#include "tests/support/sample_base.h"
 #include "tools/backups_group.h"
 #include "tools/tools_tab.h"
 #include "ui/main_frame.h"
@@ -13,6 +14,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -80,6 +82,24 @@ TEST_F(BackupsWindow, the_check_says_what_it_found)
     QTest::mouseClick(backups_group().check, Qt::LeftButton);
     ASSERT_EQ(dialogs.informs().size(), 1);
     EXPECT_EQ(dialogs.informs().last().text, QStringLiteral("La base est en bon état : aucun problème trouvé."));
+}
+
+class ExitBackup : public AppTest {};
+
+TEST_F(ExitBackup, the_program_backs_up_a_base_never_backed_up_when_it_ends)
+{
+    const QString base = path(QStringLiteral("livres.mir"));
+    make_sample_base(base);
+    write_config_file((base + QStringLiteral("\n") + temp.path() + QStringLiteral("/\n")).toUtf8());
+    QTimer::singleShot(0, [] { request_end_of_program(); });
+    EXPECT_EQ(run(), 0);
+    const std::vector<BackupInfo> backups = list_backups(base);
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(backups[0].books, 5);
+    // Ended again at once: the copy is less than a day old, nothing more is made.
+    QTimer::singleShot(0, [] { request_end_of_program(); });
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(list_backups(base).size(), 1u);
 }
 
 } // namespace
