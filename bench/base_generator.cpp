@@ -1,5 +1,8 @@
 #include "bench/base_generator.h"
 
+#include <QDir>
+#include <QTemporaryDir>
+
 #include "catalogue/base.h"
 
 #include <QDir>
@@ -121,4 +124,16 @@ QString generated_base(const QString& folder, int books, int cover_bytes)
     fill(partial, books, cover_bytes);
     QFile::rename(partial, path);
     return path;
+}
+
+QString bench_folder()
+{
+    const QByteArray configured = qgetenv("FOLIAN_BENCH_BASES");
+    return configured.isEmpty() ? QDir::temp().filePath(QStringLiteral("folian-bench")) : QString::fromLocal8Bit(configured);
+}
+
+QTemporaryDir& work_folder()
+{
+    static QTemporaryDir work;
+    return work;
 }

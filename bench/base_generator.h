@@ -7,3 +7,9 @@
 // loans on 5 % of the books, and a cover of `cover_bytes` bytes on every book (0: none).
 // Bases are kept in `folder` and reused when they already exist.
 QString generated_base(const QString& folder, int books, int cover_bytes);
+
+// Where generated bases are kept ($FOLIAN_BENCH_BASES, else a folder of the temporary folder),
+// and a temporary folder for what a benchmark writes, removed at its end.
+QString bench_folder();
+class QTemporaryDir;
+QTemporaryDir& work_folder();

@@ -33,18 +33,6 @@
 
 namespace {
 
-QString bench_folder()
-{
-    const QByteArray configured = qgetenv("FOLIAN_BENCH_BASES");
-    return configured.isEmpty() ? QDir::temp().filePath(QStringLiteral("folian-bench")) : QString::fromLocal8Bit(configured);
-}
-
-QTemporaryDir& work_folder()
-{
-    static QTemporaryDir work;
-    return work;
-}
-
 QString base_for(const benchmark::State& state)
 {
     return generated_base(bench_folder(), static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));

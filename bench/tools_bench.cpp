@@ -21,18 +21,6 @@
 
 namespace {
 
-QString bench_folder()
-{
-    const QByteArray configured = qgetenv("FOLIAN_BENCH_BASES");
-    return configured.isEmpty() ? QDir::temp().filePath(QStringLiteral("folian-bench")) : QString::fromLocal8Bit(configured);
-}
-
-QTemporaryDir& work_folder()
-{
-    static QTemporaryDir work;
-    return work;
-}
-
 constexpr int import_rows = 10000;
 
 // One header and a row builder per format; every row a different book, authors and publishers repeating.

@@ -9,8 +9,6 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -107,15 +105,8 @@ TEST_F(Backups, a_full_disk_keeps_the_base_and_the_older_backups_and_says_so)
     exec_on_file(base, QStringLiteral("UPDATE livres SET image = zeroblob(400000) WHERE id = 1"));
     ASSERT_EQ(make_backup(base).kind, BackupOutcome::done);
     set_clock_for_tests(QDateTime(QDate(2013, 7, 22), QTime(9, 0)));
-    rlimit previous{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = previous;
-    small.rlim_cur = 100000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const BackupOutcome full = make_backup(base);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previous_handler);
+    BackupOutcome full;
+    with_file_size_limit(100000, [&] { full = make_backup(base); });
     EXPECT_EQ(full.kind, BackupOutcome::failed);
     EXPECT_EQ(full.reason, QStringLiteral("Le disque est plein."));
     EXPECT_EQ(backup_names(base), QStringList{QStringLiteral("livres 2013-07-21 10h30.mir")});

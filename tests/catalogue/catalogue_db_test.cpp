@@ -6,8 +6,6 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <atomic>
-#include <csignal>
-#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -204,15 +202,8 @@ TEST_F(CatalogueDbTest, a_creation_that_cannot_write_its_tables_fails_and_leaves
 {
     // A disk that takes no byte more: the empty file can be made, its first page cannot.
     const QString base = path(QStringLiteral("Nouvelle.mir"));
-    rlimit previous{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit tiny = previous;
-    tiny.rlim_cur = 1;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    const bool created = create_base_file(base);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previous_handler);
+    bool created = true;
+    with_file_size_limit(1, [&] { created = create_base_file(base); });
     EXPECT_FALSE(created);
     EXPECT_FALSE(QFileInfo::exists(base));
     // With room again the same name makes a whole base.

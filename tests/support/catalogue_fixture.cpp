@@ -6,6 +6,8 @@
 #include "tests/support/sample_base.h"
 
 #include <QDir>
+#include <csignal>
+#include <sys/resource.h>
 
 void CatalogueTest::SetUp()
 {
@@ -30,4 +32,17 @@ QString CatalogueTest::open_sample_base()
     make_sample_base(base);
     EXPECT_TRUE(open_current_base(base));
     return base;
+}
+
+void with_file_size_limit(long bytes, const std::function<void()>& work)
+{
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = previous;
+    limited.rlim_cur = rlim_t(bytes);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    work();
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previous_handler);
 }

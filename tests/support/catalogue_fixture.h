@@ -5,6 +5,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
+// Runs `work` as on a full disk: files may not grow past `bytes` (writes beyond fail, as SQLite
+// sees on a full disk), then the limit is lifted.
+void with_file_size_limit(long bytes, const std::function<void()>& work);
+
 // A catalogue test: no window, no display. It runs in a temporary working directory with the
 // clock fixed at 21/07/2013 10:30, and closes the current base at its end.
 class CatalogueTest : public ::testing::Test {
