@@ -89,12 +89,13 @@ void CountChart::paintEvent(QPaintEvent*)
             i == 0 ? path.moveTo(point) : path.lineTo(point);
         }
         p.setPen(palette().color(QPalette::Text));
-        if (counts_[i].count > 0 && (kind_ == columns || int(i) % every == 0))
+        if (counts_[i].count > 0)
             p.drawText(QRect(x - 10, axis - height - metrics.height(), int(step) + 20, metrics.height()), Qt::AlignCenter,
                        QString::number(counts_[i].count));
         if (int(i) % every == 0) {
             const int label_width = metrics.horizontalAdvance(counts_[i].label) + 4;
-            p.drawText(QRect(slot.center().x() - label_width / 2, axis + 2, label_width, metrics.height()),
+            const int left = std::clamp(slot.center().x() - label_width / 2, area.left(), area.right() - label_width);
+            p.drawText(QRect(left, axis + 2, label_width, metrics.height()),
                        Qt::AlignHCenter | Qt::AlignTop, counts_[i].label);
         }
     }
