@@ -90,7 +90,8 @@ public:
     ImportWriter()
         : authors_(author_ids()), publishers_(publisher_ids()),
           categories_(ids_by_key(QStringLiteral("SELECT idc, nomcate FROM categories ORDER BY idc"), false)),
-          places_(ids_by_key(QStringLiteral("SELECT id, nom FROM rangement ORDER BY id"), false))
+          places_(ids_by_key(QStringLiteral("SELECT id, nom FROM rangement ORDER BY id"), false)),
+          category_count_(single_value(QStringLiteral("SELECT count(*) FROM categories")).toLongLong())
     {
         QSqlQuery subs;
         if (run_query(subs, QStringLiteral("SELECT idsc, nomsouscat, refmere FROM souscategorie ORDER BY idsc")))
@@ -181,9 +182,10 @@ private:
         const QString key = name_key(name);
         if (const auto found = categories_.constFind(key); found != categories_.cend())
             return *found;
-        if (categories_.size() >= 99)
+        // Counted in the base: two stored names that differ only by case or accents are two categories.
+        if (category_count_ >= 99)
             throw WriteFailed{QStringLiteral("la base a déjà 99 catégories, la catégorie « %1 » ne peut pas être créée.").arg(name)};
-        const qint64 idc = categories_.isEmpty()
+        const qint64 idc = category_count_++ == 0
             ? run_statement(QStringLiteral("INSERT INTO categories (idc, nomcate) VALUES (10, ?)"), {name.toUpper()})
             : run_statement(QStringLiteral("INSERT INTO categories (nomcate) VALUES (?)"), {name.toUpper()});
         return *categories_.insert(key, idc);
@@ -226,6 +228,7 @@ private:
 
     QHash<QString, qint64> authors_, publishers_, categories_, places_, sub_categories_;
     QHash<qint64, qint64> classements_;
+    qint64 category_count_ = 0;
     QSqlQuery insert_author_, insert_publisher_, insert_book_, insert_loan_;
 };
 

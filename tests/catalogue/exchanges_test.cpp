@@ -257,7 +257,9 @@ TEST_F(Exchanges, a_cancelled_or_failed_import_leaves_the_base_as_it_was)
     EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*) FROM categories")), QStringList{QStringLiteral("2")});
 
     // 99 categories already: the new one cannot be made, and nothing else is kept either.
-    for (int c = 12; c <= 108; ++c)
+    // Two of them differ only by case: they are two categories all the same.
+    exec_on_file(base, QStringLiteral("INSERT INTO categories VALUES (12, 'romans')"));
+    for (int c = 13; c <= 108; ++c)
         exec_on_file(base, QStringLiteral("INSERT INTO categories VALUES (%1, 'C%1')").arg(c));
     const ImportOutcome failed = run_import(preview_of(file), ImportChoice{});
     EXPECT_EQ(failed.kind, ImportOutcome::failed);
