@@ -125,7 +125,7 @@ int open_base(const Arguments& arguments, bool create_missing = false)
     case BaseFileState::not_catalogue:
         return fail(exit_codes::not_a_catalogue, QStringLiteral("Le fichier %1 n'est pas une base Folian valide.").arg(path));
     case BaseFileState::busy:
-        return fail(exit_codes::base_locked, base_busy_reason + QStringLiteral(" Réessayez dans un instant."));
+        return fail(exit_codes::base_locked, base_busy_advice);
     }
     if (!open_current_base(path))
         return fail(exit_codes::not_a_catalogue, QStringLiteral("La base %1 ne peut pas être ouverte.").arg(path));

@@ -134,6 +134,7 @@ int main(int argc, char* argv[])
         QString file;
         void inform(const QString&, const QString&) override {}
         bool ask_yes_no(const QString&, const QString&, bool) override { return false; }
+        bool ask_retry(const QString&, const QString&, const QString&) override { return false; }
         QString ask_text(const QString&, const QString&, const QString&) override { return {}; }
         QString ask_open_file(const QString&, const QString&, const QString&) override { return file; }
         QString ask_save_file(const QString&, const QString&, const QString&) override { return {}; }

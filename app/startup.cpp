@@ -73,12 +73,6 @@ void install_french_translations()
         QCoreApplication::installTranslator(french_translator);
 }
 
-bool usable_current_base(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.isFile() && info.size() > 0 && is_catalogue_file(path);
-}
-
 // Making the indexes of a large base opened for the first time reads all of it once.
 void show_index_progress(int done, int total)
 {
@@ -166,7 +160,7 @@ StartOutcome start_application()
 
     // 7-9. Configuration and first start.
     read_config();
-    if (!usable_current_base(app_state().current_base_path) && !ask_for_a_base())
+    if (!reach_configured_base())
         return StartOutcome::ended;
 
     // 10-11.

@@ -28,6 +28,7 @@ class SilentDialogs final : public DialogBackend {
 public:
     void inform(const QString&, const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
     bool ask_yes_no(const QString&, const QString&, bool) override { return false; }
+    bool ask_retry(const QString&, const QString&, const QString&) override { return false; }
     QString ask_text(const QString&, const QString&, const QString&) override { return {}; }
     QString ask_open_file(const QString&, const QString&, const QString&) override { return {}; }
     QString ask_save_file(const QString&, const QString&, const QString&) override { return {}; }

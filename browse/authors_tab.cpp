@@ -1,5 +1,6 @@
 #include "browse/authors_tab.h"
 
+#include "ui/long_text.h"
 #include "ui/fonts_and_colours.h"
 #include "ui/main_frame.h"
 #include "ui/pictures.h"
@@ -80,10 +81,10 @@ void show_author_card(qint64 author_id)
     tab.name->setText(author.prenom + QLatin1Char(' ') + author.nom);
     tab.dates_line->setText(QLatin1Char('(') + long_date_text(author.naissance) + QLatin1Char('-') + long_date_text(author.mort)
                             + QLatin1Char(')'));
-    tab.notes->setPlainText(author.notes);
+    show_card_text(tab.notes, author.notes);
     tab.birthplace_line->setText(QStringLiteral("Né(e) à ") + author.lieudenaissance);
     tab.nationality_line->setText(QStringLiteral("Nationalité: ") + author.nationalite);
-    tab.biography->setPlainText(author.biographie);
+    show_card_text(tab.biography, author.biographie);
     show_stored_image(tab.portrait, author.image, pictures().default_portrait);
     set_record_rows(tab.written_books, books_of_author(author_id));
 }

@@ -34,7 +34,15 @@ void offer_publisher_deletion(qint64 publisher_id)
 
 void delete_book(qint64 book_id)
 {
-    const BookToDelete book = book_to_delete(book_id);
+    BookToDelete book;
+    {
+        LongWork waiting(QStringLiteral("Lecture du livre…"), 0, false);
+        book = book_to_delete(book_id);
+    }
+    if (!book.reason.isEmpty()) {
+        inform(QStringLiteral("Folian tome:info"), QStringLiteral("Le livre n'a pas été supprimé. ") + book.reason);
+        return;
+    }
     if (!ask_before_deleting(QStringLiteral("Folian tome:Demande"), QStringLiteral("Etes-vous certain de vouloir supprimer le livre: '")
                                                                + book.title
                                                                + QStringLiteral("' ? Cette action est définitive !")))

@@ -1,5 +1,6 @@
 #include "browse/books_tab.h"
 
+#include "ui/long_text.h"
 #include "ui/app_state.h"
 #include "ui/fonts_and_colours.h"
 #include "ui/main_frame.h"
@@ -117,8 +118,8 @@ void show_book_card(qint64 book_id)
     tab.title->setText(book.titre);
     tab.title->setToolTip(book.titre);
     tab.release_line->setText(QStringLiteral("Sortie en ") + card.sortie);
-    tab.resume->setPlainText(book.resume);
-    tab.notes->setPlainText(book.note);
+    show_card_text(tab.resume, book.resume);
+    show_card_text(tab.notes, book.note);
     tab.isbn_line->setText(QStringLiteral("Isbn: ") + book.isbn);
     tab.type_line->setText(QStringLiteral("Type: ") + book.type);
     tab.language_line->setText(QStringLiteral("langue: ") + book.langue);

@@ -1,5 +1,6 @@
 #include "browse/publishers_tab.h"
 
+#include "ui/long_text.h"
 #include "ui/fonts_and_colours.h"
 #include "ui/main_frame.h"
 #include "ui/pictures.h"
@@ -89,7 +90,7 @@ void show_publisher_card(qint64 publisher_id)
     tab.foundation_line->setText(QStringLiteral("fondée en:") + publisher.annefondation.toString());
     tab.founder_line->setText(QStringLiteral("par:") + publisher.fondateur);
     tab.country_line->setText(QStringLiteral("Pays: ") + publisher.pays);
-    tab.notes->setPlainText(publisher.editeurnotes);
+    show_card_text(tab.notes, publisher.editeurnotes);
     tab.address1->setText(publisher.adresse1);
     tab.address2->setText(publisher.adresse2);
     tab.postal_code->setText(publisher.codepostal.toString());

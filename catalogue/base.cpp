@@ -123,10 +123,14 @@ bool run_query(QSqlQuery& query, const QString& text, const QVariantList& values
     return query.exec();
 }
 
+// The primary result codes of SQLite: 5 busy, 6 locked, 8 read-only, 13 full, 26 not a database.
+static int primary_code(const QSqlError& error) { return error.nativeErrorCode().toInt() & 0xff; }
+
+static bool held_elsewhere(const QSqlError& error) { return primary_code(error) == 5 || primary_code(error) == 6; }
+
 QString reason_of(const QSqlError& error)
 {
-    // The primary result codes of SQLite: 5 busy, 6 locked, 8 read-only, 13 full, 26 not a database.
-    const int code = error.nativeErrorCode().toInt() & 0xff;
+    const int code = primary_code(error);
     if (!base.path.isEmpty() && !QFileInfo::exists(base.path))
         return QStringLiteral("La base n'existe plus à son emplacement (déplacée ou supprimée).");
     switch (code) {
@@ -231,7 +235,7 @@ BaseFileState base_file_state(const QString& path)
                     found = false;
             if (found)
                 state = BaseFileState::catalogue;
-            else if (reason_of(query.lastError()) == base_busy_reason)
+            else if (held_elsewhere(query.lastError()))
                 state = BaseFileState::busy; // held by another program: neither missing nor damaged
         }
     }
@@ -253,16 +257,19 @@ QString base_state_key()
 
 bool open_current_base(const QString& path)
 {
+    const CurrentBase before = base;
     close_current_base();
     ++openings;
-    base.path = path;
-    base.name = base_name_of(path);
-    base.version = 0;
-    base.version_text = QStringLiteral("Inconnue");
+    base = CurrentBase{path, base_name_of(path)};
     QSqlDatabase db = open_connection(current_connection_name, path, false);
-    if (db.isOpen() && is_catalogue_file(path))
+    const BaseFileState state = db.isOpen() ? base_file_state(path) : BaseFileState::missing;
+    if (state == BaseFileState::catalogue)
         ensure_indexes(db);
-    if (db.isOpen()) {
+    if (state == BaseFileState::busy && before.path == path) {
+        // The same base, held elsewhere for a moment: it has not become of unknown version.
+        base.version = before.version;
+        base.version_text = before.version_text;
+    } else if (db.isOpen()) {
         QSqlQuery query(db);
         query.setForwardOnly(true);
         if (query.exec(QStringLiteral("SELECT * FROM Donnees Order by ref")) && query.next()) {
@@ -272,6 +279,20 @@ bool open_current_base(const QString& path)
     }
     notify_base_changed();
     return db.isOpen();
+}
+
+BaseReading::BaseReading()
+{
+    began = execute(QStringLiteral("BEGIN"));
+    // The first read takes the shared lock, waiting at most the busy timeout once.
+    QString reason;
+    busy = !execute(QStringLiteral("SELECT count(*) FROM sqlite_master"), {}, &reason) && reason == base_busy_reason;
+}
+
+BaseReading::~BaseReading()
+{
+    if (began)
+        execute(QStringLiteral("COMMIT"));
 }
 
 bool create_base_file(const QString& path)

@@ -28,13 +28,28 @@ enum class BaseFileState { catalogue, missing, not_catalogue, busy };
 BaseFileState base_file_state(const QString& path);
 
 // Closes the open connection and opens the file at `path` as the current base,
-// reading its name and version. Never creates a file. False when the file could
+// reading its name and version (kept as they were when the same base is held by another
+// program and cannot be read). Never creates a file. False when the file could
 // not be opened; callers check it is a catalogue before switching to it.
 bool open_current_base(const QString& path);
 void close_current_base();
 // Changes whenever anything was written to the current base, by this program or another, and
 // when another base is opened: what is kept in memory from the base is read again when it differs.
 QString base_state_key();
+
+// Holds one read of the current base (SQLite's shared lock) while it lives: the lists read one
+// after another see one state, and each does not wait on its own for a base held elsewhere.
+// `busy`: another program held the base past the busy timeout, nothing could be read, and
+// what is on screen must stay as it is.
+struct BaseReading {
+    BaseReading();
+    ~BaseReading();
+    BaseReading(const BaseReading&) = delete;
+    BaseReading& operator=(const BaseReading&) = delete;
+    bool busy = false;
+private:
+    bool began = false;
+};
 
 // Makes the file at `path` a complete base at version 2, through a connection of its
 // own. Existing tables and rows are kept. False when the file cannot be opened as a database

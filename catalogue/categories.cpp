@@ -1,6 +1,9 @@
 #include "catalogue/categories.h"
 
 #include "catalogue/query.h"
+#include "catalogue/write_result.h"
+
+#include <functional>
 
 namespace {
 
@@ -9,9 +12,22 @@ qint64 count_of(const QString& statement, const QVariantList& values = {})
     return single_value(statement, values).toLongLong();
 }
 
-} // namespace
+// The checks and the writes are one transaction: another program cannot take the same number,
+// or file a book, between them. A failure undoes every row.
+CategoryOutcome in_one_transaction(const std::function<CategoryOutcome()>& steps)
+{
+    QString reason;
+    if (!execute(QStringLiteral("BEGIN IMMEDIATE"), {}, &reason))
+        return reason == base_busy_reason ? CategoryOutcome::busy : CategoryOutcome::category_failed;
+    const CategoryOutcome outcome = steps();
+    if (outcome != CategoryOutcome::done || !execute(QStringLiteral("COMMIT"))) {
+        execute(QStringLiteral("ROLLBACK"));
+        return outcome == CategoryOutcome::done ? CategoryOutcome::category_failed : outcome;
+    }
+    return outcome;
+}
 
-CategoryOutcome create_category(const QString& category_name, const QString& sub_category_name)
+CategoryOutcome insert_category(const QString& category_name, const QString& sub_category_name)
 {
     const qint64 existing = count_of(QStringLiteral("SELECT count(*) FROM categories"));
     if (existing >= 99)
@@ -29,13 +45,7 @@ CategoryOutcome create_category(const QString& category_name, const QString& sub
     return CategoryOutcome::done;
 }
 
-CategoryOutcome rename_category(const QString& new_name, qint64 idc)
-{
-    return execute(QStringLiteral("UPDATE categories SET nomcate=? WHERE idc=?"), {new_name, idc}) ? CategoryOutcome::done
-                                                                                                  : CategoryOutcome::category_failed;
-}
-
-CategoryOutcome delete_category(qint64 idc)
+CategoryOutcome remove_category(qint64 idc)
 {
     if (count_of(QStringLiteral("SELECT count(*) FROM livres WHERE categorie=?"), {idc}) > 0)
         return CategoryOutcome::books_remain;
@@ -46,7 +56,7 @@ CategoryOutcome delete_category(qint64 idc)
     return CategoryOutcome::done;
 }
 
-CategoryOutcome create_sub_category(qint64 idc, const QString& name)
+CategoryOutcome insert_sub_category(qint64 idc, const QString& name)
 {
     // A category left without sub-category (a failed creation) starts again at 10.
     const QVariant highest =
@@ -60,14 +70,7 @@ CategoryOutcome create_sub_category(qint64 idc, const QString& name)
     return CategoryOutcome::done;
 }
 
-CategoryOutcome rename_sub_category(const QString& new_name, qint64 idsc)
-{
-    return execute(QStringLiteral("UPDATE souscategorie SET nomsouscat=? WHERE idsc=?"), {new_name, idsc})
-        ? CategoryOutcome::done
-        : CategoryOutcome::sub_category_failed;
-}
-
-CategoryOutcome delete_sub_category(qint64 idsc)
+CategoryOutcome remove_sub_category(qint64 idsc)
 {
     const qint64 siblings = count_of(
         QStringLiteral("SELECT count(*) FROM souscategorie WHERE refmere=(SELECT refmere FROM souscategorie WHERE idsc=?)"), {idsc});
@@ -80,5 +83,40 @@ CategoryOutcome delete_sub_category(qint64 idsc)
     return CategoryOutcome::done;
 }
 
+} // namespace
+
+CategoryOutcome create_category(const QString& category_name, const QString& sub_category_name)
+{
+    return in_one_transaction([&] { return insert_category(category_name, sub_category_name); });
+}
+
+CategoryOutcome rename_category(const QString& new_name, qint64 idc)
+{
+    return execute(QStringLiteral("UPDATE categories SET nomcate=? WHERE idc=?"), {new_name, idc}) ? CategoryOutcome::done
+                                                                                                  : CategoryOutcome::category_failed;
+}
+
+CategoryOutcome rename_sub_category(const QString& new_name, qint64 idsc)
+{
+    return execute(QStringLiteral("UPDATE souscategorie SET nomsouscat=? WHERE idsc=?"), {new_name, idsc})
+        ? CategoryOutcome::done
+        : CategoryOutcome::sub_category_failed;
+}
+
 QString category_case(const QString& text) { return text.toUpper(); }
 QString sub_category_case(const QString& text) { return text.toLower(); }
+
+CategoryOutcome delete_category(qint64 idc)
+{
+    return in_one_transaction([&] { return remove_category(idc); });
+}
+
+CategoryOutcome create_sub_category(qint64 idc, const QString& name)
+{
+    return in_one_transaction([&] { return insert_sub_category(idc, name); });
+}
+
+CategoryOutcome delete_sub_category(qint64 idsc)
+{
+    return in_one_transaction([&] { return remove_sub_category(idsc); });
+}

@@ -13,6 +13,7 @@ enum class CategoryOutcome {
     last_sub_category,   // a category keeps at least one sub-category
     category_failed,     // the category row could not be written
     sub_category_failed, // the sub-category row could not be written
+    busy,                // another program held the base: nothing was done
 };
 
 // A new category and its first sub-category (number 10).

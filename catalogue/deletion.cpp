@@ -2,6 +2,8 @@
 
 #include "catalogue/query.h"
 
+#include <QSqlError>
+
 namespace {
 
 bool any_row(const QString& statement, const QVariantList& values)
@@ -16,10 +18,11 @@ BookToDelete book_to_delete(qint64 book_id)
 {
     BookToDelete book;
     QSqlQuery query;
-    if (run_query(query, QStringLiteral("SELECT auteur, coauteur, id, titre, edition FROM livres WHERE id=?"), {book_id})
-        && query.next())
+    if (!run_query(query, QStringLiteral("SELECT auteur, coauteur, id, titre, edition FROM livres WHERE id=?"), {book_id}))
+        book.reason = reason_of(query.lastError());
+    else if (query.next())
         book = {true, query.value(2).toLongLong(), query.value(3).toString(), query.value(0).toLongLong(),
-                query.value(1).toLongLong(), query.value(4).toLongLong()};
+                query.value(1).toLongLong(), query.value(4).toLongLong(), {}};
     return book;
 }
 

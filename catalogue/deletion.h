@@ -13,6 +13,7 @@ struct BookToDelete {
     qint64 author = 0;
     qint64 co_author = 0; // 0: none
     qint64 publisher = 0;
+    QString reason; // why it could not be read (a base held elsewhere), when not found
 };
 BookToDelete book_to_delete(qint64 book_id);
 

@@ -12,3 +12,5 @@ struct WriteResult {
 
 // The reason given when another program holds the base.
 inline const QString base_busy_reason = QStringLiteral("La base est utilisée par un autre programme.");
+// Said when a whole action waits on that program: the base is neither missing nor damaged.
+inline const QString base_busy_advice = base_busy_reason + QStringLiteral(" Réessayez dans un instant.");

@@ -113,11 +113,14 @@ void on_print_default(bool card)
 }
 
 // Printing waits until the view has laid out the filled document.
-void wait_for_view()
+// A document of thousands of records takes the engine a while to read: its progress is shown.
+void wait_for_view(LongWork& work)
 {
+    const QMetaObject::Connection progress = QObject::connect(view, &QWebEngineView::loadProgress, view, [&work](int percent) { work.advance(percent); });
     const QDeadlineTimer deadline(60000);
     while (view_loading && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    QObject::disconnect(progress);
 }
 
 // Every card is a whole copy of its template, style sheet included: a thousand cards carry a
@@ -435,12 +438,13 @@ void print_document()
         merge_current_document();
     QWebEngineView* v = print_view();
     v->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
-    {
-        LongWork work(QStringLiteral("Mise en page du document…"), 0, false);
-        wait_for_view();
-    }
     const int records = printing.records->checked_count();
-    lay_out_for_print(records);
+    {
+        // Reading and laying out a long document is shown past two seconds, like any long work.
+        LongWork work(QStringLiteral("Mise en page du document…"), 100, false);
+        wait_for_view(work);
+        lay_out_for_print(records);
+    }
     const PrintOutcome outcome =
         print_view_through_service(v, {print_label(records, printing.document_kind == QStringLiteral("fiche")), records});
     if (outcome.kind == PrintOutcome::cancelled || outcome.kind == PrintOutcome::failed) {

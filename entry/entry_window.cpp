@@ -1,4 +1,5 @@
 #include "catalogue/isbn.h"
+#include "ui/long_text.h"
 #include "entry/entry_window.h"
 
 #include "ui/fonts_and_colours.h"
@@ -174,10 +175,10 @@ void show_author_on_entry_page(AuthorPage& page, qint64 author_id)
     page.first_name->setText(author.prenom);
     page.birth->setText(author.naissance);
     page.death->setText(author.mort);
-    page.notes->setPlainText(author.notes);
+    show_whole_text(page.notes, author.notes);
     page.birthplace->setText(author.lieudenaissance);
     page.nationality->setText(author.nationalite);
-    page.biography->setPlainText(author.biographie);
+    show_whole_text(page.biography, author.biographie);
     page.id_label->setText(found ? QString::number(author.id) : QString());
     page.id_label->show();
     page.name_caption->setText(QStringLiteral("Nom et réference"));
@@ -195,7 +196,7 @@ void show_publisher_on_entry_page(qint64 publisher_id)
     page.foundation_year->setText(publisher.annefondation.toString());
     page.founder->setText(publisher.fondateur);
     page.country->setText(publisher.pays);
-    page.notes->setPlainText(publisher.editeurnotes);
+    show_whole_text(page.notes, publisher.editeurnotes);
     page.id_label->setText(found ? QString::number(publisher.id) : QString());
     page.id_label->show();
     page.address1->setText(publisher.adresse1);
@@ -440,10 +441,10 @@ void open_entry_for_book()
     entry.title->setText(book.titre);
     entry.year->setText(book.sortie.toString());
     entry.isbn->setText(book.isbn);
-    entry.notes->setPlainText(book.note);
+    show_whole_text(entry.notes, book.note);
     entry.type->setText(book.type);
     entry.language->setText(book.langue);
-    entry.resume->setPlainText(book.resume);
+    show_whole_text(entry.resume, book.resume);
     entry.reference_value->setText(book_reference(book.souscategorie, book.classement));
     select_data(entry.storage_choice, book.rangement);
     select_data(entry.category_choice, book.categorie);

@@ -1,4 +1,5 @@
 #include "ui/busy.h"
+#include "ui/long_text.h"
 #include "entry/save_entry.h"
 
 #include "browse/books_tab.h"
@@ -29,7 +30,7 @@ void set_text(QWidget* field, const QString& text)
     if (auto* line = qobject_cast<QLineEdit*>(field))
         line->setText(text);
     else
-        static_cast<QPlainTextEdit*>(field)->setPlainText(text);
+        show_whole_text(static_cast<QPlainTextEdit*>(field), text);
 }
 
 std::optional<qint64> picked_id(const QLabel* id_label)

@@ -11,11 +11,26 @@
 #include "loans/loans_tab.h"
 #include "options/bases_options.h"
 #include "platform/dialogs.h"
+
+#include <QFileInfo>
 #include "catalogue/base.h"
+#include "catalogue/write_result.h"
+
+BaseFileState state_once_free(const QString& path, const QString& give_up)
+{
+    BaseFileState state = base_file_state(path);
+    while (state == BaseFileState::busy && ask_retry(base_messages::busy_title, base_busy_advice, give_up))
+        state = base_file_state(path);
+    return state;
+}
 
 bool switch_base(const QString& path)
 {
-    if (!is_catalogue_file(path)) {
+    // A base held by another program is said as such; the current base stays until it is free.
+    const BaseFileState state = state_once_free(path, QStringLiteral("Annuler"));
+    if (state == BaseFileState::busy)
+        return false;
+    if (state != BaseFileState::catalogue) {
         inform(base_messages::not_a_catalogue_title, base_messages::not_a_catalogue);
         return false;
     }
@@ -64,5 +79,39 @@ bool ask_for_a_base()
         if (switch_base(path))
             return true;
         // Not a catalogue: the refusal was shown, the question comes again.
+    }
+}
+
+namespace {
+
+// A rename stopped after the file was renamed and before config.txt named it: the base is
+// followed to its new name, and the user is told.
+void follow_interrupted_rename()
+{
+    const RenameJournal rename = noted_rename();
+    QString& path = app_state().current_base_path;
+    if (!rename.from.isEmpty() && rename.from == path && !QFileInfo::exists(path) && QFileInfo(rename.to).isFile()) {
+        path = rename.to;
+        write_config();
+        inform(base_messages::renamed_title, base_messages::renamed.arg(base_name_of(rename.from), base_name_of(rename.to)));
+    }
+    forget_rename();
+}
+
+} // namespace
+
+bool reach_configured_base()
+{
+    follow_interrupted_rename();
+    const QFileInfo info(app_state().current_base_path);
+    if (!info.isFile() || info.size() == 0)
+        return ask_for_a_base();
+    switch (state_once_free(info.filePath(), QStringLiteral("Quitter"))) {
+    case BaseFileState::catalogue:
+        return true;
+    case BaseFileState::busy:
+        return false;
+    default:
+        return ask_for_a_base();
     }
 }

@@ -1,6 +1,12 @@
 #pragma once
 
+#include "catalogue/base.h"
+
 #include <QString>
+
+// The state of the file at `path`; while another program holds it, asks "Réessayer" or
+// `give_up`, and gives busy when the user gave up.
+BaseFileState state_once_free(const QString& path, const QString& give_up);
 
 // Makes the file at `path` the current base. A file that is not a catalogue is
 // refused with a message and the current base stays. Returns whether it switched.
@@ -13,6 +19,10 @@ bool create_base(const QString& path);
 // The first-start question: create a base (Yes) or choose one (No), until a base is current.
 // False when the user gave up (a cancelled requester or a failed creation).
 bool ask_for_a_base();
+
+// At start-up: the base config.txt names, once free when another program holds it ("Réessayer"
+// or "Quitter"), else the first-start question. False when the user gave up.
+bool reach_configured_base();
 
 namespace startup_messages {
 inline const QString first_start_title = QStringLiteral("Folian tome:Info");
@@ -27,6 +37,10 @@ namespace base_messages {
 inline const QString not_a_catalogue_title = QStringLiteral("Folian tome:Info");
 inline const QString not_a_catalogue =
     QStringLiteral("Ce fichier n'est pas une base Folian valide, la base en cours est conservée.");
+inline const QString busy_title = QStringLiteral("Folian tome:Info");
+inline const QString renamed_title = QStringLiteral("Folian tome:Info");
+// The old and the new name of a base whose rename was interrupted before config.txt was written.
+inline const QString renamed = QStringLiteral("La base « %1 » a été renommée « %2 » ; c'est elle qui est ouverte.");
 inline const QString creation_failed_title = QStringLiteral("Folian tome:Info");
 inline const QString creation_failed = QStringLiteral("erreur dans la création de la base");
 } // namespace base_messages

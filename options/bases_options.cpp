@@ -154,11 +154,15 @@ void on_rename_base()
         return;
     }
     const QString to = app_state().bases_folder_path + name + QStringLiteral(".mir");
+    // Noted first: whatever moment the program is stopped at, the next start finds the base.
+    note_rename({from, to});
     if (!rename_base_file(from, to)) {
+        forget_rename();
         inform(info_title, QStringLiteral("La base n'a pas pu être renommée"));
         return;
     }
-    switch_base(to);
+    if (switch_base(to))
+        forget_rename();
     list_bases();
 }
 

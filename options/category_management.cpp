@@ -4,6 +4,7 @@
 #include "ui/main_frame.h"
 #include "platform/dialogs.h"
 #include "catalogue/categories.h"
+#include "catalogue/write_result.h"
 #include "ui/reload.h"
 
 #include <QComboBox>
@@ -31,6 +32,9 @@ void report(CategoryOutcome outcome, const QString& done_text, const QString& fa
         return;
     case CategoryOutcome::books_remain:
         inform(QStringLiteral("Folian Tome:Info"), failed_text);
+        return;
+    case CategoryOutcome::busy:
+        inform(info_title, failed_text + QLatin1Char('\n') + base_busy_advice);
         return;
     default:
         inform(info_title, failed_text);

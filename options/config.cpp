@@ -2,12 +2,25 @@
 
 #include "ui/app_state.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringConverter>
 
 namespace {
 const QString config_file_name = QStringLiteral("config.txt");
+const QString rename_journal_name = QStringLiteral("renommage en cours.txt");
+
+// What a write cut between its last two steps leaves: the new text under a temporary name.
+void remove_stray_config_copies()
+{
+    static const QRegularExpression temporary_name(QStringLiteral("^config\\.txt\\.[A-Za-z0-9]{6}$"));
+    QDir folder = QDir::current();
+    for (const QString& name : folder.entryList({QStringLiteral("config.txt.*")}, QDir::Files | QDir::Hidden))
+        if (temporary_name.match(name).hasMatch())
+            folder.remove(name);
+}
 
 bool is_utf8(const QByteArray& bytes)
 {
@@ -64,6 +77,7 @@ QByteArray encode_config(const ConfigLines& lines)
 
 void read_config()
 {
+    remove_stray_config_copies();
     QFile file(config_file_name);
     // Created empty when missing; a file that can be read but not written is still read.
     if (!file.open(QIODevice::ReadWrite) && !file.open(QIODevice::ReadOnly))
@@ -86,3 +100,26 @@ void write_config()
     }
     file.commit();
 }
+
+void note_rename(const RenameJournal& rename)
+{
+    QFile file(rename_journal_name);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        file.write((rename.from + QLatin1Char('\n') + rename.to + QLatin1Char('\n')).toUtf8());
+        file.flush();
+    }
+}
+
+RenameJournal noted_rename()
+{
+    QFile file(rename_journal_name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    // A journal cut by a kill while it was written is no rename: the file was not renamed yet.
+    if (lines.size() < 3 || lines[0].isEmpty() || lines[1].isEmpty())
+        return {};
+    return {lines[0], lines[1]};
+}
+
+void forget_rename() { QFile::remove(rename_journal_name); }

@@ -19,8 +19,19 @@ ConfigLines decode_config(const QByteArray& bytes);
 QByteArray encode_config(const ConfigLines& lines);
 
 // Reads config.txt into the application state, creating it empty when missing.
-// A file that cannot be opened leaves both paths as they are.
+// A file that cannot be opened leaves both paths as they are. The copy a kill may have left
+// half-way through an earlier write ("config.txt.XXXXXX") is removed.
 void read_config();
 // Writes both paths of the application state. The file is replaced whole, so an
 // interrupted write leaves the previous one intact; a failure is not reported.
 void write_config();
+
+// A base rename is noted beside config.txt before the file is renamed and forgotten once
+// config.txt names the new path, so a rename stopped between the two is found at the next start.
+struct RenameJournal {
+    QString from;
+    QString to;
+};
+void note_rename(const RenameJournal& rename);
+RenameJournal noted_rename();
+void forget_rename();

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -20,6 +21,15 @@ struct QtDialogs final : DialogBackend {
         return QMessageBox::question(dialog_parent(), title, text, QMessageBox::Yes | QMessageBox::No,
                                      no_by_default ? QMessageBox::No : QMessageBox::Yes)
             == QMessageBox::Yes;
+    }
+    bool ask_retry(const QString& title, const QString& text, const QString& give_up) override
+    {
+        QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, dialog_parent());
+        QPushButton* retry = box.addButton(QStringLiteral("Réessayer"), QMessageBox::AcceptRole);
+        box.addButton(give_up, QMessageBox::RejectRole);
+        box.setDefaultButton(retry);
+        box.exec();
+        return box.clickedButton() == retry;
     }
     QString ask_text(const QString& title, const QString& prompt, const QString& default_answer) override
     {
@@ -54,6 +64,10 @@ void set_dialog_backend(DialogBackend* b) { backend = b ? b : &qt_dialogs; }
 void inform(const QString& title, const QString& text) { backend->inform(title, text); }
 bool ask_yes_no(const QString& title, const QString& text) { return backend->ask_yes_no(title, text, false); }
 bool ask_before_deleting(const QString& title, const QString& text) { return backend->ask_yes_no(title, text, true); }
+bool ask_retry(const QString& title, const QString& text, const QString& give_up)
+{
+    return backend->ask_retry(title, text, give_up);
+}
 QString ask_text(const QString& title, const QString& prompt, const QString& default_answer)
 {
     return backend->ask_text(title, prompt, default_answer);

@@ -11,6 +11,8 @@ struct DialogBackend {
     virtual void inform(const QString& title, const QString& text) = 0;
     // `no_by_default`: Return alone answers No (questions that delete something).
     virtual bool ask_yes_no(const QString& title, const QString& text, bool no_by_default) = 0;
+    // Buttons "Réessayer" (the default) and `give_up`; true for "Réessayer".
+    virtual bool ask_retry(const QString& title, const QString& text, const QString& give_up) = 0;
     virtual QString ask_text(const QString& title, const QString& prompt, const QString& default_answer) = 0;
     virtual QString ask_open_file(const QString& title, const QString& default_name, const QString& pattern) = 0;
     virtual QString ask_save_file(const QString& title, const QString& default_name, const QString& pattern) = 0;
@@ -25,6 +27,8 @@ void inform(const QString& title, const QString& text);
 bool ask_yes_no(const QString& title, const QString& text);
 // A question whose Yes deletes something: "Non" is the default button.
 bool ask_before_deleting(const QString& title, const QString& text);
+// Something that may work in a moment (a base held by another program): "Réessayer" or `give_up`.
+bool ask_retry(const QString& title, const QString& text, const QString& give_up);
 QString ask_text(const QString& title, const QString& prompt, const QString& default_answer);
 QString ask_open_file(const QString& title, const QString& default_name, const QString& pattern);
 QString ask_save_file(const QString& title, const QString& default_name, const QString& pattern);

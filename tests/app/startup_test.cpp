@@ -8,9 +8,11 @@
 #include "catalogue/base.h"
 #include "catalogue/query.h"
 #include "tests/support/app_fixture.h"
+#include "tests/support/base_files.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QWidget>
@@ -167,6 +169,108 @@ TEST_F(StartupTest, switching_base_rewrites_the_configuration_whole)
     ASSERT_TRUE(switch_base(short_base));
     EXPECT_EQ(read_config_file(), (short_base + QLatin1Char('\n') + temp.path() + QStringLiteral("/\n")).toUtf8());
     EXPECT_EQ(main_window().current_base_label->text(), QStringLiteral("Base actuelle: b"));
+}
+
+// Another program holding the base: neither missing nor invalid. The user may try again or
+// give up; nothing is created, switched or written meanwhile.
+class HeldBaseTest : public StartupTest {
+protected:
+    void SetUp() override
+    {
+        StartupTest::SetUp();
+        set_busy_timeout_ms(100);
+    }
+    void TearDown() override
+    {
+        set_busy_timeout_ms(5000);
+        StartupTest::TearDown();
+    }
+    void expect_busy_questions(qsizetype count, const QString& give_up)
+    {
+        const QList<ShownDialog>& shown = dialogs.shown();
+        ASSERT_EQ(shown.size(), count);
+        for (const ShownDialog& question : shown) {
+            EXPECT_EQ(question.kind, QStringLiteral("retry"));
+            EXPECT_EQ(question.title, QStringLiteral("Folian tome:Info"));
+            EXPECT_EQ(question.text, QStringLiteral("La base est utilisée par un autre programme. Réessayez dans un instant."));
+            EXPECT_EQ(question.give_up, give_up);
+        }
+    }
+};
+
+TEST_F(HeldBaseTest, at_start_up_the_user_retries_or_quits)
+{
+    const QString base = new_base(QStringLiteral("livre.mir"));
+    HeldBase other_program(base, QStringLiteral("BEGIN EXCLUSIVE"));
+    dialogs.answer_retry();
+    dialogs.answer_give_up();
+    EXPECT_EQ(start_on(base), StartOutcome::ended);
+    expect_busy_questions(2, QStringLiteral("Quitter"));
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files), (QStringList{QStringLiteral("config.txt"), QStringLiteral("livre.mir")}));
+    EXPECT_EQ(read_config_file(), (base + QLatin1Char('\n') + temp.path() + QStringLiteral("/\n")).toUtf8());
+    shutdown_application();
+
+    dialogs.clear();
+    dialogs.answer_retry(true, [&] { other_program.release(); });
+    ASSERT_EQ(start_on(base), StartOutcome::running);
+    expect_busy_questions(1, QStringLiteral("Quitter"));
+    EXPECT_EQ(current_base().path, base);
+    EXPECT_EQ(current_base().version_text, QStringLiteral("2.00"));
+}
+
+TEST_F(HeldBaseTest, a_switch_waits_for_the_user_and_keeps_the_current_base_when_given_up)
+{
+    const QString base = new_base(QStringLiteral("livre.mir"));
+    ASSERT_EQ(start_on(base), StartOutcome::running);
+    const QByteArray config_before = read_config_file();
+    const QString held = new_base(QStringLiteral("autre.mir"));
+    HeldBase other_program(held, QStringLiteral("BEGIN EXCLUSIVE"));
+    dialogs.answer_give_up();
+    EXPECT_FALSE(switch_base(held));
+    expect_busy_questions(1, QStringLiteral("Annuler"));
+    EXPECT_EQ(current_base().path, base);
+    EXPECT_EQ(read_config_file(), config_before);
+    EXPECT_EQ(main_window().current_base_label->text(), QStringLiteral("Base actuelle: livre"));
+
+    dialogs.clear();
+    dialogs.answer_retry(true, [&] { other_program.release(); });
+    EXPECT_TRUE(switch_base(held));
+    expect_busy_questions(1, QStringLiteral("Annuler"));
+    EXPECT_EQ(current_base().path, held);
+}
+
+// The rename of a base is noted before the file is renamed and forgotten once config.txt names
+// the new file: these are the states a kill may leave between the steps.
+TEST_F(StartupTest, a_rename_cut_short_is_followed_at_the_next_start)
+{
+    const auto write_file = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    const QString alpha = new_base(QStringLiteral("alpha.mir"));
+    const QString beta = path(QStringLiteral("beta.mir"));
+    // Noted, then killed before the rename: the base is where config.txt says, nothing is said.
+    write_file(QStringLiteral("renommage en cours.txt"), (alpha + QLatin1Char('\n') + beta + QLatin1Char('\n')).toUtf8());
+    ASSERT_EQ(start_on(alpha), StartOutcome::running);
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+    EXPECT_EQ(current_base().path, alpha);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("renommage en cours.txt"))));
+    shutdown_application();
+
+    // Renamed, killed before config.txt was written (or while it was: its new copy is left
+    // under a temporary name): the base is followed to its new name, and the user is told.
+    write_file(QStringLiteral("renommage en cours.txt"), (alpha + QLatin1Char('\n') + beta + QLatin1Char('\n')).toUtf8());
+    ASSERT_TRUE(QFile::rename(alpha, beta));
+    write_file(QStringLiteral("config.txt.Ab12Cd"), (beta + QLatin1Char('\n')).toUtf8());
+    ASSERT_EQ(start_on(alpha), StartOutcome::running);
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown()[0].kind, QStringLiteral("inform"));
+    EXPECT_EQ(dialogs.shown()[0].title, QStringLiteral("Folian tome:Info"));
+    EXPECT_EQ(dialogs.shown()[0].text, QStringLiteral("La base « alpha » a été renommée « beta » ; c'est elle qui est ouverte."));
+    EXPECT_EQ(current_base().path, beta);
+    EXPECT_EQ(read_config_file(), (beta + QLatin1Char('\n') + temp.path() + QStringLiteral("/\n")).toUtf8());
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files), (QStringList{QStringLiteral("beta.mir"), QStringLiteral("config.txt")}));
 }
 
 TEST_F(StartupTest, a_failed_creation_at_first_start_ends_the_program)

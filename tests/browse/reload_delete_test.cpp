@@ -5,6 +5,8 @@
 #include "browse/publishers_tab.h"
 #include "ui/reload.h"
 #include "tests/support/app_fixture.h"
+#include "tests/support/base_files.h"
+#include "catalogue/base.h"
 #include "tests/support/list_driving.h"
 #include "tests/support/sample_base.h"
 
@@ -134,6 +136,44 @@ TEST_F(DeleteBookTest, a_book_that_could_not_be_deleted_keeps_its_loans_author_a
     EXPECT_EQ(dialogs.shown()[1].text, QStringLiteral("Le livre n'a pas été supprimé. refusé"));
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM livres")), QStringList{QStringLiteral("5")});
     EXPECT_EQ(rows(QStringLiteral("SELECT pretnom FROM pret WHERE pretidlivre=4")), QStringList{QStringLiteral("A")});
+}
+
+// Held by another program past the busy timeout: the deletion that did not happen is said, and
+// what is on screen stays (the base is neither empty nor of unknown version).
+TEST_F(DeleteBookTest, a_base_held_elsewhere_deletes_nothing_and_keeps_the_lists_on_screen)
+{
+    set_busy_timeout_ms(100);
+    const QString books_count = main_window().books_count->text();
+    const QString version = main_window().version_label->text();
+    const int books = row_count(books_tab().book_list);
+    const int authors = row_count(authors_tab().author_list);
+    ASSERT_EQ(version, QStringLiteral("version de la base: 2.00"));
+    for (const QString& begin : {QStringLiteral("BEGIN IMMEDIATE"), QStringLiteral("BEGIN EXCLUSIVE")}) {
+        SCOPED_TRACE(begin.toStdString());
+        HeldBase other_program(base, begin);
+        dialogs.clear();
+        if (begin == QStringLiteral("BEGIN IMMEDIATE"))
+            dialogs.answer_yes(); // the book can still be read, so the question comes first
+        delete_with_button(QStringLiteral("L'Assommoir"));
+        ASSERT_EQ(dialogs.informs().size(), 1);
+        EXPECT_EQ(dialogs.informs()[0].text,
+                  QStringLiteral("Le livre n'a pas été supprimé. La base est utilisée par un autre programme."));
+
+        dialogs.clear();
+        open_current_base(base);
+        reload_all_lists();
+        if (begin == QStringLiteral("BEGIN EXCLUSIVE")) {
+            ASSERT_EQ(dialogs.informs().size(), 1);
+            EXPECT_EQ(dialogs.informs()[0].text, QStringLiteral("La base est utilisée par un autre programme. Les listes "
+                                                                 "affichées n'ont pas été relues. Réessayez dans un instant."));
+        }
+        EXPECT_EQ(main_window().version_label->text(), version);
+        EXPECT_EQ(main_window().books_count->text(), books_count);
+        EXPECT_EQ(row_count(books_tab().book_list), books);
+        EXPECT_EQ(row_count(authors_tab().author_list), authors);
+    }
+    set_busy_timeout_ms(5000);
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM livres")), QStringList{QStringLiteral("5")});
 }
 
 TEST_F(DeleteBookTest, reload_counts_and_lists_follow_the_base)

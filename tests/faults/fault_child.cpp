@@ -1,8 +1,11 @@
 // A second process for the fault tests: it runs the real program on a base and is killed,
 // run without root rights, or limited in the size of the files it may write.
-// Usage: fault_child save-loop|save-once|write-config <working folder> [file size limit]
+// Usage: fault_child save-loop|save-once|write-config|rename-loop|start|sub-categories <working folder>
+//        [file size limit for write-config, count for sub-categories]
 #include "ui/app_state.h"
 #include "options/config.h"
+#include "options/bases_options.h"
+#include "catalogue/categories.h"
 #include "ui/main_frame.h"
 #include "app/startup.h"
 #include "entry/entry_window.h"
@@ -14,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 #include <csignal>
 #include <cstdio>
 #include <sys/resource.h>
@@ -21,11 +25,13 @@
 
 namespace {
 
-// Says every message on standard output and answers No to every question.
+// Says every message on standard output, answers No to every question and `typed` to every prompt.
 struct PrintedDialogs final : DialogBackend {
+    QString typed;
     void inform(const QString& title, const QString& text) override { say(title, text); }
     bool ask_yes_no(const QString& title, const QString& text, bool) override { return say(title, text), false; }
-    QString ask_text(const QString& title, const QString& prompt, const QString&) override { return say(title, prompt), QString(); }
+    bool ask_retry(const QString& title, const QString& text, const QString&) override { return say(title, text), false; }
+    QString ask_text(const QString& title, const QString& prompt, const QString&) override { return say(title, prompt), typed; }
     QString ask_open_file(const QString& title, const QString&, const QString&) override { return say(title, {}), QString(); }
     QString ask_save_file(const QString& title, const QString&, const QString&) override { return say(title, {}), QString(); }
     QString ask_folder(const QString& title, const QString&) override { return say(title, {}), QString(); }
@@ -80,6 +86,31 @@ int main(int argc, char* argv[])
         return 1;
     std::printf("ready\n");
     std::fflush(stdout);
+    if (mode == QStringLiteral("start")) {
+        std::printf("current|%s\n", qPrintable(app_state().current_base_path));
+        shutdown_application();
+        return 0;
+    }
+    if (mode == QStringLiteral("rename-loop")) {
+        // The current base renamed again and again through the Options tab, between two names.
+        for (int number = 0;; ++number) {
+            dialogs.typed = number % 2 == 0 ? QStringLiteral("beta") : QStringLiteral("alpha");
+            select_id(bases_options().bases_list, app_state().bases_list_entries.indexOf(app_state().current_base_path));
+            bases_options().rename_base->click();
+            std::printf("renamed %d\n", number);
+            std::fflush(stdout);
+        }
+    }
+    if (mode == QStringLiteral("sub-categories")) {
+        std::getchar(); // both programs start together
+        int failed = 0;
+        for (int number = 0; number < std::atoi(argv[3]); ++number)
+            if (create_sub_category(10, QStringLiteral("sous-catégorie %1").arg(number)) != CategoryOutcome::done)
+                ++failed;
+        std::printf("failed %d\n", failed);
+        shutdown_application();
+        return 0;
+    }
     for (int number = 0; mode == QStringLiteral("save-loop") || number < 1; ++number) {
         open_new_entry();
         fill_entry(number);

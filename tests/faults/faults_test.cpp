@@ -23,7 +23,9 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <QLabel>
 #include <QProcess>
@@ -113,6 +115,67 @@ TEST_F(FaultsTest, a_program_killed_while_saving_leaves_whole_books_or_none)
     EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*) FROM editeur WHERE id NOT IN (SELECT edition FROM livres)")),
               QStringList{QStringLiteral("0")});
     EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*) FROM auteur")).value(0).toInt(), 2 * books.toInt());
+}
+
+// Two programs numbering sub-categories of the same category at the same moment: each number
+// is read and taken in one transaction, so neither takes the other's.
+TEST_F(FaultsTest, two_programs_adding_sub_categories_never_take_the_same_number)
+{
+    const QString base = path(QStringLiteral("livres.mir"));
+    make_empty_catalogue(base);
+    write_config_file((base + QStringLiteral("\n\n")).toUtf8());
+    QProcess first;
+    QProcess second;
+    for (QProcess* program : {&first, &second}) {
+        program->start(QStringLiteral(FAULT_CHILD), {QStringLiteral("sub-categories"), temp.path(), QStringLiteral("40")});
+        ASSERT_TRUE(program->waitForReadyRead(30000));
+    }
+    for (QProcess* program : {&first, &second})
+        program->write("go\n");
+    for (QProcess* program : {&first, &second}) {
+        ASSERT_TRUE(program->waitForFinished(60000));
+        EXPECT_TRUE(program->readAllStandardOutput().contains("failed 0"));
+    }
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*), count(DISTINCT refdanscat), max(refdanscat) FROM souscategorie WHERE refmere=10")),
+              QStringList{QStringLiteral("81|81|90")});
+}
+
+// A rename of the current base killed at any moment: the next start opens the base (under its
+// old or its new name), never asks the first-start question, and no copy of config.txt is left.
+TEST_F(FaultsTest, a_rename_killed_at_any_moment_leaves_the_base_reachable)
+{
+    make_empty_catalogue(path(QStringLiteral("alpha.mir")));
+    write_config_file((path(QStringLiteral("alpha.mir")) + QLatin1Char('\n') + temp.path() + QStringLiteral("/\n")).toUtf8());
+    QRandomGenerator random(1216);
+    int renames = 0;
+    int followed = 0;
+    for (int round = 0; round < 40; ++round) {
+        QProcess child;
+        child.start(QStringLiteral(FAULT_CHILD), {QStringLiteral("rename-loop"), temp.path()});
+        QByteArray output;
+        while (!output.contains("ready") && child.waitForReadyRead(10000))
+            output += child.readAllStandardOutput();
+        ASSERT_TRUE(output.contains("ready")) << output.constData();
+        QThread::usleep(random.bounded(1, 60000));
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        child.waitForFinished(10000);
+        renames += static_cast<int>((output + child.readAllStandardOutput()).count("renamed"));
+
+        QProcess next;
+        next.start(QStringLiteral(FAULT_CHILD), {QStringLiteral("start"), temp.path()});
+        ASSERT_TRUE(next.waitForFinished(30000));
+        const QString said = QString::fromUtf8(next.readAllStandardOutput());
+        ASSERT_EQ(next.exitCode(), 0) << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("La base par défaut"))) << said.toStdString();
+        followed += static_cast<int>(said.count(QStringLiteral("a été renommée")));
+        const QString current = said.section(QStringLiteral("current|"), 1).section(QLatin1Char('\n'), 0, 0);
+        EXPECT_TRUE(QFileInfo(current).isFile()) << said.toStdString();
+        const QStringList left = QDir(temp.path()).entryList(QDir::Files);
+        EXPECT_EQ(left.filter(QStringLiteral("config.txt.")), QStringList{}) << left.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(left.filter(QStringLiteral(".mir")).size(), 1) << left.join(QLatin1Char(' ')).toStdString();
+    }
+    std::printf("%d renames between 40 kills, %d followed at the next start\n", renames, followed);
+    EXPECT_GT(renames, 40) << "the kills did fall among renames";
 }
 
 // The state a crash in the middle of a commit leaves: pages already written, the header

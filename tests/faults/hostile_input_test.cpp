@@ -6,6 +6,7 @@
 #include "documents/print_window.h"
 #include "documents/record_table.h"
 #include "entry/entry_window.h"
+#include "ui/long_text.h"
 #include "platform/print_service.h"
 #include "catalogue/base.h"
 #include "catalogue/query.h"
@@ -18,6 +19,7 @@
 #include <QSqlQuery>
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QWebEngineView>
 
@@ -86,13 +88,49 @@ TEST_F(HostileInputTest, every_entry_field_stores_and_shows_the_text_as_typed)
         // Shown back on the cards.
         show_book_card(id);
         EXPECT_EQ(books_tab().title->text(), title) << i;
-        EXPECT_EQ(books_tab().resume->toPlainText(), area_text) << i;
+        EXPECT_EQ(books_tab().resume->toPlainText(), card_text(area_text)) << i;
         EXPECT_EQ(books_tab().isbn_line->text(), QStringLiteral("Isbn: ") + line) << i;
     }
     // No statement was changed by what was typed: every table is still there.
     EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table'")), QStringList{QStringLiteral("8")});
     EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*) FROM livres")), QStringList{QString::number(5 + texts.size())});
     EXPECT_EQ(query_file(base, QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+}
+
+// A value of a million characters without a space: a card shows its beginning and says how long
+// it is, the entry window holds it whole, and a save keeps it whole. Laid out in full, such a
+// text took minutes, because a line is searched for a place to break in all of what follows it.
+TEST_F(HostileInputTest, a_value_of_a_million_characters_shows_at_once_and_stays_whole)
+{
+    const QString huge(1000000, QLatin1Char('x'));
+    QSqlQuery store(current_connection());
+    store.prepare(QStringLiteral("UPDATE livres SET note=?"));
+    store.addBindValue(huge);
+    ASSERT_TRUE(store.exec());
+    store.prepare(QStringLiteral("UPDATE auteur SET biographie=?"));
+    store.addBindValue(huge);
+    ASSERT_TRUE(store.exec());
+
+    click_text(books_tab().book_list, QStringLiteral("L'Assommoir"));
+    const QString shown = books_tab().notes->toPlainText();
+    EXPECT_EQ(shown.left(card_text_limit), huge.left(card_text_limit));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("(texte abrégé ici : 1\u202f000\u202f000 caractères en tout, le texte entier est "
+                                              "dans la fenêtre de saisie)")))
+        << shown.right(120).toStdString();
+    EXPECT_EQ(books_tab().notes->wordWrapMode(), QTextOption::WrapAnywhere);
+    main_window().tab_panel->setCurrentIndex(authors_tab_index);
+    click_text(authors_tab().author_list, QStringLiteral("Zola Émile"));
+    EXPECT_EQ(authors_tab().biography->toPlainText(), card_text(huge));
+
+    main_window().tab_panel->setCurrentIndex(books_tab_index);
+    click_text(books_tab().book_list, QStringLiteral("L'Assommoir"));
+    open_entry_for_book();
+    EXPECT_EQ(entry_window().notes->toPlainText(), huge);
+    EXPECT_EQ(entry_window().notes->wordWrapMode(), QTextOption::WrapAnywhere);
+    EXPECT_EQ(entry_window().author.biography->toPlainText(), huge);
+    press_save();
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT length(note) FROM livres WHERE titre='L''Assommoir'")),
+              QStringList{QStringLiteral("1000000")});
 }
 
 TEST_F(HostileInputTest, filters_and_requesters_take_any_text)

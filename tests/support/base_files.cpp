@@ -50,3 +50,27 @@ QStringList query_file(const QString& path, const QString& statement)
     });
     return rows;
 }
+
+HeldBase::HeldBase(const QString& path, const QString& begin) : connection(QStringLiteral("held_by_another_program"))
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+    db.setDatabaseName(path);
+    EXPECT_TRUE(db.open());
+    QSqlQuery query(db);
+    EXPECT_TRUE(query.exec(begin)) << query.lastError().text().toStdString();
+    // A read makes the lock of "BEGIN EXCLUSIVE" as strong as it says, whatever the journal mode.
+    EXPECT_TRUE(query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")));
+}
+
+void HeldBase::release()
+{
+    if (connection.isEmpty())
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(connection, false);
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    connection.clear();
+}

@@ -13,3 +13,18 @@ void make_base(const QString& path);
 void exec_on_file(const QString& path, const QString& statement);
 // Values of one query on the file at `path`, row by row, columns joined by "|".
 QStringList query_file(const QString& path, const QString& statement);
+
+// Another program holding the file at `path` in a transaction opened by `begin` ("BEGIN
+// IMMEDIATE": no one else may write; "BEGIN EXCLUSIVE": no one else may read either), until
+// release() or the end of the scope.
+class HeldBase {
+public:
+    HeldBase(const QString& path, const QString& begin);
+    ~HeldBase() { release(); }
+    HeldBase(const HeldBase&) = delete;
+    HeldBase& operator=(const HeldBase&) = delete;
+    void release();
+
+private:
+    QString connection;
+};

@@ -5,11 +5,15 @@
 ScriptedDialogs::ScriptedDialogs() { set_dialog_backend(this); }
 ScriptedDialogs::~ScriptedDialogs() { set_dialog_backend(nullptr); }
 
-void ScriptedDialogs::answer_yes(bool yes) { queue.append({QStringLiteral("yes_no"), yes, {}}); }
-void ScriptedDialogs::answer_text(const QString& text) { queue.append({QStringLiteral("text"), false, text}); }
-void ScriptedDialogs::answer_open_file(const QString& path) { queue.append({QStringLiteral("open_file"), false, path}); }
-void ScriptedDialogs::answer_save_file(const QString& path) { queue.append({QStringLiteral("save_file"), false, path}); }
-void ScriptedDialogs::answer_folder(const QString& folder) { queue.append({QStringLiteral("folder"), false, folder}); }
+void ScriptedDialogs::answer_yes(bool yes) { queue.append({QStringLiteral("yes_no"), yes, {}, {}}); }
+void ScriptedDialogs::answer_retry(bool retry, std::function<void()> meanwhile)
+{
+    queue.append({QStringLiteral("retry"), retry, {}, std::move(meanwhile)});
+}
+void ScriptedDialogs::answer_text(const QString& text) { queue.append({QStringLiteral("text"), false, text, {}}); }
+void ScriptedDialogs::answer_open_file(const QString& path) { queue.append({QStringLiteral("open_file"), false, path, {}}); }
+void ScriptedDialogs::answer_save_file(const QString& path) { queue.append({QStringLiteral("save_file"), false, path, {}}); }
+void ScriptedDialogs::answer_folder(const QString& folder) { queue.append({QStringLiteral("folder"), false, folder, {}}); }
 
 const QList<ShownDialog>& ScriptedDialogs::shown() const
 {
@@ -38,11 +42,11 @@ QList<ShownDialog> ScriptedDialogs::informs() const
 
 ScriptedDialogs::Answer ScriptedDialogs::take(const QString& kind, const QString& title, const QString& text)
 {
-    log.append({kind, title, text, false, {}});
+    log.append({kind, title, text, false, {}, {}});
     if (queue.isEmpty()) {
         ADD_FAILURE() << "unexpected " << kind.toStdString() << " \"" << title.toStdString() << "\": "
                       << text.toStdString();
-        return {kind, false, {}};
+        return {kind, false, {}, {}};
     }
     Answer answer = queue.takeFirst();
     if (answer.kind != kind)
@@ -51,13 +55,22 @@ ScriptedDialogs::Answer ScriptedDialogs::take(const QString& kind, const QString
     return answer;
 }
 
-void ScriptedDialogs::inform(const QString& title, const QString& text) { log.append({QStringLiteral("inform"), title, text, false, {}}); }
+void ScriptedDialogs::inform(const QString& title, const QString& text) { log.append({QStringLiteral("inform"), title, text, false, {}, {}}); }
 
 bool ScriptedDialogs::ask_yes_no(const QString& title, const QString& text, bool no_by_default)
 {
     const bool yes = take(QStringLiteral("yes_no"), title, text).yes;
     log.last().no_by_default = no_by_default;
     return yes;
+}
+
+bool ScriptedDialogs::ask_retry(const QString& title, const QString& text, const QString& give_up)
+{
+    const Answer answer = take(QStringLiteral("retry"), title, text);
+    log.last().give_up = give_up;
+    if (answer.meanwhile)
+        answer.meanwhile();
+    return answer.yes;
 }
 
 QString ScriptedDialogs::ask_text(const QString& title, const QString& prompt, const QString&)

@@ -4,15 +4,17 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 // Answers the program's questions from a queue and records every box shown.
 // A question with no queued answer, or with an answer of another kind, fails the test.
 struct ShownDialog {
-    QString kind; // "inform", "yes_no", "text", "open_file", "save_file", "folder"
+    QString kind; // "inform", "yes_no", "retry", "text", "open_file", "save_file", "folder"
     QString title;
     QString text; // the message, prompt or default name
     bool no_by_default = false; // a yes/no question whose default button is "Non"
     QString pattern;            // the kinds of files a requester offers
+    QString give_up;            // the other button of a retry question
 };
 
 class ScriptedDialogs final : public DialogBackend {
@@ -22,6 +24,9 @@ public:
 
     void answer_yes(bool yes = true);
     void answer_no() { answer_yes(false); }
+    // `meanwhile` runs while the question is up (the other program lets go, say).
+    void answer_retry(bool retry = true, std::function<void()> meanwhile = {});
+    void answer_give_up() { answer_retry(false); }
     void answer_text(const QString& text);
     void answer_open_file(const QString& path);
     void answer_save_file(const QString& path);
@@ -37,6 +42,7 @@ public:
 
     void inform(const QString& title, const QString& text) override;
     bool ask_yes_no(const QString& title, const QString& text, bool no_by_default) override;
+    bool ask_retry(const QString& title, const QString& text, const QString& give_up) override;
     QString ask_text(const QString& title, const QString& prompt, const QString& default_answer) override;
     QString ask_open_file(const QString& title, const QString& default_name, const QString& pattern) override;
     QString ask_save_file(const QString& title, const QString& default_name, const QString& pattern) override;
@@ -47,6 +53,7 @@ private:
         QString kind;
         bool yes = false;
         QString text;
+        std::function<void()> meanwhile;
     };
     Answer take(const QString& kind, const QString& title, const QString& text);
     QList<Answer> queue;
