@@ -6,8 +6,6 @@
 #include "browse/publishers_tab.h"
 #include "catalogue/base.h"
 #include "catalogue/lists.h"
-#include "catalogue/write_result.h"
-#include "platform/dialogs.h"
 #include "entry/entry_window.h"
 #include "options/category_management.h"
 #include "options/storage_places.h"
@@ -46,11 +44,8 @@ void reload_every_list()
 {
     LongWork work(QStringLiteral("Chargement du catalogue…"), 0, false);
     const BaseReading reading;
-    if (reading.busy) {
-        // Emptied lists would say the catalogue is empty: what is shown stays, and the user is told.
-        inform(QStringLiteral("Folian tome:Info"), base_busy_reason + QStringLiteral(" Les listes affichées n'ont pas été relues. Réessayez dans un instant."));
+    if (say_if_base_held(reading, QStringLiteral("Les listes affichées n'ont pas été relues.")))
         return;
-    }
     clear_category_tree();
     clear_record_list(category_management().category_list);
     clear_record_list(category_management().sub_category_list);

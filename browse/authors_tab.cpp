@@ -1,6 +1,8 @@
 #include "browse/authors_tab.h"
 
 #include "ui/long_text.h"
+#include "catalogue/base.h"
+#include "ui/busy.h"
 #include "ui/fonts_and_colours.h"
 #include "ui/main_frame.h"
 #include "ui/pictures.h"
@@ -77,6 +79,9 @@ void filter_authors_by_name(const QString& text, const RecordList& target)
 
 void show_author_card(qint64 author_id)
 {
+    const BaseReading reading;
+    if (say_if_base_held(reading, QStringLiteral("La fiche affichée n'a pas été relue.")))
+        return;
     const Auteur author = read_author(author_id).value_or(Auteur{});
     tab.name->setText(author.prenom + QLatin1Char(' ') + author.nom);
     tab.dates_line->setText(QLatin1Char('(') + long_date_text(author.naissance) + QLatin1Char('-') + long_date_text(author.mort)

@@ -1,6 +1,8 @@
 #include "browse/books_tab.h"
 
 #include "ui/long_text.h"
+#include "catalogue/base.h"
+#include "ui/busy.h"
 #include "ui/app_state.h"
 #include "ui/fonts_and_colours.h"
 #include "ui/main_frame.h"
@@ -113,6 +115,9 @@ void filter_books_by_title(const QString& text)
 
 void show_book_card(qint64 book_id)
 {
+    const BaseReading reading;
+    if (say_if_base_held(reading, QStringLiteral("La fiche affichée n'a pas été relue.")))
+        return;
     const BookCard card = read_book_card(book_id);
     const Livre& book = card.book;
     tab.title->setText(book.titre);

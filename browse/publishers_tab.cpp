@@ -1,6 +1,8 @@
 #include "browse/publishers_tab.h"
 
 #include "ui/long_text.h"
+#include "catalogue/base.h"
+#include "ui/busy.h"
 #include "ui/fonts_and_colours.h"
 #include "ui/main_frame.h"
 #include "ui/pictures.h"
@@ -85,6 +87,9 @@ void filter_publishers_by_name(const QString& text, const RecordList& target)
 
 void show_publisher_card(qint64 publisher_id)
 {
+    const BaseReading reading;
+    if (say_if_base_held(reading, QStringLiteral("La fiche affichée n'a pas été relue.")))
+        return;
     const Editeur publisher = read_publisher(publisher_id).value_or(Editeur{});
     tab.name->setText(publisher.nomediteur);
     tab.foundation_line->setText(QStringLiteral("fondée en:") + publisher.annefondation.toString());

@@ -1,5 +1,9 @@
 #include "ui/busy.h"
 
+#include "catalogue/base.h"
+#include "catalogue/write_result.h"
+#include "platform/dialogs.h"
+
 #include <QApplication>
 #include <QProgressDialog>
 
@@ -34,3 +38,10 @@ bool LongWork::advance(int done)
     return !progress_->wasCanceled();
 }
 
+
+bool say_if_base_held(const BaseReading& reading, const QString& what_stays)
+{
+    if (reading.busy)
+        inform(QStringLiteral("Folian tome:Info"), base_busy_reason + QLatin1Char(' ') + what_stays + QStringLiteral(" Réessayez dans un instant."));
+    return reading.busy;
+}

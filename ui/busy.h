@@ -21,3 +21,10 @@ public:
 private:
     QProgressDialog* progress_ = nullptr;
 };
+
+struct BaseReading;
+
+// When another program held the base so that nothing could be read, says so with `what_stays`
+// ("Les listes affichées n'ont pas été relues.") and gives true: the caller leaves the screen as
+// it is rather than show the catalogue as empty.
+bool say_if_base_held(const BaseReading& reading, const QString& what_stays);

@@ -143,6 +143,7 @@ TEST_F(DeleteBookTest, a_book_that_could_not_be_deleted_keeps_its_loans_author_a
 TEST_F(DeleteBookTest, a_base_held_elsewhere_deletes_nothing_and_keeps_the_lists_on_screen)
 {
     set_busy_timeout_ms(100);
+    open_current_base(base);
     const QString books_count = main_window().books_count->text();
     const QString version = main_window().version_label->text();
     const int books = row_count(books_tab().book_list);
@@ -150,11 +151,12 @@ TEST_F(DeleteBookTest, a_base_held_elsewhere_deletes_nothing_and_keeps_the_lists
     ASSERT_EQ(version, QStringLiteral("version de la base: 2.00"));
     for (const QString& begin : {QStringLiteral("BEGIN IMMEDIATE"), QStringLiteral("BEGIN EXCLUSIVE")}) {
         SCOPED_TRACE(begin.toStdString());
+        click_text(books_tab().book_list, QStringLiteral("L'Assommoir"));
         HeldBase other_program(base, begin);
         dialogs.clear();
         if (begin == QStringLiteral("BEGIN IMMEDIATE"))
             dialogs.answer_yes(); // the book can still be read, so the question comes first
-        delete_with_button(QStringLiteral("L'Assommoir"));
+        QTest::mouseClick(main_window().delete_button, Qt::LeftButton);
         ASSERT_EQ(dialogs.informs().size(), 1);
         EXPECT_EQ(dialogs.informs()[0].text,
                   QStringLiteral("Le livre n'a pas été supprimé. La base est utilisée par un autre programme."));
@@ -166,6 +168,14 @@ TEST_F(DeleteBookTest, a_base_held_elsewhere_deletes_nothing_and_keeps_the_lists
             ASSERT_EQ(dialogs.informs().size(), 1);
             EXPECT_EQ(dialogs.informs()[0].text, QStringLiteral("La base est utilisée par un autre programme. Les listes "
                                                                  "affichées n'ont pas été relues. Réessayez dans un instant."));
+            // Another book chosen meanwhile: the card shown stays whole rather than blank.
+            const QString title = books_tab().title->text();
+            click_text(books_tab().book_list, QStringLiteral("Les Misérables"));
+            ASSERT_EQ(dialogs.informs().size(), 2);
+            EXPECT_EQ(dialogs.informs()[1].text, QStringLiteral("La base est utilisée par un autre programme. La fiche "
+                                                                 "affichée n'a pas été relue. Réessayez dans un instant."));
+            EXPECT_EQ(books_tab().title->text(), title);
+            EXPECT_FALSE(title.isEmpty());
         }
         EXPECT_EQ(main_window().version_label->text(), version);
         EXPECT_EQ(main_window().books_count->text(), books_count);
