@@ -13,13 +13,19 @@
 
 namespace {
 
+void say_if_not_deleted(const WriteResult& result, const QString& what)
+{
+    if (!result)
+        inform(QStringLiteral("Folian tome:info"), what + result.reason);
+}
+
 // Offers to delete an author (or co-author) who no longer has a book.
 void offer_author_deletion(qint64 author_id)
 {
     const std::optional<QString> name = author_without_books(author_id);
     if (name && ask_before_deleting(QStringLiteral("folian tome:Demande"), QStringLiteral("il n'y a plus de livre écrit par ") + *name
                                                                       + QStringLiteral(", voulez-vous supprimer cet auteur ?")))
-        delete_author(author_id);
+        say_if_not_deleted(delete_author(author_id), QStringLiteral("L'auteur n'a pas été supprimé. "));
 }
 
 void offer_publisher_deletion(qint64 publisher_id)
@@ -27,7 +33,7 @@ void offer_publisher_deletion(qint64 publisher_id)
     const std::optional<QString> name = publisher_without_books(publisher_id);
     if (name && ask_before_deleting(QStringLiteral("folian tome: Demande"), QStringLiteral("il n'y a plus de livre édité par ") + *name
                                                                        + QStringLiteral(", voulez vous supprimer cet éditeur ?")))
-        delete_publisher(publisher_id);
+        say_if_not_deleted(delete_publisher(publisher_id), QStringLiteral("L'éditeur n'a pas été supprimé. "));
 }
 
 } // namespace
@@ -54,7 +60,7 @@ void delete_book(qint64 book_id)
         deleted = delete_book_row(book.id);
     }
     if (!deleted) {
-        inform(QStringLiteral("Folian tome:info"), QStringLiteral("Le livre n'a pas été supprimé. ") + deleted.reason);
+        say_if_not_deleted(deleted, QStringLiteral("Le livre n'a pas été supprimé. "));
         return;
     }
     offer_author_deletion(book.author);

@@ -8,6 +8,7 @@
 #include "loans/calendar.h"
 #include "loans/loans_model.h"
 #include "platform/dialogs.h"
+#include "catalogue/base.h"
 #include "catalogue/loans.h"
 
 #include <QCalendarWidget>
@@ -157,6 +158,9 @@ void build_loans_tab(QWidget* page)
 
 void refresh_loans_list()
 {
+    const BaseReading reading;
+    if (say_if_base_held(reading, QStringLiteral("La liste des prêts n'a pas été relue.")))
+        return;
     std::vector<LoanRow> rows = loan_rows(filter_shown());
     const size_t count = rows.size();
     tab.loans->set_rows(std::move(rows));

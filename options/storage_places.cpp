@@ -21,7 +21,7 @@ const QString data_error = QStringLiteral("Erreur dans la saisie des données");
 void report(const WriteResult& result, const QString& done_text)
 {
     if (!result) {
-        inform(info_title, data_error);
+        inform(info_title, result.reason.isEmpty() ? data_error : data_error + QLatin1Char('\n') + result.reason);
         return;
     }
     reload_all_lists();

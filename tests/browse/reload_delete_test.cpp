@@ -125,6 +125,17 @@ TEST_F(DeleteBookTest, a_lent_book_goes_with_its_loans)
     EXPECT_EQ(rows(QStringLiteral("SELECT pretidlivre FROM pret")), QStringList{QStringLiteral("5")});
 }
 
+TEST_F(DeleteBookTest, an_author_who_could_not_be_deleted_is_said)
+{
+    exec_on_file(base, QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON auteur BEGIN SELECT RAISE(ABORT, 'refusé'); END"));
+    dialogs.answer_yes();
+    dialogs.answer_yes();
+    delete_with_button(QStringLiteral("L'Assommoir"));
+    ASSERT_EQ(dialogs.informs().size(), 1);
+    EXPECT_EQ(dialogs.informs()[0].text, QStringLiteral("L'auteur n'a pas été supprimé. refusé"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT nom FROM auteur WHERE id=4")), QStringList{QStringLiteral("Zola")});
+}
+
 TEST_F(DeleteBookTest, a_book_that_could_not_be_deleted_keeps_its_loans_author_and_publisher)
 {
     exec_on_file(base, QStringLiteral("INSERT INTO pret (pretidlivre, pretnom, pretdateA, pretdateB, pretdateC) VALUES (4, 'A', 0, NULL, 0)"));
