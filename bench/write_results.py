@@ -86,16 +86,18 @@ if os.path.exists(print_file):
     with open(print_file) as f:
         for line in f:
             fields = line.split()
-            if len(fields) == 5:
-                kind, records, ms, printed, pages = fields
-                runs[(kind, int(records))] = (int(ms), printed == "1", pages)
+            if len(fields) >= 5:
+                # kind, records, ms, printed, [what the categories run says of its progress dialog], pages
+                kind, records, ms, printed, pages = fields[0], fields[1], fields[2], fields[3], fields[-1]
+                runs[(kind, int(records))] = (int(ms), printed == "1", pages, " ".join(fields[4:-1]))
     print()
     print("### Printing to PDF (fresh process, from the click on the print button to the PDF written)")
     print()
     print("| Document | Records | ms | Pages | Printed |")
     print("|---|---:|---:|---:|---:|")
-    for (kind, records), (ms, printed, pages) in sorted(runs.items()):
-        label = "default book card" if kind == "card" else "default book list"
+    labels = {"card": "default book card", "list": "default book list", "categories": "default category list"}
+    for (kind, records), (ms, printed, pages, progress) in sorted(runs.items()):
+        label = labels.get(kind, kind) + (f" ({progress} while it is read and laid out)" if progress else "")
         print(f"| {label} | {records:,} | {ms} | {pages} | {'yes' if printed else 'no'} |".replace(",", " "))
     if ("card", 100) in runs and ("card", 1000) in runs:
         print()

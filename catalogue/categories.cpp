@@ -96,16 +96,6 @@ CategoryOutcome rename_category(const QString& new_name, qint64 idc)
                                                                                                   : CategoryOutcome::category_failed;
 }
 
-CategoryOutcome rename_sub_category(const QString& new_name, qint64 idsc)
-{
-    return execute(QStringLiteral("UPDATE souscategorie SET nomsouscat=? WHERE idsc=?"), {new_name, idsc})
-        ? CategoryOutcome::done
-        : CategoryOutcome::sub_category_failed;
-}
-
-QString category_case(const QString& text) { return text.toUpper(); }
-QString sub_category_case(const QString& text) { return text.toLower(); }
-
 CategoryOutcome delete_category(qint64 idc)
 {
     return in_one_transaction([&] { return remove_category(idc); });
@@ -116,7 +106,17 @@ CategoryOutcome create_sub_category(qint64 idc, const QString& name)
     return in_one_transaction([&] { return insert_sub_category(idc, name); });
 }
 
+CategoryOutcome rename_sub_category(const QString& new_name, qint64 idsc)
+{
+    return execute(QStringLiteral("UPDATE souscategorie SET nomsouscat=? WHERE idsc=?"), {new_name, idsc})
+        ? CategoryOutcome::done
+        : CategoryOutcome::sub_category_failed;
+}
+
 CategoryOutcome delete_sub_category(qint64 idsc)
 {
     return in_one_transaction([&] { return remove_sub_category(idsc); });
 }
+
+QString category_case(const QString& text) { return text.toUpper(); }
+QString sub_category_case(const QString& text) { return text.toLower(); }

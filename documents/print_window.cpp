@@ -116,7 +116,8 @@ void on_print_default(bool card)
 // A document of thousands of records takes the engine a while to read: its progress is shown.
 void wait_for_view(LongWork& work)
 {
-    const QMetaObject::Connection progress = QObject::connect(view, &QWebEngineView::loadProgress, view, [&work](int percent) { work.advance(percent); });
+    const QMetaObject::Connection progress =
+        QObject::connect(view, &QWebEngineView::loadProgress, view, [&work](int percent) { work.advance(percent); });
     const QDeadlineTimer deadline(60000);
     while (view_loading && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);

@@ -11,10 +11,10 @@
 #include "loans/loans_tab.h"
 #include "options/bases_options.h"
 #include "platform/dialogs.h"
-
-#include <QFileInfo>
 #include "catalogue/base.h"
 #include "catalogue/write_result.h"
+
+#include <QFileInfo>
 
 BaseFileState state_once_free(const QString& path, const QString& give_up)
 {

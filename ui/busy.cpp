@@ -38,10 +38,10 @@ bool LongWork::advance(int done)
     return !progress_->wasCanceled();
 }
 
-
 bool say_if_base_held(const BaseReading& reading, const QString& what_stays)
 {
     if (reading.busy)
-        inform(QStringLiteral("Folian tome:Info"), base_busy_reason + QLatin1Char(' ') + what_stays + QStringLiteral(" Réessayez dans un instant."));
+        inform(QStringLiteral("Folian tome:Info"),
+               base_busy_reason + QLatin1Char(' ') + what_stays + QStringLiteral(" Réessayez dans un instant."));
     return reading.busy;
 }

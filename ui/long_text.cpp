@@ -22,7 +22,8 @@ bool has_endless_word(const QString& text)
 
 void show_text(QPlainTextEdit* area, const QString& text)
 {
-    area->setWordWrapMode(has_endless_word(text) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    area->setWordWrapMode(
+        has_endless_word(text) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
     area->setPlainText(text);
 }
 
@@ -32,8 +33,10 @@ QString card_text(const QString& text)
 {
     if (text.size() <= card_text_limit)
         return text;
-    return text.left(card_text_limit) + QStringLiteral("…\n\n(texte abrégé ici : %1 caractères en tout, le texte entier est dans la fenêtre de saisie)")
-                                            .arg(QLocale(QLocale::French).toString(text.size()));
+    return text.left(card_text_limit)
+        + QStringLiteral(
+            "…\n\n(texte abrégé ici : %1 caractères en tout, le texte entier est dans la fenêtre de saisie)")
+              .arg(QLocale(QLocale::French).toString(text.size()));
 }
 
 void show_card_text(QPlainTextEdit* area, const QString& text) { show_text(area, card_text(text)); }
