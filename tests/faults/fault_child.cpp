@@ -1,10 +1,11 @@
 // A second process for the fault tests: it runs the real program on a base and is killed,
 // run without root rights, or limited in the size of the files it may write.
-// Usage: fault_child save-loop|save-once|write-config|rename-loop|start|sub-categories <working folder>
+// Usage: fault_child save-loop|save-once|write-config|rename-loop|switch-loop|start|sub-categories <working folder>
 //        [file size limit for write-config, count for sub-categories]
 #include "ui/app_state.h"
 #include "options/config.h"
 #include "options/bases_options.h"
+#include "options/base_switching.h"
 #include "catalogue/categories.h"
 #include "ui/main_frame.h"
 #include "app/startup.h"
@@ -97,7 +98,15 @@ int main(int argc, char* argv[])
             dialogs.typed = number % 2 == 0 ? QStringLiteral("beta") : QStringLiteral("alpha");
             select_id(bases_options().bases_list, app_state().bases_list_entries.indexOf(app_state().current_base_path));
             bases_options().rename_base->click();
-            std::printf("renamed %d\n", number);
+            std::printf("done %d\n", number);
+            std::fflush(stdout);
+        }
+    }
+    if (mode == QStringLiteral("switch-loop")) {
+        // From one base of the folder to the other, again and again, as a click in the list does.
+        for (int number = 0;; ++number) {
+            switch_base(app_state().bases_list_entries.value(number % 2));
+            std::printf("done %d\n", number);
             std::fflush(stdout);
         }
     }

@@ -140,42 +140,64 @@ TEST_F(FaultsTest, two_programs_adding_sub_categories_never_take_the_same_number
               QStringList{QStringLiteral("81|81|90")});
 }
 
-// A rename of the current base killed at any moment: the next start opens the base (under its
-// old or its new name), never asks the first-start question, and no copy of config.txt is left.
-TEST_F(FaultsTest, a_rename_killed_at_any_moment_leaves_the_base_reachable)
+// Base renames and base switches killed at any moment: the next start opens a base (under its
+// old or its new name), never asks the first-start question, and leaves no copy of config.txt.
+class KilledBaseChangeTest : public FaultsTest {
+protected:
+    struct Kills {
+        int changes = 0;  // renames or switches the programs completed between the kills
+        int followed = 0; // starts that found the base under the name its rename gave it
+    };
+    Kills kill_repeatedly(const QString& mode, int rounds, qsizetype bases)
+    {
+        QRandomGenerator random(1216);
+        Kills kills;
+        for (int round = 0; round < rounds; ++round) {
+            QProcess child;
+            child.start(QStringLiteral(FAULT_CHILD), {mode, temp.path()});
+            QByteArray output;
+            while (!output.contains("ready") && child.waitForReadyRead(10000))
+                output += child.readAllStandardOutput();
+            EXPECT_TRUE(output.contains("ready")) << output.constData();
+            QThread::usleep(random.bounded(1, 60000));
+            ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+            child.waitForFinished(10000);
+            kills.changes += static_cast<int>((output + child.readAllStandardOutput()).count("done"));
+
+            QProcess next;
+            next.start(QStringLiteral(FAULT_CHILD), {QStringLiteral("start"), temp.path()});
+            EXPECT_TRUE(next.waitForFinished(30000));
+            const QString said = QString::fromUtf8(next.readAllStandardOutput());
+            EXPECT_EQ(next.exitCode(), 0) << said.toStdString();
+            EXPECT_FALSE(said.contains(QStringLiteral("La base par défaut"))) << said.toStdString();
+            kills.followed += static_cast<int>(said.count(QStringLiteral("a été renommée")));
+            const QString current = said.section(QStringLiteral("current|"), 1).section(QLatin1Char('\n'), 0, 0);
+            EXPECT_TRUE(QFileInfo(current).isFile()) << said.toStdString();
+            const QStringList left = QDir(temp.path()).entryList(QDir::Files);
+            EXPECT_EQ(left.filter(QStringLiteral("config.txt.")), QStringList{}) << left.join(QLatin1Char(' ')).toStdString();
+            EXPECT_EQ(left.filter(QStringLiteral(".mir")).size(), bases) << left.join(QLatin1Char(' ')).toStdString();
+            if (HasFailure())
+                break;
+        }
+        std::printf("%s: %d done between %d kills, %d followed to a new name at the next start\n", qPrintable(mode),
+                    kills.changes, rounds, kills.followed);
+        return kills;
+    }
+};
+
+TEST_F(KilledBaseChangeTest, a_rename_killed_at_any_moment_leaves_the_base_reachable)
 {
     make_empty_catalogue(path(QStringLiteral("alpha.mir")));
     write_config_file((path(QStringLiteral("alpha.mir")) + QLatin1Char('\n') + temp.path() + QStringLiteral("/\n")).toUtf8());
-    QRandomGenerator random(1216);
-    int renames = 0;
-    int followed = 0;
-    for (int round = 0; round < 40; ++round) {
-        QProcess child;
-        child.start(QStringLiteral(FAULT_CHILD), {QStringLiteral("rename-loop"), temp.path()});
-        QByteArray output;
-        while (!output.contains("ready") && child.waitForReadyRead(10000))
-            output += child.readAllStandardOutput();
-        ASSERT_TRUE(output.contains("ready")) << output.constData();
-        QThread::usleep(random.bounded(1, 60000));
-        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
-        child.waitForFinished(10000);
-        renames += static_cast<int>((output + child.readAllStandardOutput()).count("renamed"));
+    EXPECT_GT(kill_repeatedly(QStringLiteral("rename-loop"), 40, 1).changes, 40) << "the kills fell among renames";
+}
 
-        QProcess next;
-        next.start(QStringLiteral(FAULT_CHILD), {QStringLiteral("start"), temp.path()});
-        ASSERT_TRUE(next.waitForFinished(30000));
-        const QString said = QString::fromUtf8(next.readAllStandardOutput());
-        ASSERT_EQ(next.exitCode(), 0) << said.toStdString();
-        EXPECT_FALSE(said.contains(QStringLiteral("La base par défaut"))) << said.toStdString();
-        followed += static_cast<int>(said.count(QStringLiteral("a été renommée")));
-        const QString current = said.section(QStringLiteral("current|"), 1).section(QLatin1Char('\n'), 0, 0);
-        EXPECT_TRUE(QFileInfo(current).isFile()) << said.toStdString();
-        const QStringList left = QDir(temp.path()).entryList(QDir::Files);
-        EXPECT_EQ(left.filter(QStringLiteral("config.txt.")), QStringList{}) << left.join(QLatin1Char(' ')).toStdString();
-        EXPECT_EQ(left.filter(QStringLiteral(".mir")).size(), 1) << left.join(QLatin1Char(' ')).toStdString();
-    }
-    std::printf("%d renames between 40 kills, %d followed at the next start\n", renames, followed);
-    EXPECT_GT(renames, 40) << "the kills did fall among renames";
+TEST_F(KilledBaseChangeTest, a_switch_killed_at_any_moment_leaves_a_base_to_open)
+{
+    make_empty_catalogue(path(QStringLiteral("alpha.mir")));
+    make_empty_catalogue(path(QStringLiteral("beta.mir")));
+    write_config_file((path(QStringLiteral("alpha.mir")) + QLatin1Char('\n') + temp.path() + QStringLiteral("/\n")).toUtf8());
+    EXPECT_GT(kill_repeatedly(QStringLiteral("switch-loop"), 20, 2).changes, 20) << "the kills fell among switches";
 }
 
 // The state a crash in the middle of a commit leaves: pages already written, the header
