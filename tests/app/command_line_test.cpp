@@ -131,18 +131,11 @@ TEST_F(CommandLine, a_base_held_by_another_program_is_neither_missing_nor_change
     make_sample_base(base);
     const QString csv = write(QStringLiteral("un.csv"), "Titre;Auteur\nUn;Jean Un\n");
     {
-        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
-        holder.setDatabaseName(base);
-        ASSERT_TRUE(holder.open());
-        QSqlQuery lock(holder);
-        ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
-        ASSERT_TRUE(lock.exec(QStringLiteral("UPDATE livres SET titre = titre")));
+        const HeldBase other_program(base, QStringLiteral("BEGIN EXCLUSIVE"));
         const Outcome run = folian({QStringLiteral("--import"), csv, QStringLiteral("--base"), base});
         EXPECT_EQ(run.code, 4);
         EXPECT_EQ(run.err, QStringLiteral("La base est utilisée par un autre programme. Réessayez dans un instant.\n"));
-        lock.exec(QStringLiteral("ROLLBACK"));
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
     EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*) FROM livres")), QStringList{QStringLiteral("5")});
 }
 

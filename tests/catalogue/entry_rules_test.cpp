@@ -3,6 +3,7 @@
 #include "catalogue/base.h"
 #include "catalogue/entry_form.h"
 #include "catalogue/query.h"
+#include "tests/support/base_files.h"
 #include "tests/support/catalogue_fixture.h"
 
 #include <QFile>
@@ -147,18 +148,11 @@ TEST_F(SaveEntry, a_base_held_by_another_program_stores_nothing_and_says_why)
     set_busy_timeout_ms(100);
     ASSERT_TRUE(open_current_base(base));
     {
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
-        other.setDatabaseName(base);
-        ASSERT_TRUE(other.open());
-        QSqlQuery lock(other);
-        ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        const HeldBase other_program(base, QStringLiteral("BEGIN EXCLUSIVE"));
         const WriteResult saved = save_entry(minimal_form());
         EXPECT_FALSE(saved);
         EXPECT_EQ(saved.reason, QStringLiteral("La base est utilisée par un autre programme."));
-        lock.exec(QStringLiteral("ROLLBACK"));
-        other.close();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("other"));
     set_busy_timeout_ms(5000);
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM livres")), QStringList{QStringLiteral("5")});
     // The next try stores the book once.

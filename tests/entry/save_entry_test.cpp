@@ -4,6 +4,7 @@
 #include "entry/save_entry.h"
 #include "platform/clock.h"
 #include "catalogue/base.h"
+#include "tests/support/base_files.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/entry_driving.h"
 #include "tests/support/list_driving.h"
@@ -336,16 +337,9 @@ TEST_F(SaveEntryTest, a_locked_base_reports_the_failure_and_keeps_the_form)
     e.co_author.first_name->setText(QStringLiteral("Auteur"));
 
     {
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other_program"));
-        other.setDatabaseName(base);
-        ASSERT_TRUE(other.open());
-        QSqlQuery lock(other);
-        ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        const HeldBase other_program(base, QStringLiteral("BEGIN IMMEDIATE"));
         press_save();
-        lock.exec(QStringLiteral("ROLLBACK"));
-        other.close();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("other_program"));
     set_busy_timeout_ms(5000);
 
     ASSERT_EQ(dialogs.informs().size(), 1);

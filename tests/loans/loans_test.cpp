@@ -7,6 +7,7 @@
 #include "loans/loans_tab.h"
 #include "platform/clock.h"
 #include "catalogue/base.h"
+#include "tests/support/base_files.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/list_driving.h"
 #include "tests/support/sample_base.h"
@@ -302,16 +303,9 @@ TEST_F(LoansTest, a_loan_that_cannot_be_written_keeps_the_dialog)
     open_dialog_for(QStringLiteral("Les Misérables"));
     loan_dialog().borrower->setText(QStringLiteral("Paul"));
     {
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other_program"));
-        other.setDatabaseName(base);
-        ASSERT_TRUE(other.open());
-        QSqlQuery lock(other);
-        ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        const HeldBase other_program(base, QStringLiteral("BEGIN IMMEDIATE"));
         validate();
-        lock.exec(QStringLiteral("ROLLBACK"));
-        other.close();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("other_program"));
     ASSERT_EQ(dialogs.informs().size(), 1);
     EXPECT_EQ(dialogs.informs()[0].title, QStringLiteral("FOLIAN:Info"));
     EXPECT_TRUE(dialogs.informs()[0].text.startsWith(QStringLiteral("Le prêt n'a pas pu être enregistré.\n")));
