@@ -1,5 +1,6 @@
 #include "tools/duplicates_group.h"
 
+#include "catalogue/base.h"
 #include "browse/books_tab.h"
 #include "catalogue/statistics.h"
 #include "ui/busy.h"
@@ -39,6 +40,9 @@ void build_duplicates_group(QGroupBox* box)
 
 void show_duplicates()
 {
+    const BaseReading reading;
+    if (say_if_base_held(reading, QStringLiteral("Les résultats affichés n'ont pas été relus.")))
+        return;
     std::vector<DuplicateGroup> found;
     {
         LongWork work(QStringLiteral("Recherche des doublons…"), 0, false);

@@ -1,5 +1,7 @@
 #include "tools/overdue_group.h"
 
+#include "ui/busy.h"
+#include "catalogue/base.h"
 #include "browse/books_tab.h"
 #include "catalogue/long_date.h"
 #include "platform/clock.h"
@@ -73,6 +75,9 @@ void build_overdue_group(QGroupBox* box)
 
 void show_overdue_loans()
 {
+    const BaseReading reading;
+    if (say_if_base_held(reading, QStringLiteral("Les résultats affichés n'ont pas été relus.")))
+        return;
     group.shown = overdue_loans(date_number_now(), group.loan_days->value());
     group.loans->setRowCount(int(group.shown.size()));
     for (int row = 0; row < int(group.shown.size()); ++row) {

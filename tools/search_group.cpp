@@ -1,5 +1,6 @@
 #include "tools/search_group.h"
 
+#include "catalogue/base.h"
 #include "browse/books_tab.h"
 #include "catalogue/search_index.h"
 #include "ui/busy.h"
@@ -110,6 +111,9 @@ void build_search_group(QGroupBox* box)
 
 void run_search()
 {
+    const BaseReading reading;
+    if (say_if_base_held(reading, QStringLiteral("Les résultats affichés n'ont pas été relus.")))
+        return;
     const SearchIndex* index = nullptr;
     {
         // Read again only after a change to the base.

@@ -63,6 +63,9 @@ void build_statistics_group(QGroupBox* box)
 
 void show_statistics()
 {
+    const BaseReading reading;
+    if (say_if_base_held(reading, QStringLiteral("Les résultats affichés n'ont pas été relus.")))
+        return;
     LibraryStatistics s;
     {
         LongWork work(QStringLiteral("Calcul des statistiques…"), 0, false);

@@ -1,8 +1,10 @@
 // The search, statistics, overdue-loan and duplicate groups of the tools tab, and the ISBN
 // check digit in the entry window, driven as a user would.
+#include "catalogue/base.h"
 #include "browse/books_tab.h"
 #include "entry/entry_window.h"
 #include "platform/print_service.h"
+#include "tests/support/base_files.h"
 #include "tests/support/app_fixture.h"
 #include "tools/charts.h"
 #include "tools/duplicates_group.h"
@@ -76,6 +78,30 @@ TEST_F(FindingWindow, results_follow_each_keystroke_and_return_opens_the_card)
     QTest::keyClick(s.query, Qt::Key_Backspace);
     EXPECT_EQ(s.count->text(), QStringLiteral("1 livre trouvé")); // "dum MARGO" still wants Dumas
     s.query->setText(QStringLiteral("margot"));
+    EXPECT_EQ(s.count->text(), QStringLiteral("2 livres trouvés"));
+}
+
+// Another program holding the base: the results shown stay, rather than "Aucun livre trouvé".
+TEST_F(FindingWindow, a_search_while_another_program_holds_the_base_keeps_the_results)
+{
+    set_busy_timeout_ms(100);
+    open_current_base(base);
+    show_tools_group(QStringLiteral("Recherche"));
+    SearchGroup& s = search_group();
+    QTest::keyClicks(s.query, QStringLiteral("dum"));
+    ASSERT_EQ(s.count->text(), QStringLiteral("2 livres trouvés"));
+    exec_on_file(base, QStringLiteral("UPDATE livres SET titre = titre || ' '")); // the index must be read again
+    {
+        const HeldBase other_program(base, QStringLiteral("BEGIN EXCLUSIVE"));
+        QTest::keyClicks(s.query, QStringLiteral("a"));
+        ASSERT_EQ(dialogs.informs().size(), 1);
+        EXPECT_EQ(dialogs.informs()[0].text, QStringLiteral("La base est utilisée par un autre programme. Les résultats "
+                                                             "affichés n'ont pas été relus. Réessayez dans un instant."));
+        EXPECT_EQ(s.count->text(), QStringLiteral("2 livres trouvés"));
+        EXPECT_EQ(s.model->rowCount(), 2);
+    }
+    set_busy_timeout_ms(5000);
+    QTest::keyClick(s.query, Qt::Key_Backspace);
     EXPECT_EQ(s.count->text(), QStringLiteral("2 livres trouvés"));
 }
 
