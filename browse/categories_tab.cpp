@@ -1,5 +1,7 @@
 #include "browse/categories_tab.h"
 
+#include "catalogue/base.h"
+#include "ui/busy.h"
 #include "ui/fonts_and_colours.h"
 #include "ui/main_frame.h"
 #include "ui/pictures.h"
@@ -76,6 +78,9 @@ void build_categories_tab(QWidget* page)
 
 void show_category_node(NodeKind kind, qint64 id)
 {
+    const BaseReading reading;
+    if (say_if_base_held(reading, QStringLiteral("La fiche affichée n'a pas été relue.")))
+        return;
     CategoryDetails details = read_category_details(kind, id);
     tab.name_line->setText(details.name_line);
     tab.second_line->setText(details.second_line);

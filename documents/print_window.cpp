@@ -4,6 +4,7 @@
 #include "ui/proportional_layout.h"
 #include "ui/main_frame.h"
 #include "ui/pictures.h"
+#include "catalogue/base.h"
 #include "catalogue/merge.h"
 #include "documents/record_table.h"
 #include "entry/entry_window.h"
@@ -404,6 +405,9 @@ void select_family(Family family)
 void fill_record_list(const QString& pattern)
 {
     LongWork work(QStringLiteral("Lecture des fiches…"), 0, false);
+    const BaseReading reading;
+    if (say_if_base_held(reading, QStringLiteral("Les fiches affichées n'ont pas été relues.")))
+        return;
     printing.records->set_rows(family_rows(printing.family, std::max(0, printing.column_chooser->currentIndex()), pattern));
 }
 
