@@ -201,7 +201,11 @@ void build_bases_controls(QWidget* page)
     QObject::connect(options.create_in_folder, &QPushButton::clicked, options.create_in_folder, on_create_in_folder);
     QObject::connect(options.delete_base, &QPushButton::clicked, options.delete_base, on_delete_base);
     QObject::connect(options.rename_base, &QPushButton::clicked, options.rename_base, on_rename_base);
-    on_user_selection(options.bases_list, [](qint64 entry) { switch_base(app_state().bases_list_entries.value(static_cast<int>(entry))); });
+    on_user_selection(options.bases_list, [](qint64 entry) {
+        // A base that could not be opened does not stay highlighted as if it were in use.
+        if (!switch_base(app_state().bases_list_entries.value(static_cast<int>(entry))))
+            clear_selection(options.bases_list);
+    });
 }
 
 void list_bases()

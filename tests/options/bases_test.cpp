@@ -4,6 +4,7 @@
 #include "catalogue/bases_folder.h"
 #include "options/bases_options.h"
 #include "catalogue/base.h"
+#include "tests/support/base_files.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/list_driving.h"
 
@@ -62,6 +63,24 @@ TEST_F(BasesTest, selecting_a_base_makes_it_current)
     EXPECT_EQ(main_window().current_base_label->text(), QStringLiteral("Base actuelle: notes"));
     EXPECT_EQ(bases_options().base_path->text(), in_folder(QStringLiteral("notes.mir")));
     EXPECT_EQ(read_config_file(), (in_folder(QStringLiteral("notes.mir")) + QLatin1Char('\n') + folder() + QLatin1Char('\n')).toUtf8());
+}
+
+TEST_F(BasesTest, a_base_held_by_another_program_is_not_left_highlighted_when_given_up)
+{
+    start(path(QStringLiteral("ailleurs.mir")), folder());
+    set_busy_timeout_ms(100);
+    {
+        const HeldBase other_program(in_folder(QStringLiteral("notes.mir")), QStringLiteral("BEGIN EXCLUSIVE"));
+        dialogs.answer_give_up();
+        click_text(bases_options().bases_list, QStringLiteral("notes"));
+    }
+    set_busy_timeout_ms(5000);
+    EXPECT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(current_base().path, path(QStringLiteral("ailleurs.mir")));
+    EXPECT_FALSE(has_selection(bases_options().bases_list));
+    // Once free, the same click makes it current.
+    click_text(bases_options().bases_list, QStringLiteral("notes"));
+    EXPECT_EQ(current_base().path, in_folder(QStringLiteral("notes.mir")));
 }
 
 TEST_F(BasesTest, changing_the_current_base_and_the_folder)
