@@ -14,6 +14,7 @@
 #include "catalogue/base.h"
 #include "catalogue/write_result.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 BaseFileState state_once_free(const QString& path, const QString& give_up)
@@ -90,7 +91,10 @@ void follow_interrupted_rename()
 {
     const RenameJournal rename = noted_rename();
     QString& path = app_state().current_base_path;
-    if (!rename.from.isEmpty() && rename.from == path && !QFileInfo::exists(path) && QFileInfo(rename.to).isFile()) {
+    const auto same_path = [](const QString& a, const QString& b) {
+        return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+    };
+    if (!rename.from.isEmpty() && same_path(rename.from, path) && !QFileInfo::exists(path) && QFileInfo(rename.to).isFile()) {
         path = rename.to;
         write_config();
         inform(base_messages::renamed_title, base_messages::renamed.arg(base_name_of(rename.from), base_name_of(rename.to)));

@@ -263,7 +263,8 @@ TEST_F(StartupTest, a_rename_cut_short_is_followed_at_the_next_start)
     write_file(QStringLiteral("renommage en cours.txt"), (alpha + QLatin1Char('\n') + beta + QLatin1Char('\n')).toUtf8());
     ASSERT_TRUE(QFile::rename(alpha, beta));
     write_file(QStringLiteral("config.txt.Ab12Cd"), (beta + QLatin1Char('\n')).toUtf8());
-    ASSERT_EQ(start_on(alpha), StartOutcome::running);
+    // config.txt may spell the path another way than the bases list did.
+    ASSERT_EQ(start_on(temp.path() + QStringLiteral("//./alpha.mir")), StartOutcome::running);
     ASSERT_EQ(dialogs.shown().size(), 1);
     EXPECT_EQ(dialogs.shown()[0].kind, QStringLiteral("inform"));
     EXPECT_EQ(dialogs.shown()[0].title, QStringLiteral("Folian tome:Info"));
