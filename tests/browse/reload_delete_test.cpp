@@ -3,6 +3,8 @@
 #include "browse/authors_tab.h"
 #include "browse/books_tab.h"
 #include "browse/publishers_tab.h"
+#include "loans/loans_model.h"
+#include "loans/loans_tab.h"
 #include "ui/reload.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/base_files.h"
@@ -11,6 +13,7 @@
 #include "tests/support/sample_base.h"
 
 #include <QLabel>
+#include <QTableView>
 #include <QPushButton>
 
 namespace {
@@ -155,6 +158,8 @@ TEST_F(DeleteBookTest, a_base_held_elsewhere_deletes_nothing_and_keeps_the_lists
 {
     set_busy_timeout_ms(100);
     open_current_base(base);
+    exec_on_file(base, QStringLiteral("INSERT INTO pret (pretidlivre, pretnom, pretdateA, pretdateB, pretdateC) VALUES (1, 'Paul', 0, NULL, 0)"));
+    refresh_loans_list();
     const QString books_count = main_window().books_count->text();
     const QString version = main_window().version_label->text();
     const int books = row_count(books_tab().book_list);
@@ -187,6 +192,16 @@ TEST_F(DeleteBookTest, a_base_held_elsewhere_deletes_nothing_and_keeps_the_lists
                                                                  "affichée n'a pas été relue. Réessayez dans un instant."));
             EXPECT_EQ(books_tab().title->text(), title);
             EXPECT_FALSE(title.isEmpty());
+            // The loans list keeps its rows and its count.
+            const QString loans_count = loans_tab().count_label->text();
+            const int loans = loans_tab().loans->rowCount();
+            refresh_loans_list();
+            ASSERT_EQ(dialogs.informs().size(), 3);
+            EXPECT_EQ(dialogs.informs()[2].text, QStringLiteral("La base est utilisée par un autre programme. La liste "
+                                                                 "des prêts n'a pas été relue. Réessayez dans un instant."));
+            EXPECT_EQ(loans_tab().count_label->text(), loans_count);
+            EXPECT_EQ(loans_tab().loans->rowCount(), loans);
+            EXPECT_GT(loans, 0);
         }
         EXPECT_EQ(main_window().version_label->text(), version);
         EXPECT_EQ(main_window().books_count->text(), books_count);
