@@ -2,12 +2,19 @@
 
 #include "catalogue/backups.h"
 #include "catalogue/base.h"
+#include "catalogue/csv_reader.h"
+#include "catalogue/isbn.h"
 #include "catalogue/export_books.h"
 #include "catalogue/import_books.h"
 #include "catalogue/lists.h"
 #include "catalogue/write_result.h"
+#include "lookup/barcode_reader.h"
+#include "lookup/isbn_lookup.h"
+#include "lookup/merge_records.h"
 #include "options/config.h"
+#include "ui/images.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -21,7 +28,8 @@ const QString help_text = QStringLiteral(
     "  folian                              ouvre le programme\n"
     "  folian --import FICHIER [options]   importe les livres d'un fichier CSV ou tabulé\n"
     "                                      (Goodreads, LibraryThing, Libib, Calibre, Folian Tome,\n"
-    "                                      ou tout fichier dont l'en-tête nomme les colonnes)\n"
+    "                                      ou tout fichier dont l'en-tête nomme les colonnes), ou\n"
+    "                                      d'une liste d'ISBN, un par ligne, cherchés en ligne\n"
     "      --categorie NOM                 catégorie des livres importés (par défaut « IMPORTS »)\n"
     "      --sous-categorie NOM            sous-catégorie (par défaut « à classer »)\n"
     "      --rangement NOM                 lieu de rangement (par défaut « À ranger »)\n"
@@ -29,13 +37,20 @@ const QString help_text = QStringLiteral(
     "  folian --export FICHIER.csv [--goodreads]\n"
     "                                      exporte tous les livres en CSV (point-virgule, en-têtes\n"
     "                                      français ; --goodreads : virgules, colonnes de Goodreads)\n"
+    "  folian --isbn ISBN [ISBN…]          cherche les livres en ligne (BnF, Open Library, Google Books)\n"
+    "                                      et affiche leur notice ; avec --ajouter, les ajoute à la base\n"
+    "  folian --isbn-image PHOTO [PHOTO…]  lit les ISBN des codes-barres d'une photo ; avec --ajouter,\n"
+    "                                      cherche les livres et les ajoute à la base\n"
+    "      --ajouter                       ajoute les livres trouvés (accepte --categorie,\n"
+    "                                      --sous-categorie et --rangement)\n"
     "  folian --backup                     sauvegarde la base maintenant et écrit le chemin de la copie\n"
     "  folian --check                      vérifie l'intégrité de la base\n"
     "  folian --help                       affiche cette aide\n"
     "Chaque commande accepte --base BASE.mir ; sans elle, la base en cours de config.txt est utilisée.\n"
     "Une base nommée par --import qui n'existe pas encore est créée.\n"
     "Codes de sortie : 0 réussi, 1 commande incorrecte, 2 fichier illisible, 3 pas une base Folian,\n"
-    "4 base utilisée par un autre programme, 5 rien à importer, 6 écriture impossible, 7 base endommagée.\n");
+    "4 base utilisée par un autre programme, 5 rien à importer ou rien trouvé, 6 écriture impossible,\n"
+    "7 base endommagée, 8 aucune source en ligne n'a pu être jointe.\n");
 
 QTextStream& out()
 {
@@ -59,6 +74,7 @@ int fail(int code, const QString& message)
 struct Arguments {
     QString command;
     QString command_value;
+    QStringList command_values; // the ISBNs or pictures of --isbn and --isbn-image
     QMap<QString, QString> options;
     QString error;
 };
@@ -70,12 +86,22 @@ Arguments parse(const QStringList& arguments)
                                            QStringLiteral("--rangement")};
     static const QStringList flags = {QStringLiteral("--help"), QStringLiteral("-h"), QStringLiteral("--backup"),
                                       QStringLiteral("--check"), QStringLiteral("--goodreads"),
-                                      QStringLiteral("--avec-doublons")};
+                                      QStringLiteral("--avec-doublons"), QStringLiteral("--ajouter")};
+    // These take every value up to the next option.
+    static const QStringList with_values = {QStringLiteral("--isbn"), QStringLiteral("--isbn-image")};
     Arguments parsed;
     for (int i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         QString value;
-        if (with_value.contains(argument)) {
+        QStringList values;
+        if (with_values.contains(argument)) {
+            while (i + 1 < arguments.size() && !arguments.at(i + 1).startsWith(QStringLiteral("--")))
+                values << arguments.at(++i);
+            if (values.isEmpty()) {
+                parsed.error = QStringLiteral("L'option %1 attend au moins une valeur.").arg(argument);
+                return parsed;
+            }
+        } else if (with_value.contains(argument)) {
             if (i + 1 >= arguments.size()) {
                 parsed.error = QStringLiteral("L'option %1 attend une valeur.").arg(argument);
                 return parsed;
@@ -86,7 +112,7 @@ Arguments parse(const QStringList& arguments)
             return parsed;
         }
         const bool is_command = argument == u"--import" || argument == u"--export" || argument == u"--backup"
-            || argument == u"--check" || argument == u"--help" || argument == u"-h";
+            || argument == u"--check" || argument == u"--help" || argument == u"-h" || with_values.contains(argument);
         if (is_command) {
             if (!parsed.command.isEmpty() && parsed.command != argument) {
                 parsed.error = QStringLiteral("Une seule commande à la fois : %1 ou %2.").arg(parsed.command, argument);
@@ -94,6 +120,7 @@ Arguments parse(const QStringList& arguments)
             }
             parsed.command = argument == u"-h" ? QStringLiteral("--help") : argument;
             parsed.command_value = value;
+            parsed.command_values = values;
         } else {
             parsed.options.insert(argument, value);
         }
@@ -132,21 +159,19 @@ int open_base(const Arguments& arguments, bool create_missing = false)
     return exit_codes::done;
 }
 
-int import_command(const Arguments& arguments)
+ImportChoice choice_of(const Arguments& arguments)
 {
-    const ImportFile file = read_import_file(arguments.command_value);
-    if (!file.error.isEmpty())
-        return fail(exit_codes::unreadable_file, QStringLiteral("%1 : %2").arg(arguments.command_value, file.error));
-    if (const int code = open_base(arguments, true))
-        return code;
-    const ImportPreview preview = preview_import(file.source);
     ImportChoice choice;
     choice.categorie = arguments.options.value(QStringLiteral("--categorie"), choice.categorie);
     choice.souscategorie = arguments.options.value(QStringLiteral("--sous-categorie"), choice.souscategorie);
     choice.rangement = arguments.options.value(QStringLiteral("--rangement"), choice.rangement);
     choice.with_duplicates = arguments.options.contains(QStringLiteral("--avec-doublons"));
-    for (const RowRefusal& refusal : preview.refused)
-        err() << QStringLiteral("Ligne %1 refusée : %2").arg(refusal.line).arg(refusal.reason) << Qt::endl;
+    return choice;
+}
+
+// Writes the previewed books into the open base, after a backup, and says what was done.
+int run_previewed_import(const Arguments& arguments, const ImportPreview& preview, const QString& format)
+{
     // A bad import can be undone only from the copy made just before it.
     if (!preview.books.empty() && catalogue_counters().books > 0) {
         const BackupOutcome backup = make_backup(current_base().path);
@@ -155,8 +180,8 @@ int import_command(const Arguments& arguments)
                         QStringLiteral("La sauvegarde avant l'import n'a pas pu être faite, rien n'a été importé : %1").arg(backup.reason));
         err() << QStringLiteral("Sauvegarde avant l'import : %1").arg(backup.path) << Qt::endl;
     }
-    const ImportOutcome outcome = run_import(preview, choice);
-    out() << QStringLiteral("Format reconnu : %1\n").arg(import_format_name(file.source.format));
+    const ImportOutcome outcome = run_import(preview, choice_of(arguments));
+    out() << QStringLiteral("Format reconnu : %1\n").arg(format);
     switch (outcome.kind) {
     case ImportOutcome::done:
         out() << QStringLiteral("%1 livres importés dans %2 (%3 auteurs créés, %4 repris ; %5 éditeurs créés, %6 repris ; "
@@ -181,6 +206,136 @@ int import_command(const Arguments& arguments)
     }
     const int code = outcome.reason == base_busy_reason ? exit_codes::base_locked : exit_codes::write_failed;
     return fail(code, QStringLiteral("L'import n'a pas été fait, la base est restée telle quelle : %1").arg(outcome.reason));
+}
+
+// Every ISBN looked up at once; the event loop runs until the last has its answer.
+std::vector<LookupResult> look_up_all(const QStringList& isbn13s)
+{
+    std::vector<LookupResult> results(size_t(isbn13s.size()));
+    BookLookup lookup(user_lookup_settings());
+    QEventLoop loop;
+    int left = int(isbn13s.size());
+    for (int i = 0; i < isbn13s.size(); ++i)
+        lookup.look_up(isbn13s.at(i), [&, i](const LookupResult& result) {
+            results[size_t(i)] = result;
+            if (--left == 0)
+                loop.quit();
+        });
+    if (left > 0)
+        loop.exec();
+    return results;
+}
+
+void print_record(const LookupResult& result)
+{
+    const BookRecord& book = result.book;
+    for (const auto& [label, value] : labelled_fields(book)) {
+        const QString origin = book.origin.count(label) ? book.origin.at(label)
+            : label == u"Co-auteur" && book.origin.count(QStringLiteral("Auteur")) ? book.origin.at(QStringLiteral("Auteur"))
+                                                                                  : QString();
+        out() << label << QStringLiteral(" : ") << QString(value).replace(u'\n', u' ')
+              << (origin.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(origin)) << '\n';
+    }
+    out() << QStringLiteral("Couverture : ")
+          << (result.cover.isEmpty() ? QStringLiteral("aucune") : QStringLiteral("%1 Ko").arg((result.cover.size() + 1023) / 1024))
+          << '\n';
+    out() << QStringLiteral("Sources : ") << book.sources.join(QStringLiteral(", ")) << '\n' << Qt::endl;
+}
+
+// Looks the ISBNs up, prints what was found and, with --ajouter, adds it to the base.
+int look_up_and_add(const Arguments& arguments, const QStringList& typed)
+{
+    QStringList isbns;
+    for (const QString& text : typed) {
+        const BookIsbn isbn = read_book_isbn(text);
+        if (isbn.isbn13.isEmpty())
+            err() << QStringLiteral("%1 : %2").arg(text, isbn.refusal) << Qt::endl;
+        else if (!isbns.contains(isbn.isbn13))
+            isbns << isbn.isbn13;
+    }
+    if (isbns.isEmpty())
+        return fail(exit_codes::nothing_imported, QStringLiteral("Aucun ISBN valide."));
+    const std::vector<LookupResult> results = look_up_all(isbns);
+    std::vector<ImportBook> found;
+    int offline = 0;
+    for (size_t i = 0; i < results.size(); ++i) {
+        const LookupResult& result = results[i];
+        switch (result.state) {
+        case LookupResult::found:
+            print_record(result);
+            found.push_back(import_book_of(result.book, result.cover));
+            found.back().line = int(i) + 1;
+            break;
+        case LookupResult::not_found: err() << QStringLiteral("%1 : introuvable").arg(isbns.at(int(i))) << Qt::endl; break;
+        case LookupResult::offline:
+            ++offline;
+            err() << QStringLiteral("%1 : aucune source n'a pu être jointe").arg(isbns.at(int(i))) << Qt::endl;
+            break;
+        case LookupResult::failed:
+            err() << QStringLiteral("%1 : erreur : %2").arg(isbns.at(int(i)), result.reason) << Qt::endl;
+            break;
+        }
+    }
+    if (found.empty())
+        return offline == int(results.size()) ? fail(exit_codes::offline, QStringLiteral("Aucune source en ligne n'a pu être jointe."))
+                                               : fail(exit_codes::nothing_imported, QStringLiteral("Aucun livre trouvé."));
+    if (!arguments.options.contains(QStringLiteral("--ajouter")))
+        return exit_codes::done;
+    if (const int code = open_base(arguments, true))
+        return code;
+    return run_previewed_import(arguments, preview_books(std::move(found)), QStringLiteral("ISBN"));
+}
+
+int isbn_command(const Arguments& arguments) { return look_up_and_add(arguments, arguments.command_values); }
+
+int isbn_image_command(const Arguments& arguments)
+{
+    register_image_formats();
+    QStringList isbns;
+    for (const QString& path : arguments.command_values) {
+        QFile file(path);
+        const QImage picture = file.open(QIODevice::ReadOnly) ? decode_stored_image(file.readAll()) : QImage();
+        if (picture.isNull())
+            return fail(exit_codes::unreadable_file, QStringLiteral("%1 n'est pas une image lisible.").arg(path));
+        const BarcodeReading reading = read_book_barcodes(picture);
+        for (const QString& code : reading.not_books)
+            err() << QStringLiteral("%1 : %2 : %3").arg(path, code, read_book_isbn(code).refusal) << Qt::endl;
+        for (const QString& isbn : reading.isbns)
+            if (!isbns.contains(isbn)) {
+                isbns << isbn;
+                out() << isbn << '\n';
+            }
+    }
+    out().flush();
+    if (isbns.isEmpty())
+        return fail(exit_codes::nothing_imported, QStringLiteral("Aucun code-barres de livre dans ces images."));
+    if (!arguments.options.contains(QStringLiteral("--ajouter")))
+        return exit_codes::done;
+    return look_up_and_add(arguments, isbns);
+}
+
+int import_command(const Arguments& arguments)
+{
+    const ImportFile file = read_import_file(arguments.command_value);
+    if (!file.error.isEmpty()) {
+        // A list of ISBNs, one a line, as phone scanning apps export them: looked up, then added.
+        QFile list(arguments.command_value);
+        const QStringList isbns = list.open(QIODevice::ReadOnly) && list.size() <= largest_import_file
+            ? isbn_lines_of(decode_text_file(list.readAll()))
+            : QStringList();
+        if (!isbns.isEmpty()) {
+            Arguments adding = arguments;
+            adding.options.insert(QStringLiteral("--ajouter"), QString());
+            return look_up_and_add(adding, isbns);
+        }
+        return fail(exit_codes::unreadable_file, QStringLiteral("%1 : %2").arg(arguments.command_value, file.error));
+    }
+    if (const int code = open_base(arguments, true))
+        return code;
+    const ImportPreview preview = preview_import(file.source);
+    for (const RowRefusal& refusal : preview.refused)
+        err() << QStringLiteral("Ligne %1 refusée : %2").arg(refusal.line).arg(refusal.reason) << Qt::endl;
+    return run_previewed_import(arguments, preview, import_format_name(file.source.format));
 }
 
 int export_command(const Arguments& arguments)
@@ -259,6 +414,10 @@ int run_command_line(const QStringList& arguments)
         code = backup_command(parsed);
     else if (parsed.command == u"--check")
         code = check_command(parsed);
+    else if (parsed.command == u"--isbn")
+        code = isbn_command(parsed);
+    else if (parsed.command == u"--isbn-image")
+        code = isbn_image_command(parsed);
     else
         code = fail(exit_codes::usage, help_text);
     close_current_base();

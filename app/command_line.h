@@ -2,7 +2,8 @@
 
 #include <QStringList>
 
-// The work that needs no window: import, export, backup and check of a base, for scripts,
+// The work that needs no window: import, export, backup and check of a base, books looked up
+// by ISBN or read from barcode pictures, for scripts,
 // ssh sessions and cron. Messages in French on standard error, a summary on standard output.
 
 // True when the arguments ask for command-line work rather than the windows.
@@ -20,4 +21,5 @@ inline constexpr int base_locked = 4;
 inline constexpr int nothing_imported = 5;
 inline constexpr int write_failed = 6;
 inline constexpr int base_damaged = 7;
+inline constexpr int offline = 8; // no online source could be reached
 } // namespace exit_codes

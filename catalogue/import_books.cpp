@@ -1,6 +1,7 @@
 #include "catalogue/import_books.h"
 
 #include "catalogue/base.h"
+#include "catalogue/cards.h"
 #include "catalogue/csv_reader.h"
 #include "catalogue/isbn.h"
 #include "catalogue/query.h"
@@ -102,8 +103,8 @@ public:
         prepare(insert_publisher_, "INSERT INTO editeur (nomediteur, adresse1, adresse2, codepostal, ville, annefondation, "
                                    "editeurnotes, fondateur, pays) VALUES (?, '', '', '', '', '', '', '', '')");
         prepare(insert_book_, "INSERT INTO livres (titre, auteur, edition, sortie, isbn, note, resume, rangement, type, "
-                              "langue, categorie, souscategorie, coauteur, classement) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                              "langue, categorie, souscategorie, coauteur, classement, image) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         prepare(insert_loan_, "INSERT INTO pret (pretidlivre, pretnom, pretdateA, pretdateB, pretdateC) VALUES (?, ?, ?, ?, ?)");
     }
 
@@ -118,7 +119,8 @@ public:
         const qint64 place = place_id(b.rangement.isEmpty() ? choice.rangement : b.rangement);
         const QVariant year = b.annee.isEmpty() ? QVariant(QString()) : QVariant(b.annee.toLongLong());
         run(insert_book_, {b.titre, author, publisher, year, b.isbn, b.note, b.resume, place, b.type, b.langue, category,
-                           sub_category, co_author, next_classement(sub_category)});
+                           sub_category, co_author, next_classement(sub_category),
+                           b.cover.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(b.cover)});
         return insert_book_.lastInsertId().toLongLong();
     }
 
@@ -267,6 +269,22 @@ ImportFile read_import_file(const QString& path)
 
 ImportPreview preview_import(const ImportSource& source)
 {
+    std::vector<ImportBook> books;
+    std::vector<RowRefusal> refused;
+    for (size_t i = 0; i < source.rows.size(); ++i) {
+        ImportRow row = read_import_row(source.fields, source.rows[i], source.lines[i]);
+        if (row.book)
+            books.push_back(std::move(*row.book));
+        else
+            refused.push_back({source.lines[i], row.refusal});
+    }
+    ImportPreview preview = preview_books(std::move(books));
+    preview.refused = std::move(refused);
+    return preview;
+}
+
+ImportPreview preview_books(std::vector<ImportBook> books)
+{
     ImportPreview preview;
     KnownBooks known = known_books();
     const QHash<QString, qint64> authors = author_ids();
@@ -277,15 +295,9 @@ ImportPreview preview_import(const ImportSource& source)
         (authors.contains(key) ? reused_authors : new_authors).insert(key);
     };
     preview.loans_skipped = current_base().version < 2;
-    for (size_t i = 0; i < source.rows.size(); ++i) {
-        ImportRow row = read_import_row(source.fields, source.rows[i], source.lines[i]);
-        if (!row.book) {
-            preview.refused.push_back({source.lines[i], row.refusal});
-            continue;
-        }
-        const ImportBook& b = *row.book;
+    for (ImportBook& b : books) {
         if (known.knows(b)) {
-            preview.duplicates.push_back(b);
+            preview.duplicates.push_back(std::move(b));
             continue;
         }
         known.add(b);
@@ -296,13 +308,50 @@ ImportPreview preview_import(const ImportSource& source)
         (publishers.contains(publisher) ? reused_publishers : new_publishers).insert(publisher);
         if (!b.borrower.isEmpty() && !preview.loans_skipped)
             ++preview.loans;
-        preview.books.push_back(std::move(*row.book));
+        preview.books.push_back(std::move(b));
     }
     preview.authors_new = int(new_authors.size());
     preview.authors_reused = int(reused_authors.size());
     preview.publishers_new = int(new_publishers.size());
     preview.publishers_reused = int(reused_publishers.size());
     return preview;
+}
+
+std::optional<qint64> author_named(const QString& nom, const QString& prenom)
+{
+    const QHash<QString, qint64> ids = author_ids();
+    const auto found = ids.constFind(person_key(nom, prenom));
+    return found == ids.cend() ? std::nullopt : std::optional<qint64>(*found);
+}
+
+std::optional<qint64> publisher_named(const QString& name)
+{
+    const QHash<QString, qint64> ids = publisher_ids();
+    const auto found = ids.constFind(name_key(name));
+    return found == ids.cend() ? std::nullopt : std::optional<qint64>(*found);
+}
+
+QHash<QString, QString> references_by_isbn(const QSet<QString>& isbn13s)
+{
+    // The ISBNs first (stored before the cover), then the reference of the few that match.
+    QHash<QString, qint64> ids;
+    QSqlQuery query;
+    if (isbn13s.isEmpty() || !run_query(query, QStringLiteral("SELECT isbn, id FROM livres WHERE isbn <> ''")))
+        return {};
+    while (query.next()) {
+        const QString isbn = isbn13_form(query.value(0).toString());
+        if (!isbn.isEmpty() && isbn13s.contains(isbn) && !ids.contains(isbn))
+            ids.insert(isbn, query.value(1).toLongLong());
+    }
+    QHash<QString, QString> references;
+    for (auto i = ids.cbegin(); i != ids.cend(); ++i) {
+        QSqlQuery book;
+        if (run_query(book, QStringLiteral("SELECT souscategorie, classement FROM livres INDEXED BY folian_livres_suite WHERE id = ?"),
+                      {i.value()})
+            && book.next())
+            references.insert(i.key(), book_reference(book.value(0).toLongLong(), book.value(1).toLongLong()));
+    }
+    return references;
 }
 
 ImportOutcome run_import(const ImportPreview& preview, const ImportChoice& choice, const std::function<bool(int, int)>& progress)

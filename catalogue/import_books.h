@@ -2,7 +2,10 @@
 
 #include "catalogue/import_formats.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
+#include <optional>
 #include <functional>
 #include <vector>
 
@@ -37,6 +40,15 @@ struct ImportPreview {
     bool loans_skipped = false; // the base, before version 2, has no loans
 };
 ImportPreview preview_import(const ImportSource& source);
+// The same for books read elsewhere (an ISBN look-up): which are new, which already there.
+ImportPreview preview_books(std::vector<ImportBook> books);
+
+// The author or publisher of the base that an import would reuse for this name (case,
+// accents and spaces aside).
+std::optional<qint64> author_named(const QString& nom, const QString& prenom);
+std::optional<qint64> publisher_named(const QString& name);
+// The reference ("1010-0007") of each book of the base by its ISBN-13, for the ISBNs asked.
+QHash<QString, QString> references_by_isbn(const QSet<QString>& isbn13s);
 
 // The category, sub-category and storage place of books whose row names none; found by name
 // (case and accents aside) or created with the numbering rules.

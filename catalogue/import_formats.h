@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -41,6 +42,7 @@ struct ImportBook {
     QString categorie, souscategorie, rangement; // empty: the import's own choice
     QString borrower;
     qint64 loan_start = 0, loan_end = 0; // date numbers; 0: none
+    QByteArray cover; // picture bytes, stored as a chosen cover file is; empty: none
 };
 struct ImportRow {
     std::optional<ImportBook> book;

@@ -1,5 +1,7 @@
 #include "catalogue/isbn.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 bool all_digits(const QString& text, qsizetype count)
@@ -80,4 +82,55 @@ IsbnCheck check_isbn(const QString& text)
     check.checked = true;
     check.valid = s.at(s.size() - 1) == check.expected;
     return check;
+}
+
+BookIsbn read_book_isbn(const QString& typed)
+{
+    const QString s = isbn_characters(typed);
+    if (s.size() == 13 && all_digits(s, 13)) {
+        if (s.startsWith(u"977"))
+            return {{}, QStringLiteral("Code 977 : un périodique, pas un livre")};
+        if (s.startsWith(u"9790"))
+            return {{}, QStringLiteral("Code 979-0 : une partition, pas un livre")};
+    }
+    const IsbnCheck check = check_isbn(s);
+    if (!check.checked || (s.size() == 13 && !looks_like_isbn13(s)))
+        return {{}, QStringLiteral("Ce n'est pas un ISBN")};
+    if (!check.valid)
+        return {{}, QStringLiteral("Clé de contrôle fausse : %1 attendu").arg(check.expected)};
+    return {isbn13_form(s), {}};
+}
+
+QString isbn10_form(const QString& isbn13)
+{
+    const QString s = isbn_characters(isbn13);
+    if (s.size() != 13 || !s.startsWith(u"978"))
+        return {};
+    const QString first9 = s.mid(3, 9);
+    return first9 + isbn10_check(first9);
+}
+
+bool is_french_isbn(const QString& isbn13)
+{
+    const QString s = isbn_characters(isbn13);
+    return s.startsWith(u"9782") || s.startsWith(u"97910");
+}
+
+QStringList isbn_lines_of(const QString& text)
+{
+    static const QRegularExpression first_field(QStringLiteral("^\\s*\"?([0-9Xx][0-9Xx\\- ]{8,20})\"?\\s*(?:[,;\\t].*)?$"));
+    QStringList lines = text.split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts);
+    if (!lines.isEmpty() && (lines.first().contains(QStringLiteral("isbn"), Qt::CaseInsensitive)
+                             || lines.first().contains(QStringLiteral("ean"), Qt::CaseInsensitive)))
+        lines.removeFirst();
+    QStringList isbns;
+    for (const QString& line : lines) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const QRegularExpressionMatch match = first_field.match(line);
+        if (!match.hasMatch())
+            return {};
+        isbns << match.captured(1).trimmed();
+    }
+    return isbns;
 }

@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringList>
 
 // ISBN as people write them: with or without hyphens and spaces, 10 or 13 characters.
 
@@ -19,3 +20,20 @@ struct IsbnCheck {
     QChar expected; // the check character the other digits call for
 };
 IsbnCheck check_isbn(const QString& text);
+
+// An ISBN typed, pasted or read from a barcode, as a book's ISBN-13, or why it is not one.
+// ISBN-10 become ISBN-13; a wrong check character, printed music (979-0) and serials (977)
+// are refused.
+struct BookIsbn {
+    QString isbn13;  // empty when refused
+    QString refusal; // in French, e.g. "Clé de contrôle fausse : 4 attendu"
+};
+BookIsbn read_book_isbn(const QString& typed);
+// The ISBN-10 form of an ISBN-13 beginning with 978; empty otherwise.
+QString isbn10_form(const QString& isbn13);
+// True when the ISBN is French: 978-2 or 979-10.
+bool is_french_isbn(const QString& isbn13);
+
+// A file of ISBNs, one a line, as phone scanning apps export them (an optional header line
+// naming "ISBN" or "EAN", then the ISBN first on each line). Empty when the file is not one.
+QStringList isbn_lines_of(const QString& text);

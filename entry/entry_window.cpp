@@ -1,3 +1,4 @@
+#include "catalogue/import_books.h"
 #include "catalogue/isbn.h"
 #include "ui/long_text.h"
 #include "entry/entry_window.h"
@@ -424,6 +425,39 @@ void release_entry_window()
 void open_new_entry()
 {
     show_in_place_of_main_window(entry.window);
+    remember_opened_form();
+}
+
+void open_new_entry_with(const ImportBook& book)
+{
+    reset_entry_form();
+    show_in_place_of_main_window(entry.window);
+    entry.title->setText(book.titre);
+    entry.year->setText(book.annee);
+    entry.isbn->setText(book.isbn);
+    entry.type->setText(book.type);
+    entry.language->setText(book.langue);
+    show_whole_text(entry.resume, book.resume);
+    show_whole_text(entry.notes, book.note);
+    if (!book.cover.isEmpty())
+        show_stored_entry_image(entry.cover, book.cover, entry.pending_cover, pictures().default_cover);
+    auto fill_author = [](AuthorPage& page, const QString& nom, const QString& prenom) {
+        if (const std::optional<qint64> known = author_named(nom, prenom)) {
+            show_author_on_entry_page(page, *known);
+            return;
+        }
+        page.name->setText(nom);
+        page.first_name->setText(prenom);
+    };
+    if (!book.nom.isEmpty())
+        fill_author(entry.author, book.nom, book.prenom);
+    if (!book.co_nom.isEmpty())
+        fill_author(entry.co_author, book.co_nom, book.co_prenom);
+    if (const std::optional<qint64> known = book.editeur.isEmpty() ? std::nullopt : publisher_named(book.editeur))
+        show_publisher_on_entry_page(*known);
+    else
+        entry.publisher.name->setText(book.editeur);
+    // Nothing is lost by leaving it unsaved: the book stays in the list it came from.
     remember_opened_form();
 }
 

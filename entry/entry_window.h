@@ -133,6 +133,11 @@ inline const QColor isbn_warning_colour(255, 140, 0);
 
 // The main window's new and modify buttons.
 void open_new_entry();
+// Opens the creation mode filled with a book found elsewhere (an ISBN look-up): its texts, its
+// cover, and its author, co-author and publisher picked when the base has them by that name.
+// The user completes it and saves through the usual checks.
+struct ImportBook;
+void open_new_entry_with(const ImportBook& book);
 void open_entry_for_book();
 // Every control back to its empty state; used by "Annuler" and after a save.
 void reset_entry_form();

@@ -8,6 +8,7 @@
 #include "ui/background_work.h"
 #include "ui/busy.h"
 #include "ui/main_frame.h"
+#include "tools/filing_choice.h"
 #include "ui/reload.h"
 
 #include <QCheckBox>
@@ -32,35 +33,6 @@ ImportDialog preview_window;
 
 const QString import_title = QStringLiteral("Folian Tome:Import");
 const QString export_title = QStringLiteral("Folian Tome:Export");
-
-// "10: ROMANS" -> "ROMANS".
-QString name_of_node(const QString& text) { return text.section(QStringLiteral(": "), 1); }
-
-void fill_sub_categories()
-{
-    ImportDialog& d = preview_window;
-    const QString current = d.sub_category->currentText();
-    d.sub_category->clear();
-    for (const CategoryNode& node : category_tree())
-        if (name_of_node(node.text).compare(d.category->currentText(), Qt::CaseInsensitive) == 0)
-            for (const auto& [id, text] : node.sub_categories)
-                d.sub_category->addItem(name_of_node(text));
-    d.sub_category->setCurrentText(current.isEmpty() ? ImportChoice{}.souscategorie : current);
-}
-
-void fill_places_and_categories()
-{
-    ImportDialog& d = preview_window;
-    d.category->clear();
-    for (const CategoryNode& node : category_tree())
-        d.category->addItem(name_of_node(node.text));
-    d.category->setCurrentText(ImportChoice{}.categorie);
-    d.place->clear();
-    d.place->addItems(place_rows().texts);
-    d.place->setCurrentText(ImportChoice{}.rangement);
-    d.sub_category->clearEditText();
-    fill_sub_categories();
-}
 
 void show_preview()
 {
@@ -149,11 +121,7 @@ QString outcome_text(const ImportOutcome& outcome)
 void run_previewed_import()
 {
     ImportDialog& d = preview_window;
-    ImportChoice choice;
-    choice.categorie = d.category->currentText().trimmed().isEmpty() ? choice.categorie : d.category->currentText().trimmed();
-    choice.souscategorie =
-        d.sub_category->currentText().trimmed().isEmpty() ? choice.souscategorie : d.sub_category->currentText().trimmed();
-    choice.rangement = d.place->currentText().trimmed().isEmpty() ? choice.rangement : d.place->currentText().trimmed();
+    ImportChoice choice = chosen_filing(d.filing);
     choice.with_duplicates = d.with_duplicates->isChecked();
     d.dialog->hide();
     // A bad import can be undone only from the copy made just before it.
@@ -187,17 +155,8 @@ ImportDialog build_import_dialog()
     d.columns->setEditTriggers(QAbstractItemView::NoEditTriggers);
     middle->addWidget(d.columns, 1);
     auto* filing = new QFormLayout;
-    d.category = new QComboBox;
-    d.sub_category = new QComboBox;
-    d.place = new QComboBox;
-    for (QComboBox* choice : {d.category, d.sub_category, d.place}) {
-        choice->setEditable(true);
-        choice->setInsertPolicy(QComboBox::NoInsert);
-    }
     filing->addRow(new QLabel(QStringLiteral("Les livres dont la ligne ne le dit pas seront rangés dans :")));
-    filing->addRow(QStringLiteral("Catégorie :"), d.category);
-    filing->addRow(QStringLiteral("Sous-catégorie :"), d.sub_category);
-    filing->addRow(QStringLiteral("Rangement :"), d.place);
+    d.filing = build_filing_choice(filing);
     d.with_duplicates = new QCheckBox(QStringLiteral("Importer aussi les livres déjà dans la base"));
     filing->addRow(d.with_duplicates);
     middle->addLayout(filing, 1);
@@ -222,7 +181,6 @@ ImportDialog build_import_dialog()
     buttons->addWidget(d.import_button);
     buttons->addWidget(d.cancel_button);
     layout->addLayout(buttons);
-    QObject::connect(d.category, &QComboBox::currentTextChanged, d.category, [] { fill_sub_categories(); });
     QObject::connect(d.with_duplicates, &QCheckBox::toggled, d.with_duplicates, [] { show_preview(); });
     QObject::connect(d.import_button, &QPushButton::clicked, d.import_button, run_previewed_import);
     QObject::connect(d.cancel_button, &QPushButton::clicked, d.dialog, &QDialog::reject);
@@ -291,7 +249,7 @@ void start_import()
                                .arg(d.source.rows.size()));
     d.with_duplicates->setChecked(false);
     fill_columns();
-    fill_places_and_categories();
+    fill_filing_choice(d.filing);
     show_preview();
     d.dialog->open();
 }

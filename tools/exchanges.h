@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/import_books.h"
+#include "tools/filing_choice.h"
 
 class QCheckBox;
 class QComboBox;
@@ -29,9 +30,7 @@ struct ImportDialog {
     QLabel* summary = nullptr;
     QListWidget* problems = nullptr; // refused rows and duplicates
     QTableWidget* first_rows = nullptr;
-    QComboBox* category = nullptr;
-    QComboBox* sub_category = nullptr;
-    QComboBox* place = nullptr;
+    FilingChoice filing; // category, sub-category and place of the books whose line names none
     QCheckBox* with_duplicates = nullptr;
     QPushButton* import_button = nullptr;
     QPushButton* cancel_button = nullptr;

@@ -1,5 +1,6 @@
 #include "tools/overdue_group.h"
 
+#include "platform/user_settings.h"
 #include "ui/busy.h"
 #include "catalogue/base.h"
 #include "browse/books_tab.h"
@@ -16,7 +17,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QSettings>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
@@ -28,8 +28,6 @@ namespace {
 
 OverdueGroup group;
 const QString setting = QStringLiteral("prets/duree_en_jours");
-
-QSettings user_settings() { return QSettings(QStringLiteral("Folian Tome"), QStringLiteral("Folian Tome")); }
 
 } // namespace
 

@@ -1,10 +1,13 @@
 // Catalogue tests need no display: a QCoreApplication is all they start.
 #include <QCoreApplication>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
+    // Settings, cache and data of the tests, never the developer's own.
+    QStandardPaths::setTestModeEnabled(true);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -72,15 +72,15 @@ TEST_F(ExchangesWindow, an_import_is_previewed_matched_by_hand_then_written)
     ASSERT_EQ(d.problems->count(), 1);
     EXPECT_EQ(d.problems->item(0)->text(), QStringLiteral("Ligne 3 déjà dans la base : Les Misérables"));
     EXPECT_EQ(d.first_rows->item(1, 2)->text(), QStringLiteral("Zola, Émile"));
-    EXPECT_EQ(d.category->currentText(), QStringLiteral("IMPORTS"));
+    EXPECT_EQ(d.filing.category->currentText(), QStringLiteral("IMPORTS"));
 
     // "Lieu" is unknown: the user says it is the storage place, and files the rest in an existing category.
     auto* lieu = qobject_cast<QComboBox*>(d.columns->cellWidget(3, 1));
     ASSERT_EQ(lieu->currentText(), QStringLiteral("(ignorée)"));
     lieu->setCurrentIndex(lieu->findText(QStringLiteral("Rangement")));
-    d.category->setCurrentText(QStringLiteral("ROMANS"));
-    ASSERT_EQ(d.sub_category->count(), 2);
-    d.sub_category->setCurrentText(QStringLiteral("aventure"));
+    d.filing.category->setCurrentText(QStringLiteral("ROMANS"));
+    ASSERT_EQ(d.filing.sub_category->count(), 2);
+    d.filing.sub_category->setCurrentText(QStringLiteral("aventure"));
     QTest::mouseClick(d.import_button, Qt::LeftButton);
     EXPECT_FALSE(d.dialog->isVisible());
     ASSERT_EQ(dialogs.informs().size(), 2);

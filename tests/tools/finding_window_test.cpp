@@ -20,7 +20,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QSettings>
+#include "platform/user_settings.h"
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -36,14 +36,14 @@ class FindingWindow : public SampleAppTest {
 protected:
     void SetUp() override
     {
-        QSettings(QStringLiteral("Folian Tome"), QStringLiteral("Folian Tome")).remove(QStringLiteral("prets"));
+        user_settings().remove(QStringLiteral("prets"));
         SampleAppTest::SetUp();
         main_window().tab_panel->setCurrentIndex(tools_tab_index);
     }
     void TearDown() override
     {
         SampleAppTest::TearDown();
-        QSettings(QStringLiteral("Folian Tome"), QStringLiteral("Folian Tome")).remove(QStringLiteral("prets"));
+        user_settings().remove(QStringLiteral("prets"));
     }
 };
 
@@ -136,7 +136,7 @@ TEST_F(FindingWindow, overdue_loans_use_the_user_s_loan_length_and_print_a_remin
     EXPECT_EQ(g.loans->item(0, 3)->text(), QStringLiteral("20"));
     g.loan_days->setValue(5);
     EXPECT_EQ(g.count->text(), QStringLiteral("2 prêts en retard"));
-    EXPECT_EQ(QSettings(QStringLiteral("Folian Tome"), QStringLiteral("Folian Tome")).value(QStringLiteral("prets/duree_en_jours")).toInt(), 5);
+    EXPECT_EQ(user_settings().value(QStringLiteral("prets/duree_en_jours")).toInt(), 5);
     EXPECT_TRUE(g.loans->item(0, 0)->data(Qt::UserRole).toLongLong() == 1);
 
     // The sheet escapes what people typed: a name is printed as written.

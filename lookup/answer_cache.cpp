@@ -1,0 +1,34 @@
+#include "lookup/answer_cache.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+QString path_of(const QString& folder, const QString& key) { return QDir(folder).filePath(key + QStringLiteral(".cache")); }
+} // namespace
+
+std::optional<QByteArray> cached_answer(const QString& folder, const QString& key)
+{
+    if (folder.isEmpty())
+        return std::nullopt;
+    const QString path = path_of(folder, key);
+    const QFileInfo info(path);
+    if (!info.exists() || info.lastModified().daysTo(QDateTime::currentDateTime()) >= cache_days)
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+void keep_answer(const QString& folder, const QString& key, const QByteArray& body)
+{
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return;
+    QSaveFile file(path_of(folder, key));
+    if (file.open(QIODevice::WriteOnly) && file.write(body) == body.size())
+        (void)file.commit();
+}

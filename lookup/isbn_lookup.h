@@ -1,0 +1,60 @@
+#pragma once
+
+#include "lookup/book_record.h"
+#include "lookup/polite_fetcher.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <functional>
+
+// Looking a book up by its ISBN: the sources asked at once, their answers kept for a month,
+// merged into one record, with a cover checked as a picture.
+
+struct LookupSettings {
+    bool bnf = true, openlibrary = true, googlebooks = true;
+    QString bnf_url, openlibrary_url, covers_url, googlebooks_url; // the services' base addresses
+    QString cache_folder;
+    int deadline_ms = 20000; // for one ISBN, all sources together
+    FetchLimits limits;
+};
+// The services' addresses (FOLIAN_BNF_URL, FOLIAN_OPENLIBRARY_URL, FOLIAN_COVERS_URL and
+// FOLIAN_GOOGLEBOOKS_URL replace them) and the per-user cache folder; every source on.
+LookupSettings default_lookup_settings();
+// The same with the sources the user turned off in the per-user settings; and their keeping.
+LookupSettings user_lookup_settings();
+void remember_lookup_sources(const LookupSettings& settings);
+
+// The addresses asked for one ISBN.
+QUrl bnf_query_url(const QString& base, const QString& isbn13);
+QUrl openlibrary_query_url(const QString& base, const QString& isbn13);
+QUrl cover_url(const QString& base, const QString& isbn13);
+QUrl googlebooks_query_url(const QString& base, const QString& isbn13);
+
+// Answers larger than these are dropped.
+inline constexpr qint64 largest_record = 4ll * 1024 * 1024;
+inline constexpr qint64 largest_cover = 8ll * 1024 * 1024;
+
+// True when the bytes are a picture worth keeping as a cover (not a 1x1 placeholder).
+bool is_cover_picture(const QByteArray& bytes);
+
+struct LookupResult {
+    enum State { found, not_found, offline, failed };
+    State state = failed;
+    BookRecord book; // merged, when found
+    QByteArray cover; // picture bytes, checked; empty when none
+    QString reason;  // why it failed, in French
+    QStringList log; // answers dropped and why
+};
+
+class BookLookup final : public QObject {
+public:
+    explicit BookLookup(LookupSettings settings, QObject* parent = nullptr);
+    // Asks every source on for the ISBN-13; `done` is called once, later, from the event loop.
+    void look_up(const QString& isbn13, std::function<void(const LookupResult&)> done);
+    // Read at each look-up: sources turned off or on take effect at the next ISBN.
+    LookupSettings& settings() { return settings_; }
+
+private:
+    LookupSettings settings_;
+    PoliteFetcher fetcher_;
+};

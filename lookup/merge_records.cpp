@@ -1,0 +1,155 @@
+#include "lookup/merge_records.h"
+
+#include "catalogue/isbn.h"
+
+namespace {
+
+QString person_text(const PersonName& p)
+{
+    return p.prenom.isEmpty() ? p.nom : p.nom.isEmpty() ? p.prenom : p.nom + QStringLiteral(", ") + p.prenom;
+}
+
+// A hyphenated ISBN of the book, in its 13 form: "2-07-036002-4" becomes "978-2-07-036002-5".
+QString hyphenated_isbn13(const QString& written, const QString& isbn13)
+{
+    if (!written.contains(u'-') || isbn13_form(written) != isbn13)
+        return {};
+    const QString characters = isbn_characters(written);
+    if (characters.size() == 13)
+        return written.trimmed();
+    QString form = QStringLiteral("978-") + written.trimmed();
+    form.chop(1);
+    return form + isbn13.right(1);
+}
+
+} // namespace
+
+QStringList source_order(const QString& isbn13)
+{
+    if (is_french_isbn(isbn13))
+        return {QStringLiteral("BnF"), QStringLiteral("Open Library"), QStringLiteral("Google Books")};
+    return {QStringLiteral("Open Library"), QStringLiteral("BnF"), QStringLiteral("Google Books")};
+}
+
+BookRecord merge_records(const QString& isbn13, const std::vector<BookRecord>& answers)
+{
+    std::vector<const BookRecord*> ordered;
+    for (const QString& source : source_order(isbn13))
+        for (const BookRecord& answer : answers)
+            if (answer.sources.value(0) == source)
+                ordered.push_back(&answer);
+    BookRecord merged;
+    for (const BookRecord* answer : ordered)
+        merged.sources << answer->sources.value(0);
+    auto take = [&](QString BookRecord::*member, const QString& label) {
+        for (const BookRecord* answer : ordered)
+            if (!(answer->*member).isEmpty()) {
+                merged.*member = answer->*member;
+                merged.origin[label] = answer->sources.value(0);
+                return;
+            }
+    };
+    auto take_person = [&](PersonName BookRecord::*member, const QString& label) {
+        for (const BookRecord* answer : ordered)
+            if (!(answer->*member).empty()) {
+                merged.*member = answer->*member;
+                merged.origin[label] = answer->sources.value(0);
+                return;
+            }
+    };
+    merged.isbn = isbn13;
+    for (const BookRecord* answer : ordered)
+        if (const QString hyphenated = hyphenated_isbn13(answer->isbn, isbn13); !hyphenated.isEmpty()) {
+            merged.isbn = hyphenated;
+            merged.origin[QStringLiteral("ISBN")] = answer->sources.value(0);
+            break;
+        }
+    // The subtitle belongs to the title it came with.
+    for (const BookRecord* answer : ordered)
+        if (!answer->title.isEmpty()) {
+            merged.title = answer->title;
+            merged.subtitle = answer->subtitle;
+            merged.origin[QStringLiteral("Titre")] = answer->sources.value(0);
+            break;
+        }
+    // The co-author too: the names of one card, never two authors from two sources.
+    for (const BookRecord* answer : ordered)
+        if (!answer->author.empty()) {
+            merged.author = answer->author;
+            merged.co_author = answer->co_author;
+            merged.origin[QStringLiteral("Auteur")] = answer->sources.value(0);
+            break;
+        }
+    take_person(&BookRecord::translator, QStringLiteral("Traduction"));
+    take(&BookRecord::publisher, QStringLiteral("Éditeur"));
+    take(&BookRecord::year, QStringLiteral("Année"));
+    take(&BookRecord::language, QStringLiteral("Langue"));
+    take(&BookRecord::pages, QStringLiteral("Pages"));
+    for (const BookRecord* answer : ordered)
+        if (!answer->series.isEmpty()) {
+            merged.series = answer->series;
+            merged.series_number = answer->series_number;
+            merged.origin[QStringLiteral("Série")] = answer->sources.value(0);
+            break;
+        }
+    take(&BookRecord::summary, QStringLiteral("Résumé"));
+    take(&BookRecord::cover_url, QStringLiteral("Vignette"));
+    return merged;
+}
+
+QString notes_of(const BookRecord& book)
+{
+    QStringList lines;
+    if (!book.pages.isEmpty())
+        lines << QStringLiteral("Pages : ") + book.pages;
+    if (!book.series.isEmpty())
+        lines << QStringLiteral("Série : ") + book.series
+                + (book.series_number.isEmpty() ? QString() : QStringLiteral(", ") + book.series_number);
+    if (!book.translator.empty())
+        lines << QStringLiteral("Traduction : ") + (book.translator.prenom + u' ' + book.translator.nom).trimmed();
+    if (!book.sources.isEmpty())
+        lines << QStringLiteral("Notice : ") + book.sources.join(QStringLiteral(", "));
+    return lines.join(u'\n');
+}
+
+ImportBook import_book_of(const BookRecord& book, const QByteArray& cover)
+{
+    ImportBook b;
+    b.titre = book.subtitle.isEmpty() ? book.title : book.title + QStringLiteral(" : ") + book.subtitle;
+    b.nom = book.author.nom;
+    b.prenom = book.author.prenom;
+    b.co_nom = book.co_author.nom;
+    b.co_prenom = book.co_author.prenom;
+    b.editeur = book.publisher;
+    b.annee = book.year;
+    b.isbn = book.isbn;
+    b.langue = book.language;
+    b.resume = book.summary;
+    b.note = notes_of(book);
+    b.cover = cover;
+    return b;
+}
+
+std::vector<std::pair<QString, QString>> labelled_fields(const BookRecord& book)
+{
+    const QString series =
+        book.series.isEmpty() || book.series_number.isEmpty() ? book.series : book.series + QStringLiteral(", ") + book.series_number;
+    const std::pair<QString, QString> all[] = {
+        {QStringLiteral("ISBN"), book.isbn},
+        {QStringLiteral("Titre"), book.subtitle.isEmpty() ? book.title : book.title + QStringLiteral(" : ") + book.subtitle},
+        {QStringLiteral("Auteur"), person_text(book.author)},
+        {QStringLiteral("Co-auteur"), person_text(book.co_author)},
+        {QStringLiteral("Traduction"), (book.translator.prenom + u' ' + book.translator.nom).trimmed()},
+        {QStringLiteral("Éditeur"), book.publisher},
+        {QStringLiteral("Année"), book.year},
+        {QStringLiteral("Langue"), book.language},
+        {QStringLiteral("Pages"), book.pages},
+        {QStringLiteral("Série"), series},
+        {QStringLiteral("Résumé"), book.summary},
+    };
+    std::vector<std::pair<QString, QString>> shown;
+    for (const auto& field : all)
+        if (!field.second.isEmpty())
+            shown.push_back(field);
+    return shown;
+}

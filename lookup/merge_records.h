@@ -1,0 +1,22 @@
+#pragma once
+
+#include "catalogue/import_formats.h"
+#include "lookup/book_record.h"
+
+#include <QByteArray>
+
+// The sources in the order they are believed for an ISBN: the BnF first for a French book
+// (978-2, 979-10), Open Library first for the others, Google Books last.
+QStringList source_order(const QString& isbn13);
+
+// One record from the answers of several sources: each field from the first source, in
+// `source_order`, that has it; the author and co-author whole from one source.
+BookRecord merge_records(const QString& isbn13, const std::vector<BookRecord>& answers);
+
+// The record's lines for the book's notes: pages, series, translator, where the record came from.
+QString notes_of(const BookRecord& book);
+// The book as the catalogue stores it: title with its subtitle, names, notes; the cover's bytes.
+ImportBook import_book_of(const BookRecord& book, const QByteArray& cover);
+
+// Each field with its French label and value, in the order they are shown (empty ones left out).
+std::vector<std::pair<QString, QString>> labelled_fields(const BookRecord& book);

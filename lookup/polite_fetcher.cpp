@@ -1,0 +1,176 @@
+#include "lookup/polite_fetcher.h"
+
+#include <QDateTime>
+#include <QNetworkReply>
+#include <QTimer>
+
+namespace {
+
+qint64 now_ms() { return QDateTime::currentMSecsSinceEpoch(); }
+
+bool unreachable(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Retry-After in seconds, or as an HTTP date.
+int retry_after_seconds(const QByteArray& value, int longest)
+{
+    bool number = false;
+    int seconds = value.trimmed().toInt(&number);
+    if (!number) {
+        const QDateTime when = QDateTime::fromString(QString::fromLatin1(value.trimmed()), Qt::RFC2822Date);
+        seconds = when.isValid() ? int(QDateTime::currentDateTimeUtc().secsTo(when)) : 5;
+    }
+    return std::clamp(seconds, 0, longest);
+}
+
+bool redirect_allowed(const QUrl& target, const QUrl& allowed)
+{
+    if (target.scheme() == u"https")
+        return true;
+    return target.scheme() == allowed.scheme() && target.host() == allowed.host() && target.port() == allowed.port();
+}
+
+} // namespace
+
+QByteArray lookup_user_agent()
+{
+    return QByteArrayLiteral("Folian Tome/1.05 (catalogue de bibliotheque privee; https://foliantome.example.invalid)");
+}
+
+PoliteFetcher::PoliteFetcher(FetchLimits limits, QObject* parent) : QObject(parent), limits_(limits)
+{
+    manager_.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+}
+
+void PoliteFetcher::fetch(const QUrl& url, qint64 cap, const QUrl& allowed, std::function<void(const FetchResult&)> done)
+{
+    queue_.push_back(Job{url, cap, allowed, std::move(done)});
+    pump();
+}
+
+qint64 PoliteFetcher::free_at(const QString& host, qint64 now) const
+{
+    const auto found = starts_.constFind(host);
+    if (found == starts_.cend() || int(found->size()) < limits_.per_host_per_second)
+        return now;
+    // The oldest of the last starts leaves the one-second window at this time.
+    return (*found)[found->size() - size_t(limits_.per_host_per_second)] + 1000;
+}
+
+void PoliteFetcher::pump()
+{
+    const qint64 now = now_ms();
+    qint64 next_free = 0;
+    for (auto job = queue_.begin(); job != queue_.end() && running_ < limits_.at_once;) {
+        const qint64 free = free_at(job->url.host(), now);
+        if (free > now) {
+            next_free = next_free == 0 ? free : std::min(next_free, free);
+            ++job;
+            continue;
+        }
+        Job taken = std::move(*job);
+        job = queue_.erase(job);
+        start(std::move(taken));
+    }
+    if (next_free > 0 && running_ < limits_.at_once && !pump_planned_) {
+        pump_planned_ = true;
+        QTimer::singleShot(int(next_free - now), this, [this] {
+            pump_planned_ = false;
+            pump();
+        });
+    }
+}
+
+void PoliteFetcher::start(Job job)
+{
+    std::deque<qint64>& starts = starts_[job.url.host()];
+    starts.push_back(now_ms());
+    while (int(starts.size()) > limits_.per_host_per_second)
+        starts.pop_front();
+    ++running_;
+    QNetworkRequest request(job.url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, lookup_user_agent());
+    request.setTransferTimeout(limits_.timeout_ms);
+    request.setMaximumRedirectsAllowed(5);
+    QNetworkReply* reply = manager_.get(request);
+    auto refused = std::make_shared<QString>();
+    connect(reply, &QNetworkReply::redirected, reply, [reply, allowed = job.allowed, refused](const QUrl& target) {
+        if (redirect_allowed(target, allowed)) {
+            emit reply->redirectAllowed();
+            return;
+        }
+        *refused = QStringLiteral("redirection refusée vers %1").arg(target.toDisplayString());
+        reply->abort();
+    });
+    auto too_big = [reply, cap = job.cap, refused](qint64 received) {
+        if (received > cap && refused->isEmpty()) {
+            *refused = QStringLiteral("réponse trop grande (plus de %1 Ko)").arg(cap / 1024);
+            reply->abort();
+        }
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, too_big] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid())
+            too_big(length.toLongLong());
+    });
+    connect(reply, &QNetworkReply::downloadProgress, reply, [too_big](qint64 received, qint64) { too_big(received); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, refused, job = std::move(job)]() mutable {
+        reply->deleteLater();
+        --running_;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        FetchResult result;
+        if (!refused->isEmpty()) {
+            result.reason = *refused;
+        } else if (status == 429 && !job.retried) {
+            // Asked to slow down: wait as told, then once more.
+            job.retried = true;
+            const int wait = retry_after_seconds(reply->rawHeader("Retry-After"), limits_.longest_retry_after_s);
+            QTimer::singleShot(wait * 1000, this, [this, job = std::move(job)]() mutable {
+                queue_.push_front(std::move(job));
+                pump();
+            });
+            pump();
+            return;
+        } else if (status >= 300 && status < 400) {
+            // A redirect Qt would not follow (another scheme, too many): never taken as an answer.
+            result.reason = QStringLiteral("redirection refusée vers %1")
+                                .arg(QString::fromUtf8(reply->rawHeader("Location")));
+        } else if (status == 404 || status == 410) {
+            result.kind = FetchResult::not_found;
+        } else if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
+            result.body = reply->readAll();
+            if (result.body.size() > job.cap)
+                result.reason = QStringLiteral("réponse trop grande (plus de %1 Ko)").arg(job.cap / 1024);
+            else
+                result.kind = FetchResult::ok;
+        } else if (unreachable(reply->error())) {
+            result.kind = FetchResult::unreachable;
+            result.reason = QStringLiteral("hors ligne (%1)").arg(reply->errorString());
+        } else if (reply->error() == QNetworkReply::OperationCanceledError) {
+            result.reason = QStringLiteral("pas de réponse en %1 s").arg(limits_.timeout_ms / 1000);
+        } else {
+            result.reason = status ? QStringLiteral("HTTP %1").arg(status) : reply->errorString();
+        }
+        finish(job, result);
+        pump();
+    });
+}
+
+void PoliteFetcher::finish(Job& job, const FetchResult& result)
+{
+    if (job.done)
+        job.done(result);
+}

@@ -1,0 +1,3 @@
+#include "platform/user_settings.h"
+
+QSettings user_settings() { return QSettings(QStringLiteral("Folian Tome"), QStringLiteral("Folian Tome")); }

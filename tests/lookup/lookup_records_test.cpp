@@ -1,0 +1,238 @@
+// Book records from the sources' answers, without a network: ISBNs as typed, the three
+// parsers on recorded answers, the merge, and what the catalogue receives.
+#include "catalogue/isbn.h"
+#include "lookup/isbn_list.h"
+#include "lookup/merge_records.h"
+#include "lookup/source_parsers.h"
+#include "tests/support/recorded_server.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(IsbnInput, typed_isbns_become_isbn13_or_are_refused_with_their_reason)
+{
+    const struct {
+        const char* typed;
+        const char* isbn13;
+        const char* refusal;
+    } cases[] = {
+        {"9782070360024", "9782070360024", ""},
+        {"978-2-07-036002-4", "9782070360024", ""},
+        {" 978 2 07 036002 4 ", "9782070360024", ""},
+        {"2-07-036002-4", "9782070360024", ""},   // ISBN-10 becomes its ISBN-13
+        {"ISBN 2070360024", "9782070360024", ""},
+        {"0-8044-2957-X", "9780804429573", ""},  // ISBN-10 ending in X
+        {"080442957x", "9780804429573", ""},
+        {"979-10-310-1001-4", "9791031010014", ""},
+        {"9782070360025", "", "Clé de contrôle fausse : 4 attendu"},
+        {"2070360025", "", "Clé de contrôle fausse : 4 attendu"},
+        {"0804429570", "", "Clé de contrôle fausse : X attendu"},
+        {"9790230123451", "", "Code 979-0 : une partition, pas un livre"},
+        {"9771234567003", "", "Code 977 : un périodique, pas un livre"},
+        {"4006381333931", "", "Ce n'est pas un ISBN"}, // an EAN-13 of something else
+        {"12345", "", "Ce n'est pas un ISBN"},
+        {"Dune", "", "Ce n'est pas un ISBN"},
+    };
+    for (const auto& c : cases) {
+        const BookIsbn isbn = read_book_isbn(QString::fromUtf8(c.typed));
+        EXPECT_EQ(isbn.isbn13, QString::fromUtf8(c.isbn13)) << c.typed;
+        EXPECT_EQ(isbn.refusal, QString::fromUtf8(c.refusal)) << c.typed;
+    }
+    EXPECT_EQ(isbn10_form(QStringLiteral("9782070360024")), QStringLiteral("2070360024"));
+    EXPECT_EQ(isbn10_form(QStringLiteral("9791031010014")), QString());
+}
+
+TEST(IsbnInput, a_file_of_isbns_is_told_from_a_file_of_books)
+{
+    EXPECT_EQ(isbn_lines_of(QStringLiteral("9782070360024\r\n978-2-266-32048-1\n\n2070360024\n")),
+              (QStringList{"9782070360024", "978-2-266-32048-1", "2070360024"}));
+    // A scanning app's export: a header, then the code first on each line.
+    EXPECT_EQ(isbn_lines_of(QStringLiteral("EAN,Format,Date\n9782070360024,EAN_13,2026-12-01\n")), QStringList{"9782070360024"});
+    EXPECT_TRUE(isbn_lines_of(QStringLiteral("Titre;Auteur\nDune;Herbert\n")).isEmpty());
+    EXPECT_TRUE(isbn_lines_of(QStringLiteral("9782070360024\nDune\n")).isEmpty());
+}
+
+TEST(BnfAnswer, the_record_of_the_isbn_asked_is_read_field_by_field)
+{
+    const ParsedAnswer answer = parse_bnf_answer(lookup_fixture(QStringLiteral("bnf_9782070360024.xml")), QStringLiteral("9782070360024"));
+    EXPECT_EQ(answer.dropped, QString());
+    ASSERT_EQ(answer.records.size(), 1u); // the other edition in the answer is left out
+    const BookRecord& b = answer.records[0];
+    EXPECT_EQ(b.isbn, QStringLiteral("2-07-036002-4"));
+    EXPECT_EQ(b.title, QStringLiteral("L'Étranger")); // the non-sorting marks removed
+    EXPECT_EQ(b.author.nom, QStringLiteral("Camus"));
+    EXPECT_EQ(b.author.prenom, QStringLiteral("Albert"));
+    EXPECT_EQ(b.publisher, QStringLiteral("Gallimard"));
+    EXPECT_EQ(b.year, QStringLiteral("1972"));
+    EXPECT_EQ(b.pages, QStringLiteral("185"));
+    EXPECT_EQ(b.series, QStringLiteral("Folio"));
+    EXPECT_EQ(b.series_number, QStringLiteral("2"));
+    EXPECT_EQ(b.language, QStringLiteral("Français"));
+    EXPECT_EQ(b.summary, QStringLiteral("Meursault, employé de bureau à Alger, tue un Arabe sur une plage."));
+    EXPECT_EQ(b.sources, QStringList{"BnF"});
+
+    const BookRecord dune =
+        parse_bnf_answer(lookup_fixture(QStringLiteral("bnf_9782266320481.xml")), QStringLiteral("9782266320481")).records.at(0);
+    EXPECT_EQ(dune.subtitle, QStringLiteral("roman"));
+    EXPECT_EQ(dune.publisher, QStringLiteral("Pocket")); // 214 when there is no 210
+    EXPECT_EQ(dune.year, QStringLiteral("2021"));        // "DL 2021"
+    EXPECT_EQ(dune.pages, QStringLiteral("828"));
+    EXPECT_EQ(dune.translator.nom, QStringLiteral("Demuth"));
+    EXPECT_TRUE(dune.co_author.empty()); // a translator is no co-author
+}
+
+TEST(BnfAnswer, nothing_found_another_book_and_broken_answers_are_told_apart)
+{
+    const QString isbn = QStringLiteral("9782070360024");
+    const ParsedAnswer empty = parse_bnf_answer(lookup_fixture(QStringLiteral("bnf_empty.xml")), isbn);
+    EXPECT_TRUE(empty.records.empty());
+    EXPECT_EQ(empty.dropped, QString());
+    const ParsedAnswer other = parse_bnf_answer(lookup_fixture(QStringLiteral("bnf_other_only.xml")), isbn);
+    EXPECT_TRUE(other.records.empty());
+    EXPECT_EQ(other.dropped, QStringLiteral("BnF : 1 notice(s) pour un autre ISBN que 9782070360024"));
+    QByteArray cut = lookup_fixture(QStringLiteral("bnf_9782070360024.xml"));
+    cut.chop(200);
+    const ParsedAnswer broken = parse_bnf_answer(cut, isbn);
+    EXPECT_TRUE(broken.records.empty());
+    EXPECT_TRUE(broken.dropped.startsWith(QStringLiteral("BnF : réponse XML illisible"))) << broken.dropped.toStdString();
+    EXPECT_EQ(parse_bnf_answer("<html><body>Service indisponible</body></html>", isbn).dropped,
+              QStringLiteral("BnF : la réponse n'est pas une réponse SRU"));
+}
+
+TEST(JsonAnswers, open_library_and_google_books_give_the_isbn_asked_or_nothing)
+{
+    const QString dune = QStringLiteral("9780441172719");
+    const ParsedAnswer ol = parse_openlibrary_answer(lookup_fixture(QStringLiteral("openlibrary_9780441172719.json")), dune);
+    ASSERT_EQ(ol.records.size(), 1u);
+    EXPECT_EQ(ol.records[0].title, QStringLiteral("Dune"));
+    EXPECT_EQ(ol.records[0].author.nom, QStringLiteral("Herbert"));
+    EXPECT_EQ(ol.records[0].author.prenom, QStringLiteral("Frank"));
+    EXPECT_EQ(ol.records[0].publisher, QStringLiteral("Ace Books"));
+    EXPECT_EQ(ol.records[0].pages, QStringLiteral("535"));
+    // "{}": the service does not know the book.
+    const ParsedAnswer unknown = parse_openlibrary_answer("{}", dune);
+    EXPECT_TRUE(unknown.records.empty());
+    EXPECT_EQ(unknown.dropped, QString());
+    EXPECT_FALSE(parse_openlibrary_answer(lookup_fixture(QStringLiteral("openlibrary_9780441172719.json")),
+                                          QStringLiteral("9782070360024"))
+                     .dropped.isEmpty());
+    EXPECT_TRUE(parse_openlibrary_answer("{\"ISBN:97804", dune).dropped.startsWith(QStringLiteral("Open Library : réponse JSON illisible")));
+
+    const ParsedAnswer google = parse_googlebooks_answer(
+        lookup_fixture(QStringLiteral("google_9780441172719.json")).replace("{{SERVER}}", "http://books.google.com"), dune);
+    ASSERT_EQ(google.records.size(), 1u);
+    EXPECT_EQ(google.records[0].language, QStringLiteral("Anglais"));
+    EXPECT_EQ(google.records[0].year, QStringLiteral("1990"));
+    // Google's own http thumbnail addresses are asked in https.
+    EXPECT_EQ(google.records[0].cover_url.toStdString(), "https://books.google.com/thumbnail/dune?zoom=1");
+    // Google answers with another book: dropped, never taken for the one asked.
+    const ParsedAnswer wrong = parse_googlebooks_answer(lookup_fixture(QStringLiteral("google_other_book.json")),
+                                                        QStringLiteral("9782070360024"));
+    EXPECT_TRUE(wrong.records.empty());
+    EXPECT_EQ(wrong.dropped, QStringLiteral("Google Books : 1 réponse(s) pour un autre livre que 9782070360024"));
+    EXPECT_TRUE(parse_googlebooks_answer(lookup_fixture(QStringLiteral("google_empty.json")), dune).records.empty());
+}
+
+BookRecord record(const char* source, std::initializer_list<std::pair<QString BookRecord::*, const char*>> fields)
+{
+    BookRecord b;
+    b.sources = QStringList{QString::fromUtf8(source)};
+    for (const auto& [member, value] : fields)
+        b.*member = QString::fromUtf8(value);
+    return b;
+}
+
+TEST(Merge, each_field_comes_from_the_first_source_that_has_it_in_the_order_of_the_isbn)
+{
+    const BookRecord bnf = record("BnF", {{&BookRecord::isbn, "2-07-036002-4"}, {&BookRecord::title, "L'Étranger"},
+                                          {&BookRecord::year, "1972"}, {&BookRecord::language, "Français"}});
+    const BookRecord ol = record("Open Library", {{&BookRecord::isbn, "9782070360024"}, {&BookRecord::title, "L'étranger"},
+                                                  {&BookRecord::year, "1971"}, {&BookRecord::publisher, "Gallimard"},
+                                                  {&BookRecord::pages, "186"}});
+    const BookRecord google = record("Google Books", {{&BookRecord::title, "L'Etranger"}, {&BookRecord::summary, "Un roman."},
+                                                      {&BookRecord::cover_url, "https://books.example/t.jpg"}});
+    const struct {
+        const char* isbn13;
+        std::vector<BookRecord> answers;
+        const char* title;
+        const char* year;
+        const char* isbn;
+        QStringList sources;
+    } cases[] = {
+        // A French book: the BnF first, whatever order the answers came in.
+        {"9782070360024", {google, ol, bnf}, "L'Étranger", "1972", "978-2-07-036002-4", {"BnF", "Open Library", "Google Books"}},
+        // Another book (the same records, for the rule): Open Library first.
+        {"9780441172719", {bnf, google, ol}, "L'étranger", "1971", "", {"Open Library", "BnF", "Google Books"}},
+        // One source alone.
+        {"9782070360024", {google}, "L'Etranger", "", "9782070360024", {"Google Books"}},
+    };
+    for (const auto& c : cases) {
+        const BookRecord merged = merge_records(QString::fromUtf8(c.isbn13), c.answers);
+        EXPECT_EQ(merged.title, QString::fromUtf8(c.title)) << c.isbn13;
+        EXPECT_EQ(merged.year, QString::fromUtf8(c.year)) << c.isbn13;
+        EXPECT_EQ(merged.sources, c.sources) << c.isbn13;
+        if (*c.isbn) {
+            EXPECT_EQ(merged.isbn, QString::fromUtf8(c.isbn)) << c.isbn13;
+        }
+    }
+    const BookRecord merged = merge_records(QStringLiteral("9782070360024"), {google, ol, bnf});
+    EXPECT_EQ(merged.publisher, QStringLiteral("Gallimard")); // BnF had none
+    EXPECT_EQ(merged.origin.at(QStringLiteral("Éditeur")), QStringLiteral("Open Library"));
+    EXPECT_EQ(merged.summary, QStringLiteral("Un roman."));
+    EXPECT_EQ(merged.pages, QStringLiteral("186"));
+}
+
+TEST(Merge, the_author_and_the_co_author_come_whole_from_one_source)
+{
+    BookRecord bnf = record("BnF", {{&BookRecord::title, "Astérix"}});
+    bnf.author = {QStringLiteral("Goscinny"), QStringLiteral("René")};
+    bnf.co_author = {QStringLiteral("Uderzo"), QStringLiteral("Albert")};
+    BookRecord ol = record("Open Library", {{&BookRecord::title, "Asterix"}});
+    ol.author = {QStringLiteral("Goscinny"), QString()};
+    const BookRecord merged = merge_records(QStringLiteral("9782012101333"), {ol, bnf});
+    EXPECT_EQ(merged.author.prenom, QStringLiteral("René"));
+    EXPECT_EQ(merged.co_author.nom, QStringLiteral("Uderzo"));
+}
+
+TEST(Merge, the_catalogue_receives_title_names_notes_and_cover)
+{
+    const BookRecord dune =
+        parse_bnf_answer(lookup_fixture(QStringLiteral("bnf_9782266320481.xml")), QStringLiteral("9782266320481")).records.at(0);
+    const BookRecord merged = merge_records(QStringLiteral("9782266320481"), {dune});
+    const ImportBook b = import_book_of(merged, QByteArray("picture"));
+    EXPECT_EQ(b.titre, QStringLiteral("Dune : roman"));
+    EXPECT_EQ(b.nom, QStringLiteral("Herbert"));
+    EXPECT_EQ(b.prenom, QStringLiteral("Frank"));
+    EXPECT_EQ(b.editeur, QStringLiteral("Pocket"));
+    EXPECT_EQ(b.annee, QStringLiteral("2021"));
+    EXPECT_EQ(b.isbn, QStringLiteral("978-2-266-32048-1"));
+    EXPECT_EQ(b.langue, QStringLiteral("Français"));
+    EXPECT_EQ(b.note, QStringLiteral("Pages : 828\nSérie : Pocket. Science-fiction, 5703\nTraduction : Michel Demuth\nNotice : BnF"));
+    EXPECT_EQ(b.cover, QByteArray("picture"));
+}
+
+TEST(IsbnList, the_list_comes_back_as_it_was_left)
+{
+    QTemporaryDir folder;
+    IsbnLine found{QStringLiteral("2-07-036002-4"), QStringLiteral("9782070360024"), IsbnLine::found, {}, {}, QByteArray("\xff\xd8jpeg", 6), false};
+    found.book.title = QStringLiteral("L'Étranger");
+    found.book.author = {QStringLiteral("Camus"), QStringLiteral("Albert")};
+    found.book.sources = QStringList{"BnF", "Open Library"};
+    const IsbnLine refused{QStringLiteral("9782070360025"), {}, IsbnLine::refused, QStringLiteral("Clé de contrôle fausse : 4 attendu"), {}, {}, false};
+    const IsbnLine offline{QStringLiteral("9780441172719"), QStringLiteral("9780441172719"), IsbnLine::offline, {}, {}, {}, true};
+    const QString path = folder.filePath(QStringLiteral("liste.json"));
+    ASSERT_TRUE(save_isbn_list(path, {found, refused, offline}));
+    const std::vector<IsbnLine> back = load_isbn_list(path);
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_EQ(line_state_text(back[0]), QStringLiteral("Trouvé (BnF, Open Library)"));
+    EXPECT_EQ(back[0].book.author.prenom, QStringLiteral("Albert"));
+    EXPECT_EQ(back[0].cover, found.cover);
+    EXPECT_FALSE(back[0].checked);
+    EXPECT_EQ(line_state_text(back[1]), QStringLiteral("Clé de contrôle fausse : 4 attendu"));
+    EXPECT_EQ(line_state_text(back[2]), QStringLiteral("Hors ligne : gardé pour plus tard"));
+    EXPECT_TRUE(load_isbn_list(folder.filePath(QStringLiteral("absent.json"))).empty());
+}
+
+} // namespace

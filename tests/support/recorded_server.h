@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QTcpServer>
+#include <functional>
+
+// A small HTTP server on 127.0.0.1 for the network tests: it answers each request from the
+// test's own recorded answers, and can stall, fail or answer slowly. No test reaches the Internet.
+struct RecordedReply {
+    RecordedReply() = default;
+    RecordedReply(int status_, QByteArray body_, QList<std::pair<QByteArray, QByteArray>> headers_ = {}, int delay = 0,
+                  bool stalls = false)
+        : status(status_), body(std::move(body_)), headers(std::move(headers_)), delay_ms(delay), stall(stalls)
+    {
+    }
+    int status = 200;
+    QByteArray body;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    int delay_ms = 0;
+    bool stall = false; // never answer: the client's timeout must end it
+};
+
+struct SeenRequest {
+    QByteArray target; // path and query, as sent
+    QByteArray user_agent;
+    qint64 at_ms = 0;  // since the server started
+};
+
+class RecordedServer final : public QTcpServer {
+public:
+    // `answer` gets the request target (path and query) and gives the reply.
+    explicit RecordedServer(std::function<RecordedReply(const QByteArray&)> answer, quint16 port = 0);
+    QString url() const; // "http://127.0.0.1:<port>"
+    QList<SeenRequest> requests;
+
+private:
+    std::function<RecordedReply(const QByteArray&)> answer_;
+    QElapsedTimer clock_;
+};
+
+// A recorded answer from tests/fixtures/lookup/.
+QByteArray lookup_fixture(const QString& name);
+// A cover picture of the given size, as JPEG bytes.
+QByteArray jpeg_picture(int width, int height);
