@@ -51,6 +51,8 @@ public:
     explicit BookLookup(LookupSettings settings, QObject* parent = nullptr);
     // Asks every source on for the ISBN-13; `done` is called once, later, from the event loop.
     void look_up(const QString& isbn13, std::function<void(const LookupResult&)> done);
+    // True when no request is waiting or running.
+    bool idle() const { return fetcher_.waiting() == 0; }
     // Read at each look-up: sources turned off or on take effect at the next ISBN.
     LookupSettings& settings() { return settings_; }
 

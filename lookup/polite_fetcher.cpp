@@ -157,6 +157,8 @@ void PoliteFetcher::start(Job job)
             else
                 result.kind = FetchResult::ok;
         } else if (unreachable(reply->error())) {
+            // The connections to a host that could not be reached are not reused once it is back.
+            manager_.clearConnectionCache();
             result.kind = FetchResult::unreachable;
             result.reason = QStringLiteral("hors ligne (%1)").arg(reply->errorString());
         } else if (reply->error() == QNetworkReply::OperationCanceledError) {

@@ -35,6 +35,8 @@ namespace {
 
 IsbnGroup group;
 QPointer<QTimer> save_soon; // goes with the group's box
+bool unsaved = false;
+QHash<QString, int> asked_times; // by ISBN: only the answer to the latest question is taken
 
 enum Column { isbn_column, title_column, author_column, publisher_column, year_column, state_column, column_count };
 
@@ -65,6 +67,8 @@ void set_cell(int row, int column, const QString& text)
 // The row of a line: its cells, its cover and whether it can be checked.
 void show_line(int row)
 {
+    // The check box is set from the line, not read back while the cells change.
+    const QSignalBlocker quiet(group.lines);
     const IsbnLine& line = group.list[size_t(row)];
     set_cell(row, isbn_column, line.isbn13.isEmpty() ? line.typed : line.isbn13);
     set_cell(row, title_column, title_of(line.book));
@@ -93,6 +97,7 @@ int row_of(const QString& isbn13)
 
 void list_changed()
 {
+    unsaved = true;
     if (save_soon)
         save_soon->start();
 }
@@ -104,10 +109,11 @@ void start_lookup(int row)
     line.detail.clear();
     show_line(row);
     const QString isbn13 = line.isbn13;
-    group.lookup->look_up(isbn13, [isbn13](const LookupResult& result) {
+    const int asked = ++asked_times[isbn13];
+    group.lookup->look_up(isbn13, [isbn13, asked](const LookupResult& result) {
         const int found_row = row_of(isbn13);
-        if (found_row < 0 || group.list[size_t(found_row)].state != IsbnLine::searching)
-            return; // removed, or added meanwhile
+        if (found_row < 0 || group.list[size_t(found_row)].state != IsbnLine::searching || asked_times.value(isbn13) != asked)
+            return; // removed, added meanwhile, or asked again since
         IsbnLine& l = group.list[size_t(found_row)];
         switch (result.state) {
         case LookupResult::found:
@@ -227,6 +233,7 @@ IsbnGroup& isbn_group() { return group; }
 void build_isbn_group(QGroupBox* box)
 {
     group = IsbnGroup{};
+    unsaved = false;
     auto* layout = new QVBoxLayout(box);
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("ISBN :")));
@@ -318,6 +325,11 @@ void build_isbn_group(QGroupBox* box)
     save_soon->setInterval(500);
     QObject::connect(save_soon, &QTimer::timeout, box, save_isbn_group_list);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, box, save_isbn_group_list);
+    // The window closed before the timer ran: what changed is kept all the same.
+    QObject::connect(box, &QObject::destroyed, [] {
+        if (unsaved)
+            save_isbn_group_list();
+    });
 
     QObject::connect(group.isbn, &QLineEdit::returnPressed, group.isbn, [] {
         const QString text = group.isbn->text();
@@ -538,6 +550,7 @@ void save_isbn_group_list()
 {
     if (save_soon)
         save_soon->stop();
+    unsaved = false;
     if (!save_isbn_list(isbn_list_path(), group.list))
         qWarning("La liste des ISBN n'a pas pu être enregistrée dans %s", qPrintable(isbn_list_path()));
 }

@@ -25,34 +25,11 @@ RecordedReply json(const QByteArray& body) { return {200, body, {{"Content-Type"
 Services usual_services(const QString& server)
 {
     Services s;
-    s.bnf = [](const QByteArray& target) {
-        const QString query = QUrlQuery(QUrl(QString::fromLatin1(target)).query()).queryItemValue(QStringLiteral("query"), QUrl::FullyDecoded);
-        if (query.contains(u"9782070360024"))
-            return RecordedReply{200, lookup_fixture(QStringLiteral("bnf_9782070360024.xml"))};
-        return RecordedReply{200, lookup_fixture(QStringLiteral("bnf_empty.xml"))};
-    };
-    s.openlibrary = [](const QByteArray& target) {
-        if (target.contains("ISBN:9780441172719"))
-            return json(lookup_fixture(QStringLiteral("openlibrary_9780441172719.json")));
-        if (target.contains("ISBN:9782070360024"))
-            return json(lookup_fixture(QStringLiteral("openlibrary_9782070360024.json")));
-        return json("{}");
-    };
-    s.covers = [](const QByteArray& target) {
-        if (target.contains("9782070360024-L.jpg?default=false"))
-            return RecordedReply{200, jpeg_picture(300, 450), {{"Content-Type", "image/jpeg"}}};
-        return RecordedReply{404, "not found"};
-    };
-    s.google = [server](const QByteArray& target) {
-        if (target.contains("isbn:9780441172719"))
-            return json(lookup_fixture(QStringLiteral("google_9780441172719.json")).replace("{{SERVER}}", server.toUtf8()));
-        return json(lookup_fixture(QStringLiteral("google_empty.json")));
-    };
-    s.other = [](const QByteArray& target) {
-        if (target.startsWith("/thumbnail/dune"))
-            return RecordedReply{200, jpeg_picture(128, 196), {{"Content-Type", "image/jpeg"}}};
-        return RecordedReply{404, "not found"};
-    };
+    s.bnf = recorded_bnf;
+    s.openlibrary = recorded_openlibrary;
+    s.covers = recorded_covers;
+    s.google = [server](const QByteArray& target) { return recorded_google(target, server); };
+    s.other = [server](const QByteArray& target) { return recorded_services(target, server); };
     return s;
 }
 

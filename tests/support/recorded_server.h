@@ -44,3 +44,13 @@ private:
 QByteArray lookup_fixture(const QString& name);
 // A cover picture of the given size, as JPEG bytes.
 QByteArray jpeg_picture(int width, int height);
+
+// The recorded services on one server: /sru (BnF), /ol (Open Library), /covers, /google, and the
+// thumbnails Google names. Each ISBN with a fixture is known; the others are not found.
+RecordedReply recorded_bnf(const QByteArray& target);
+RecordedReply recorded_openlibrary(const QByteArray& target);
+RecordedReply recorded_covers(const QByteArray& target);
+RecordedReply recorded_google(const QByteArray& target, const QString& server_url);
+RecordedReply recorded_services(const QByteArray& target, const QString& server_url);
+// Points the program's four services (FOLIAN_*_URL) at `server_url`.
+void point_services_at(const QString& server_url);

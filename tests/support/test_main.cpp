@@ -9,10 +9,16 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // No test reaches the Internet: the online sources answer nowhere unless a test serves them.
+    for (const char* source : {"FOLIAN_BNF_URL", "FOLIAN_OPENLIBRARY_URL", "FOLIAN_COVERS_URL", "FOLIAN_GOOGLEBOOKS_URL"})
+        qputenv(source, "http://127.0.0.1:9");
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     // Settings, cache and data of the tests, never the developer's own.
     QStandardPaths::setTestModeEnabled(true);
+    // One folder of per-user data and cache for each test program, so programs run side by side
+    // never share a file (the program names only itself, "Folian Tome").
+    QCoreApplication::setOrganizationName(QCoreApplication::applicationName());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

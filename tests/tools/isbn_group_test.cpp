@@ -1,0 +1,240 @@
+// The "Ajout par ISBN" group driven as a user does: a barcode reader's keystrokes, the states of
+// the lines, editing, adding to the base, the entry window filled in advance, offline then online,
+// a shelf photo, and the camera's frames.
+#include "entry/entry_window.h"
+#include "lookup/isbn_list.h"
+#include "lookup/isbn_lookup.h"
+#include "tests/support/app_fixture.h"
+#include "tests/support/barcode_pictures.h"
+#include "tests/support/recorded_server.h"
+#include "tools/isbn_group.h"
+#include "tools/tools_tab.h"
+#include "ui/main_frame.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+QString state_of(int row) { return row < isbn_group().lines->rowCount() ? isbn_group().lines->item(row, 5)->text() : QString(); }
+
+// The look-ups answer from the event loop: waits until the line shows the state.
+::testing::AssertionResult state_becomes(int row, const QString& expected)
+{
+    if (QTest::qWaitFor([&] { return state_of(row) == expected; }, 15000))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "line " << row << " shows \"" << state_of(row).toStdString() << "\"";
+}
+
+bool becomes_free(const FrameDecoder& decoder)
+{
+    return QTest::qWaitFor([&] { return !decoder.busy(); }, 10000);
+}
+
+class IsbnGroupTest : public SampleAppTest {
+protected:
+    RecordedServer server{[this](const QByteArray& target) { return recorded_services(target, server.url()); }};
+
+    void SetUp() override
+    {
+        // Nothing kept from an earlier run: the cache and the list start empty.
+        QCoreApplication::setApplicationName(QStringLiteral("Folian Tome")); // as the program names itself
+        QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).removeRecursively();
+        QFile::remove(isbn_list_path());
+        point_services_at(server.url());
+        SampleAppTest::SetUp();
+        open_group();
+    }
+    void open_group()
+    {
+        main_window().tab_panel->setCurrentIndex(tools_tab_index);
+        show_tools_group(QStringLiteral("Ajout par ISBN"));
+    }
+    void scan(const QString& digits)
+    {
+        // A USB barcode reader types the digits, then Enter.
+        QTest::keyClicks(isbn_group().isbn, digits);
+        QTest::keyClick(isbn_group().isbn, Qt::Key_Return);
+    }
+};
+
+TEST_F(IsbnGroupTest, a_reader_fills_the_list_book_after_book_and_the_found_books_are_added)
+{
+    exec_on_file(base, QStringLiteral("UPDATE livres SET isbn = '978-2-07-036822-8' WHERE id = 1"));
+    EXPECT_EQ(main_window().window->focusWidget(), isbn_group().isbn);
+    EXPECT_EQ(isbn_group().privacy_line->text(), QStringLiteral("Les ISBN sont envoyés à la BnF, à Open Library et à Google Books"));
+    scan(QStringLiteral("9782070360024"));
+    EXPECT_EQ(isbn_group().isbn->text(), QString()); // ready for the next book
+    EXPECT_EQ(state_of(0), QStringLiteral("Recherche…"));
+    scan(QStringLiteral("2266320483"));              // an ISBN-10 becomes its ISBN-13
+    scan(QStringLiteral("9782070360025"));           // a wrong check digit
+    scan(QStringLiteral("9782070368228"));           // Les Misérables, already in the base
+    scan(QStringLiteral("978-2-07-036002-4"));       // read twice: listed once
+    QTableWidget* lines = isbn_group().lines;
+    ASSERT_EQ(lines->rowCount(), 4);
+    EXPECT_EQ(lines->item(1, 0)->text(), QStringLiteral("9782266320481"));
+    EXPECT_EQ(state_of(2), QStringLiteral("Clé de contrôle fausse : 4 attendu"));
+    EXPECT_EQ(state_of(3), QStringLiteral("Déjà dans la base : 1010-0007"));
+    ASSERT_TRUE(state_becomes(0, QStringLiteral("Trouvé (BnF, Open Library)")));
+    ASSERT_TRUE(state_becomes(1, QStringLiteral("Trouvé (BnF)")));
+    EXPECT_EQ(lines->item(0, 1)->text(), QStringLiteral("L'Étranger"));
+    EXPECT_EQ(lines->item(0, 2)->text(), QStringLiteral("Camus, Albert"));
+    EXPECT_FALSE(lines->item(0, 0)->icon().isNull()); // its cover
+    EXPECT_EQ(lines->item(0, 0)->checkState(), Qt::Checked);
+    EXPECT_EQ(lines->item(3, 0)->data(Qt::CheckStateRole), QVariant()); // nothing to add
+
+    // The selected line's fields are edited before adding.
+    lines->setCurrentCell(1, 1);
+    EXPECT_EQ(isbn_group().title->text(), QStringLiteral("Dune : roman"));
+    isbn_group().title->selectAll();
+    QTest::keyClicks(isbn_group().title, QStringLiteral("Dune"));
+    EXPECT_EQ(lines->item(1, 1)->text(), QStringLiteral("Dune"));
+
+    isbn_group().filing.category->setCurrentText(QStringLiteral("ROMANS"));
+    isbn_group().filing.sub_category->setCurrentText(QStringLiteral("policier"));
+    isbn_group().filing.place->setCurrentText(QStringLiteral("Salon"));
+    QTest::mouseClick(isbn_group().add_button, Qt::LeftButton);
+    ASSERT_EQ(dialogs.informs().size(), 1);
+    EXPECT_EQ(dialogs.informs().last().text, QStringLiteral("2 livre(s) ajouté(s) à la base, 0 déjà présent(s)."));
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT titre, auteur.nom, editeur.nomediteur, sortie, livres.isbn, langue, souscategorie, "
+                                              "classement, rangement, length(livres.image) > 1000 FROM livres JOIN auteur ON auteur.id = "
+                                              "livres.auteur JOIN editeur ON editeur.id = livres.edition WHERE livres.id > 5 "
+                                              "ORDER BY livres.id")),
+              (QStringList{"L'Étranger|Camus|Gallimard|1972|978-2-07-036002-4|Français|1010|9|1|1",
+                           "Dune|Herbert|Pocket|2021|978-2-266-32048-1|Français|1010|10|1|1"}));
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT note FROM livres WHERE id = 7")),
+              QStringList{"Pages : 828\nSérie : Pocket. Science-fiction, 5703\nTraduction : Michel Demuth\nNotice : BnF"});
+    EXPECT_EQ(main_window().books_count->text(), QStringLiteral("Nombre de livres: 7"));
+    EXPECT_EQ(state_of(0), QStringLiteral("Ajouté à la base : 1010-0009"));
+    EXPECT_EQ(state_of(1), QStringLiteral("Ajouté à la base : 1010-0010"));
+    // Nothing left to add: a second click says so and writes nothing.
+    QTest::mouseClick(isbn_group().add_button, Qt::LeftButton);
+    EXPECT_EQ(dialogs.informs().last().text, QStringLiteral("Aucun livre trouvé n'est coché."));
+}
+
+TEST_F(IsbnGroupTest, a_found_book_opens_in_the_entry_window_with_the_names_of_the_base_picked)
+{
+    scan(QStringLiteral("9782070409228"));
+    ASSERT_TRUE(state_becomes(0, QStringLiteral("Trouvé (BnF)")));
+    isbn_group().lines->setCurrentCell(0, 1);
+    QTest::mouseClick(isbn_group().open_entry, Qt::LeftButton);
+    EntryWindow& e = entry_window();
+    ASSERT_TRUE(e.window->isVisible());
+    EXPECT_EQ(e.title->text(), QStringLiteral("Les Misérables : roman"));
+    EXPECT_EQ(e.year->text(), QStringLiteral("1999"));
+    EXPECT_EQ(e.isbn->text(), QStringLiteral("978-2-07-040922-8"));
+    EXPECT_EQ(e.language->text(), QStringLiteral("Français"));
+    EXPECT_EQ(e.notes->toPlainText(), QStringLiteral("Pages : 1664\nNotice : BnF"));
+    // Victor Hugo and Gallimard are in the base: picked, not made again.
+    EXPECT_EQ(e.author.id_label->text(), QStringLiteral("1"));
+    EXPECT_EQ(e.author.birthplace->text(), QStringLiteral("Besançon"));
+    EXPECT_EQ(e.publisher.id_label->text(), QStringLiteral("1"));
+    ASSERT_TRUE(e.pending_cover.has_value());
+    EXPECT_GT(e.pending_cover->size(), 1000);
+    // Leaving without saving asks nothing: the book is still in the list.
+    QTest::mouseClick(e.cancel_button, Qt::LeftButton);
+    EXPECT_TRUE(main_window().window->isVisible());
+    EXPECT_EQ(isbn_group().lines->rowCount(), 1);
+}
+
+TEST_F(IsbnGroupTest, offline_the_books_wait_then_are_found_again_and_at_the_next_start)
+{
+    const quint16 port = server.serverPort();
+    server.close(); // the network is cut
+    scan(QStringLiteral("9782070360024"));
+    scan(QStringLiteral("9782266320481"));
+    ASSERT_TRUE(state_becomes(0, QStringLiteral("Hors ligne : gardé pour plus tard")));
+    ASSERT_TRUE(state_becomes(1, QStringLiteral("Hors ligne : gardé pour plus tard")));
+    EXPECT_EQ(isbn_group().lines->item(0, 0)->data(Qt::CheckStateRole), QVariant());
+
+    // Back online: "Rechercher à nouveau" asks again.
+    ASSERT_TRUE(QTest::qWaitFor([] { return isbn_group().lookup->idle(); }, 10000));
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, port));
+    QTest::mouseClick(isbn_group().search_again, Qt::LeftButton);
+    ASSERT_TRUE(state_becomes(0, QStringLiteral("Trouvé (BnF, Open Library)")));
+    ASSERT_TRUE(state_becomes(1, QStringLiteral("Trouvé (BnF)")));
+
+    // A shelf read offline and left unadded is there at the next start.
+    server.close();
+    scan(QStringLiteral("9780441172719"));
+    ASSERT_TRUE(state_becomes(2, QStringLiteral("Hors ligne : gardé pour plus tard")));
+    ASSERT_TRUE(QTest::qWaitFor([] { return isbn_group().lookup->idle(); }, 10000));
+    shutdown_application();
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, port));
+    ASSERT_EQ(start_on(base), StartOutcome::running);
+    open_group();
+    ASSERT_EQ(isbn_group().lines->rowCount(), 3);
+    EXPECT_EQ(isbn_group().lines->item(0, 1)->text(), QStringLiteral("L'Étranger"));
+    ASSERT_TRUE(state_becomes(2, QStringLiteral("Trouvé (Open Library, Google Books)")));
+}
+
+TEST_F(IsbnGroupTest, a_shelf_photo_fills_a_line_per_book_and_a_photo_without_a_book_says_so)
+{
+    QImage shelf(1280, 720, QImage::Format_RGB32);
+    shelf.fill(QColor(230, 220, 200));
+    QPainter painter(&shelf);
+    painter.drawImage(QPoint(60, 60), ean13_picture(QStringLiteral("9782070360024")));
+    painter.drawImage(QPoint(700, 70), ean13_picture(QStringLiteral("9782266320481")));
+    painter.drawImage(QPoint(300, 420), ean13_picture(QStringLiteral("9780441172719")));
+    painter.end();
+    ASSERT_TRUE(shelf.save(path(QStringLiteral("étagère.jpg")), "JPG", 92));
+    dialogs.answer_open_file(path(QStringLiteral("étagère.jpg")));
+    QTest::mouseClick(isbn_group().read_image, Qt::LeftButton);
+    ASSERT_EQ(isbn_group().lines->rowCount(), 3);
+    EXPECT_EQ(isbn_group().lines->item(0, 0)->text(), QStringLiteral("9782070360024"));
+    EXPECT_EQ(isbn_group().lines->item(1, 0)->text(), QStringLiteral("9782266320481"));
+    EXPECT_EQ(isbn_group().lines->item(2, 0)->text(), QStringLiteral("9780441172719"));
+    ASSERT_TRUE(state_becomes(2, QStringLiteral("Trouvé (Open Library, Google Books)")));
+
+    QImage empty(640, 480, QImage::Format_RGB32);
+    empty.fill(Qt::white);
+    ASSERT_TRUE(empty.save(path(QStringLiteral("mur.png"))));
+    dialogs.answer_open_file(path(QStringLiteral("mur.png")));
+    QTest::mouseClick(isbn_group().read_image, Qt::LeftButton);
+    ASSERT_EQ(dialogs.informs().size(), 1);
+    EXPECT_EQ(dialogs.informs().last().text, QStringLiteral("Aucun code-barres de livre dans cette image."));
+    EXPECT_EQ(isbn_group().lines->rowCount(), 3);
+}
+
+TEST_F(IsbnGroupTest, camera_frames_are_read_off_the_gui_thread_each_book_once_and_other_codes_said)
+{
+    IsbnCamera& camera = isbn_group().camera;
+    std::vector<QString> taken;
+    camera.on_isbn = [&](const QString& isbn) { taken.push_back(isbn); };
+    FrameDecoder decoder([&](const BarcodeReading& reading) { take_barcode_reading(camera, reading); });
+    const QImage frame = on_page(ean13_picture(QStringLiteral("9782070360024")), {1280, 720}, {400, 200});
+    decoder.take_image(frame);
+    EXPECT_TRUE(decoder.busy());
+    decoder.take_image(frame); // a frame that comes while one is read is dropped
+    ASSERT_TRUE(becomes_free(decoder));
+    ASSERT_EQ(taken.size(), 1u);
+    // The same book held in front of the camera is not taken again.
+    decoder.take_image(frame);
+    ASSERT_TRUE(becomes_free(decoder));
+    EXPECT_EQ(taken.size(), 1u);
+    decoder.take_image(on_page(ean13_picture(QStringLiteral("9771234567003")), {1280, 720}, {400, 200}));
+    ASSERT_TRUE(becomes_free(decoder));
+    EXPECT_EQ(camera.message->text(), QStringLiteral("Ce code-barres n'est pas celui d'un livre"));
+    EXPECT_EQ(taken.size(), 1u);
+}
+
+TEST_F(IsbnGroupTest, without_a_camera_the_button_says_so_and_stays_usable)
+{
+    QTest::mouseClick(isbn_group().camera_button, Qt::LeftButton);
+    ASSERT_EQ(dialogs.informs().size(), 1);
+    EXPECT_EQ(dialogs.informs().last().text, QStringLiteral("Aucune caméra n'a été trouvée."));
+    EXPECT_FALSE(isbn_group().camera_button->isChecked());
+    EXPECT_TRUE(isbn_group().camera_button->isEnabled());
+}
+
+} // namespace
