@@ -139,3 +139,13 @@ if os.path.exists(tools_file):
         ratio = f"{b['real_time'] / floor['real_time']:.2f}" if floor else ""
         floor_ms = f"{floor['real_time']:.1f}" if floor else ""
         print(f"| {label} | {b['real_time']:.1f} | {floor_label} | {floor_ms} | {ratio} | {goal} |")
+
+isbn = os.path.join(out, "isbn.txt")
+if os.path.exists(isbn):
+    print()
+    print("### ISBN look-ups and barcodes")
+    print()
+    print("| Work | ms | Floor | Floor ms | Ratio | Goal | Notes |")
+    print("|---|---:|---|---:|---:|---:|---|")
+    with open(isbn) as f:
+        print(f.read().rstrip())

@@ -133,6 +133,26 @@ BookLookup::BookLookup(LookupSettings settings, QObject* parent)
 
 void BookLookup::look_up(const QString& isbn13, std::function<void(const LookupResult&)> done)
 {
+    turns_.emplace_back(isbn13, std::move(done));
+    next_turn();
+}
+
+void BookLookup::next_turn()
+{
+    while (asking_ < isbns_at_once && !turns_.empty()) {
+        auto [isbn13, done] = std::move(turns_.front());
+        turns_.pop_front();
+        ++asking_;
+        ask(isbn13, [this, done = std::move(done)](const LookupResult& result) {
+            --asking_;
+            done(result);
+            next_turn();
+        });
+    }
+}
+
+void BookLookup::ask(const QString& isbn13, std::function<void(const LookupResult&)> done)
+{
     auto pending = std::make_shared<Pending>();
     pending->isbn13 = isbn13;
     pending->done = std::move(done);

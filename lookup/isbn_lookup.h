@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <deque>
 #include <functional>
 
 // Looking a book up by its ISBN: the sources asked at once, their answers kept for a month,
@@ -50,13 +51,23 @@ class BookLookup final : public QObject {
 public:
     explicit BookLookup(LookupSettings settings, QObject* parent = nullptr);
     // Asks every source on for the ISBN-13; `done` is called once, later, from the event loop.
+    // A few ISBNs are asked at once, the others wait their turn: an ISBN's deadline runs from
+    // its turn, so a whole shelf scanned in a minute is not cut short.
     void look_up(const QString& isbn13, std::function<void(const LookupResult&)> done);
-    // True when no request is waiting or running.
-    bool idle() const { return fetcher_.waiting() == 0; }
+    // True when no ISBN and no request is waiting or running.
+    bool idle() const { return turns_.empty() && asking_ == 0 && fetcher_.waiting() == 0; }
     // Read at each look-up: sources turned off or on take effect at the next ISBN.
     LookupSettings& settings() { return settings_; }
 
 private:
+    void ask(const QString& isbn13, std::function<void(const LookupResult&)> done);
+    void next_turn();
+
     LookupSettings settings_;
     PoliteFetcher fetcher_;
+    std::deque<std::pair<QString, std::function<void(const LookupResult&)>>> turns_;
+    int asking_ = 0;
 };
+
+// ISBNs asked at the same time: enough to keep every service busy within the politeness limits.
+inline constexpr int isbns_at_once = 3;

@@ -3,7 +3,14 @@
 #include "tests/support/base_files.h"
 #include "tests/support/sample_base.h"
 
+#include "tests/support/barcode_pictures.h"
+#include "tests/support/recorded_server.h"
+
 #include <QElapsedTimer>
+#include <QMap>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTest>
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -25,6 +32,18 @@ class CommandLine : public ::testing::Test {
 protected:
     QTemporaryDir temp;
     QString path(const QString& name) const { return temp.filePath(name); }
+    // FOLIAN_*_URL for the program; no online source answers unless a test serves them.
+    QMap<QString, QString> services{{"FOLIAN_BNF_URL", "http://127.0.0.1:9"},
+                                    {"FOLIAN_OPENLIBRARY_URL", "http://127.0.0.1:9"},
+                                    {"FOLIAN_COVERS_URL", "http://127.0.0.1:9"},
+                                    {"FOLIAN_GOOGLEBOOKS_URL", "http://127.0.0.1:9"}};
+    void serve_from(const RecordedServer& server)
+    {
+        services = {{"FOLIAN_BNF_URL", server.url() + "/sru"},
+                    {"FOLIAN_OPENLIBRARY_URL", server.url() + "/ol"},
+                    {"FOLIAN_COVERS_URL", server.url() + "/covers"},
+                    {"FOLIAN_GOOGLEBOOKS_URL", server.url() + "/google"}};
+    }
 
     Outcome folian(const QStringList& arguments)
     {
@@ -35,9 +54,15 @@ protected:
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        // The user's own cache, settings and data stay out of it; the online sources are the test's.
+        for (const char* folder : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+            environment.insert(QString::fromLatin1(folder), temp.filePath(QStringLiteral("utilisateur")));
+        for (const auto& [name, value] : services.toStdMap())
+            environment.insert(name, value);
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(FOLIAN_BINARY), arguments);
-        EXPECT_TRUE(process.waitForFinished(60000));
+        // The event loop turns meanwhile: the test's own server answers the program.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 60000));
         return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
                 QString::fromUtf8(process.readAllStandardError())};
     }
@@ -177,6 +202,83 @@ TEST_F(CommandLine, backups_killed_at_random_moments_never_leave_a_bad_copy_unde
               << " completed; " << checked << " backups checked\n";
     EXPECT_GT(killed, 10);
     EXPECT_GT(checked, 0);
+}
+
+class IsbnCommandLine : public CommandLine {
+protected:
+    RecordedServer server{[this](const QByteArray& target) { return recorded_services(target, server.url()); }};
+    void SetUp() override { serve_from(server); }
+};
+
+TEST_F(IsbnCommandLine, a_french_isbn_prints_its_record_field_by_field_with_its_sources)
+{
+    const Outcome found = folian({QStringLiteral("--isbn"), QStringLiteral("2-266-32048-3")});
+    EXPECT_EQ(found.code, 0) << found.err.toStdString();
+    QStringList lines = found.out.split(u'\n');
+    // The cover's size in Ko depends on the picture's encoding; that there is one is what counts.
+    const qsizetype cover = lines.indexOf(QRegularExpression(QStringLiteral("^Couverture : \\d+ Ko$")));
+    ASSERT_GE(cover, 0) << found.out.toStdString();
+    lines.removeAt(cover);
+    EXPECT_EQ(lines, (QStringList{"ISBN : 978-2-266-32048-1 (BnF)", "Titre : Dune : roman (BnF)", "Auteur : Herbert, Frank (BnF)",
+                                  "Traduction : Michel Demuth (BnF)", "Éditeur : Pocket (BnF)", "Année : 2021 (BnF)",
+                                  "Langue : Français (BnF)", "Pages : 828 (BnF)", "Série : Pocket. Science-fiction, 5703 (BnF)",
+                                  "Sources : BnF", "", ""}));
+
+    const Outcome none = folian({QStringLiteral("--isbn"), QStringLiteral("9782070360025"), QStringLiteral("9791031010014")});
+    EXPECT_EQ(none.code, 5);
+    EXPECT_EQ(none.err, QStringLiteral("9782070360025 : Clé de contrôle fausse : 4 attendu\n9791031010014 : introuvable\nAucun livre trouvé.\n"));
+
+    services = {{"FOLIAN_BNF_URL", "http://127.0.0.1:9"}, {"FOLIAN_OPENLIBRARY_URL", "http://127.0.0.1:9"},
+                {"FOLIAN_COVERS_URL", "http://127.0.0.1:9"}, {"FOLIAN_GOOGLEBOOKS_URL", "http://127.0.0.1:9"}};
+    const Outcome offline = folian({QStringLiteral("--isbn"), QStringLiteral("9782070360024")});
+    EXPECT_EQ(offline.code, 8);
+    EXPECT_EQ(offline.err, QStringLiteral("9782070360024 : aucune source n'a pu être jointe\nAucune source en ligne n'a pu être jointe.\n"));
+}
+
+TEST_F(IsbnCommandLine, found_books_are_added_from_isbns_a_list_file_or_a_shelf_photo)
+{
+    const QString base = path(QStringLiteral("livres.mir"));
+    make_sample_base(base);
+    const Outcome added = folian({QStringLiteral("--isbn"), QStringLiteral("9782070360024"), QStringLiteral("--ajouter"),
+                                  QStringLiteral("--base"), base, QStringLiteral("--categorie"), QStringLiteral("romans"),
+                                  QStringLiteral("--sous-categorie"), QStringLiteral("policier")});
+    EXPECT_EQ(added.code, 0) << added.err.toStdString();
+    EXPECT_TRUE(added.out.endsWith(QStringLiteral("Format reconnu : ISBN\n1 livres importés dans livres (1 auteurs créés, 0 repris ; "
+                                                  "0 éditeurs créés, 1 repris ; 0 prêts).\n0 doublons ignorés, 0 lignes refusées.\n")))
+        << added.out.toStdString();
+
+    // What a phone scanning app exports: one code a line. The book already added is not added twice.
+    const QString list = write(QStringLiteral("scans.txt"), "9782070360024\n978-2-266-32048-1\n");
+    const Outcome imported = folian({QStringLiteral("--import"), list, QStringLiteral("--base"), base});
+    EXPECT_EQ(imported.code, 0) << imported.err.toStdString();
+    EXPECT_TRUE(imported.out.contains(QStringLiteral("1 livres importés dans livres"))) << imported.out.toStdString();
+    EXPECT_TRUE(imported.out.contains(QStringLiteral("1 doublons ignorés")));
+
+    QImage shelf(1280, 720, QImage::Format_RGB32);
+    shelf.fill(Qt::white);
+    QPainter painter(&shelf);
+    painter.drawImage(QPoint(60, 60), ean13_picture(QStringLiteral("9782070409228")));
+    painter.drawImage(QPoint(700, 60), ean13_picture(QStringLiteral("9782070360024")));
+    painter.end();
+    ASSERT_TRUE(shelf.save(path(QStringLiteral("étagère.png"))));
+    const Outcome read = folian({QStringLiteral("--isbn-image"), path(QStringLiteral("étagère.png"))});
+    EXPECT_EQ(read.code, 0);
+    EXPECT_EQ(read.out, QStringLiteral("9782070409228\n9782070360024\n"));
+    const Outcome photo_added = folian({QStringLiteral("--isbn-image"), path(QStringLiteral("étagère.png")), QStringLiteral("--ajouter"),
+                                        QStringLiteral("--base"), base});
+    EXPECT_EQ(photo_added.code, 0) << photo_added.err.toStdString();
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT titre FROM livres WHERE id > 5 ORDER BY id")),
+              (QStringList{"L'Étranger", "Dune : roman", "Les Misérables : roman"}));
+
+    const QString no_code = write(QStringLiteral("mur.png"), QByteArray());
+    QImage white(320, 240, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    ASSERT_TRUE(white.save(no_code));
+    EXPECT_EQ(folian({QStringLiteral("--isbn-image"), no_code}).code, 5);
+    const QString not_a_picture = write(QStringLiteral("notes.png"), "ceci n'est pas une image");
+    const Outcome unreadable = folian({QStringLiteral("--isbn-image"), not_a_picture});
+    EXPECT_EQ(unreadable.code, 2);
+    EXPECT_EQ(unreadable.err, not_a_picture + QStringLiteral(" n'est pas une image lisible.\n"));
 }
 
 } // namespace

@@ -7,11 +7,11 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-RecordedServer::RecordedServer(std::function<RecordedReply(const QByteArray&)> answer, quint16 port)
+RecordedServer::RecordedServer(std::function<RecordedReply(const QByteArray&)> answer, quint16 port, const QHostAddress& address)
     : answer_(std::move(answer))
 {
     clock_.start();
-    listen(QHostAddress::LocalHost, port);
+    listen(address, port);
     connect(this, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* socket = nextPendingConnection()) {
             auto buffer = std::make_shared<QByteArray>();

@@ -31,7 +31,8 @@ struct SeenRequest {
 class RecordedServer final : public QTcpServer {
 public:
     // `answer` gets the request target (path and query) and gives the reply.
-    explicit RecordedServer(std::function<RecordedReply(const QByteArray&)> answer, quint16 port = 0);
+    explicit RecordedServer(std::function<RecordedReply(const QByteArray&)> answer, quint16 port = 0,
+                            const QHostAddress& address = QHostAddress::LocalHost);
     QString url() const; // "http://127.0.0.1:<port>"
     QList<SeenRequest> requests;
 

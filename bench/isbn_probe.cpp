@@ -1,0 +1,146 @@
+// ISBN look-ups, additions and barcode reading, each beside its floor; prints markdown lines.
+//   isbn_probe: 100 ISBNs against four local services (one loopback address each, as four
+//   hosts) answering every request after 300 ms; then the same 100 from the cache; then the
+//   addition of 100 found books with covers to a base of 100 000 books; then the decoding of
+//   1280x720 frames with and without a code.
+#include "bench/base_generator.h"
+#include "catalogue/base.h"
+#include "catalogue/import_books.h"
+#include "catalogue/isbn.h"
+#include "lookup/barcode_reader.h"
+#include "lookup/isbn_lookup.h"
+#include "lookup/merge_records.h"
+#include "tests/support/barcode_pictures.h"
+#include "tests/support/recorded_server.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+QStringList hundred_isbns()
+{
+    QStringList isbns;
+    for (int i = 0; i < 100; ++i) {
+        const QString first12 = QStringLiteral("97820701%1").arg(i, 4, 10, QLatin1Char('0'));
+        for (int check = 0; check < 10; ++check)
+            if (const BookIsbn isbn = read_book_isbn(first12 + QString::number(check)); !isbn.isbn13.isEmpty()) {
+                isbns << isbn.isbn13;
+                break;
+            }
+    }
+    return isbns;
+}
+
+// Every request answered after 300 ms: a record naming the ISBN asked, a cover, as the services do.
+RecordedReply slow_answer(const QByteArray& target)
+{
+    RecordedReply reply = recorded_services(target, {});
+    const QString isbn = QString::fromLatin1(target).section(QStringLiteral("97820701"), 1).left(5);
+    if (target.startsWith("/ol/"))
+        reply = {200, QStringLiteral("{\"ISBN:97820701%1\": {\"title\": \"Livre %1\", \"authors\": [{\"name\": \"Albert Camus\"}], "
+                                     "\"publishers\": [{\"name\": \"Gallimard\"}], \"publish_date\": \"1972\"}}")
+                          .arg(isbn)
+                          .toUtf8()};
+    else if (target.startsWith("/covers/"))
+        reply = {200, jpeg_picture(300, 450)};
+    reply.delay_ms = 300;
+    return reply;
+}
+
+struct Run {
+    qint64 ms = 0;
+    qint64 longest_stall_ms = 0; // the event loop's longest pause: how long the window would not draw
+    int found = 0;
+    std::vector<LookupResult> results;
+};
+
+Run look_up_all(const LookupSettings& settings, const QStringList& isbns)
+{
+    BookLookup lookup(settings);
+    Run run;
+    run.results.resize(size_t(isbns.size()));
+    QEventLoop loop;
+    int left = int(isbns.size());
+    QElapsedTimer clock, tick;
+    QTimer heartbeat;
+    heartbeat.setInterval(10);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        run.longest_stall_ms = std::max(run.longest_stall_ms, tick.restart());
+    });
+    clock.start();
+    tick.start();
+    heartbeat.start();
+    for (int i = 0; i < isbns.size(); ++i)
+        lookup.look_up(isbns.at(i), [&, i](const LookupResult& result) {
+            run.results[size_t(i)] = result;
+            run.found += result.state == LookupResult::found;
+            if (--left == 0)
+                loop.quit();
+        });
+    if (left > 0)
+        loop.exec();
+    run.ms = clock.elapsed();
+    return run;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    const QStringList isbns = hundred_isbns();
+    std::vector<std::unique_ptr<RecordedServer>> servers;
+    LookupSettings settings;
+    QTemporaryDir cache;
+    settings.cache_folder = cache.path();
+    QString* urls[] = {&settings.bnf_url, &settings.openlibrary_url, &settings.covers_url, &settings.googlebooks_url};
+    const char* paths[] = {"/sru", "/ol", "/covers", "/google"};
+    for (int host = 0; host < 4; ++host) {
+        const QHostAddress address(QStringLiteral("127.0.0.%1").arg(host + 1));
+        servers.push_back(std::make_unique<RecordedServer>(slow_answer, 0, address));
+        *urls[host] = QStringLiteral("http://%1:%2%3").arg(address.toString()).arg(servers.back()->serverPort()).arg(QString::fromLatin1(paths[host]));
+    }
+    const Run first = look_up_all(settings, isbns);
+    // Each host takes 100 requests, at most 3 a second, each answered after 300 ms; and at most
+    // 4 requests at once over 400 requests of 300 ms.
+    const double floor_ms = std::max((100.0 - 3.0) / 3.0 * 1000.0 + 300.0, 400.0 * 300.0 / 4.0);
+    std::printf("| 100 ISBNs, 4 services answering in 300 ms | %lld | politeness floor (3 a second a host, 4 at once) | %.0f | %.2f | <= 1.2 | %d found, longest pause of the event loop %lld ms |\n",
+                first.ms, floor_ms, first.ms / floor_ms, first.found, first.longest_stall_ms);
+    const Run again = look_up_all(settings, isbns);
+    std::printf("| the same 100 again, from the cache | %lld | | | | < 1000 ms | %d found |\n", again.ms, again.found);
+
+    QTemporaryDir bases;
+    const QString base = generated_base(bases.path(), 100000, 0);
+    open_current_base(base);
+    std::vector<ImportBook> books;
+    for (const LookupResult& result : first.results)
+        if (result.state == LookupResult::found)
+            books.push_back(import_book_of(result.book, result.cover));
+    QElapsedTimer clock;
+    clock.start();
+    const ImportPreview preview = preview_books(books);
+    ImportChoice filing; // a category of the generated base, which has as many as a base may hold
+    filing.categorie = QStringLiteral("CATEGORIE 10");
+    const ImportOutcome outcome = run_import(preview, filing);
+    std::printf("| adding 100 found books with covers to 100 000 books | %lld | | | | < 1000 ms | %d added %s|\n", clock.elapsed(),
+                outcome.books, qPrintable(outcome.reason));
+    close_current_base();
+
+    const QImage with_code = on_page(ean13_picture(QStringLiteral("9782070360024")), {1280, 720}, {400, 200}, 4);
+    const QImage without = on_page(QImage(), {1280, 720}, {0, 0});
+    for (const auto& [label, frame] : {std::pair{"a 1280x720 frame with a book's code", &with_code},
+                                       std::pair{"a 1280x720 frame without a code", &without}}) {
+        read_book_barcodes(*frame);
+        clock.restart();
+        int read = 0;
+        for (int i = 0; i < 20; ++i)
+            read += int(read_book_barcodes(*frame).isbns.size());
+        std::printf("| decoding %s | %.1f | | | | < 30 ms | %d read in 20 |\n", label, clock.elapsed() / 20.0, read);
+    }
+    return 0;
+}
