@@ -84,7 +84,7 @@ void show_line(int row)
     else
         first->setData(Qt::CheckStateRole, QVariant());
     const QImage cover = line.cover.isEmpty() ? QImage() : decode_stored_image(line.cover);
-    first->setIcon(cover.isNull() ? QIcon() : QIcon(QPixmap::fromImage(cover.scaled(36, 52, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
+    first->setIcon(cover.isNull() ? QIcon() : QIcon(QPixmap::fromImage(cover.scaled(29, 42, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
 }
 
 int row_of(const QString& isbn13)
@@ -141,7 +141,7 @@ int append_line(IsbnLine line)
     group.list.push_back(std::move(line));
     const int row = group.lines->rowCount();
     group.lines->insertRow(row);
-    group.lines->setRowHeight(row, 56);
+    group.lines->setRowHeight(row, 44);
     show_line(row);
     return row;
 }
@@ -254,7 +254,7 @@ void build_isbn_group(QGroupBox* box)
     group.lines->setHorizontalHeaderLabels({QStringLiteral("ISBN"), QStringLiteral("Titre"), QStringLiteral("Auteur"),
                                             QStringLiteral("Éditeur"), QStringLiteral("Année"), QStringLiteral("État")});
     group.lines->verticalHeader()->hide();
-    group.lines->setIconSize(QSize(36, 52));
+    group.lines->setIconSize(QSize(29, 42));
     group.lines->setSelectionBehavior(QAbstractItemView::SelectRows);
     group.lines->setSelectionMode(QAbstractItemView::ExtendedSelection);
     group.lines->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -399,7 +399,9 @@ void show_isbn_group()
 {
     fill_filing_choice(group.filing);
     mark_books_in_base();
+    // After the click that chose the group or the tab has been handled.
     group.isbn->setFocus();
+    QTimer::singleShot(0, group.isbn, [] { group.isbn->setFocus(); });
 }
 
 void add_isbn_text(const QString& text)

@@ -39,6 +39,9 @@ void build_tools_tab(QWidget* page)
     tab.sections = new QListWidget(page);
     tab.sections->setGeometry(5, 10, 140, 455);
     tab.sections->setAccessibleName(QStringLiteral("Outils"));
+    // A click on a group leaves the keyboard to the group (the ISBN field of a barcode reader,
+    // the search field); Tab still reaches the list.
+    tab.sections->setFocusPolicy(Qt::TabFocus);
     tab.groups = new QStackedWidget(page);
     tab.groups->setGeometry(150, 5, 635, 465);
 
