@@ -230,9 +230,8 @@ void print_record(const LookupResult& result)
 {
     const BookRecord& book = result.book;
     for (const auto& [label, value] : labelled_fields(book)) {
-        const QString origin = book.origin.count(label) ? book.origin.at(label)
-            : label == u"Co-auteur" && book.origin.count(QStringLiteral("Auteur")) ? book.origin.at(QStringLiteral("Auteur"))
-                                                                                  : QString();
+        const auto found = book.origin.find(label);
+        const QString origin = found == book.origin.end() ? QString() : found->second;
         out() << label << QStringLiteral(" : ") << QString(value).replace(u'\n', u' ')
               << (origin.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(origin)) << '\n';
     }

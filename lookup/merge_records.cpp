@@ -41,59 +41,45 @@ BookRecord merge_records(const QString& isbn13, const std::vector<BookRecord>& a
     BookRecord merged;
     for (const BookRecord* answer : ordered)
         merged.sources << answer->sources.value(0);
-    auto take = [&](QString BookRecord::*member, const QString& label) {
+    // The first answer, in the order believed, that `has` the field; it gives the field whole
+    // (a title with its subtitle, an author with the co-author of the same card).
+    auto take = [&](const QString& label, auto has, auto copy) {
         for (const BookRecord* answer : ordered)
-            if (!(answer->*member).isEmpty()) {
-                merged.*member = answer->*member;
+            if (has(*answer)) {
+                copy(*answer);
                 merged.origin[label] = answer->sources.value(0);
                 return;
             }
     };
-    auto take_person = [&](PersonName BookRecord::*member, const QString& label) {
-        for (const BookRecord* answer : ordered)
-            if (!(answer->*member).empty()) {
-                merged.*member = answer->*member;
-                merged.origin[label] = answer->sources.value(0);
-                return;
-            }
+    auto text = [&](QString BookRecord::*member, const QString& label) {
+        take(label, [member](const BookRecord& r) { return !(r.*member).isEmpty(); },
+             [&, member](const BookRecord& r) { merged.*member = r.*member; });
     };
     merged.isbn = isbn13;
-    for (const BookRecord* answer : ordered)
-        if (const QString hyphenated = hyphenated_isbn13(answer->isbn, isbn13); !hyphenated.isEmpty()) {
-            merged.isbn = hyphenated;
-            merged.origin[QStringLiteral("ISBN")] = answer->sources.value(0);
-            break;
-        }
-    // The subtitle belongs to the title it came with.
-    for (const BookRecord* answer : ordered)
-        if (!answer->title.isEmpty()) {
-            merged.title = answer->title;
-            merged.subtitle = answer->subtitle;
-            merged.origin[QStringLiteral("Titre")] = answer->sources.value(0);
-            break;
-        }
-    // The co-author too: the names of one card, never two authors from two sources.
-    for (const BookRecord* answer : ordered)
-        if (!answer->author.empty()) {
-            merged.author = answer->author;
-            merged.co_author = answer->co_author;
-            merged.origin[QStringLiteral("Auteur")] = answer->sources.value(0);
-            break;
-        }
-    take_person(&BookRecord::translator, QStringLiteral("Traduction"));
-    take(&BookRecord::publisher, QStringLiteral("Éditeur"));
-    take(&BookRecord::year, QStringLiteral("Année"));
-    take(&BookRecord::language, QStringLiteral("Langue"));
-    take(&BookRecord::pages, QStringLiteral("Pages"));
-    for (const BookRecord* answer : ordered)
-        if (!answer->series.isEmpty()) {
-            merged.series = answer->series;
-            merged.series_number = answer->series_number;
-            merged.origin[QStringLiteral("Série")] = answer->sources.value(0);
-            break;
-        }
-    take(&BookRecord::summary, QStringLiteral("Résumé"));
-    take(&BookRecord::cover_url, QStringLiteral("Vignette"));
+    take(QStringLiteral("ISBN"), [&](const BookRecord& r) { return !hyphenated_isbn13(r.isbn, isbn13).isEmpty(); },
+         [&](const BookRecord& r) { merged.isbn = hyphenated_isbn13(r.isbn, isbn13); });
+    take(QStringLiteral("Titre"), [](const BookRecord& r) { return !r.title.isEmpty(); }, [&](const BookRecord& r) {
+        merged.title = r.title;
+        merged.subtitle = r.subtitle;
+    });
+    take(QStringLiteral("Auteur"), [](const BookRecord& r) { return !r.author.empty(); }, [&](const BookRecord& r) {
+        merged.author = r.author;
+        merged.co_author = r.co_author;
+    });
+    take(QStringLiteral("Traduction"), [](const BookRecord& r) { return !r.translator.empty(); },
+         [&](const BookRecord& r) { merged.translator = r.translator; });
+    text(&BookRecord::publisher, QStringLiteral("Éditeur"));
+    text(&BookRecord::year, QStringLiteral("Année"));
+    text(&BookRecord::language, QStringLiteral("Langue"));
+    text(&BookRecord::pages, QStringLiteral("Pages"));
+    take(QStringLiteral("Série"), [](const BookRecord& r) { return !r.series.isEmpty(); }, [&](const BookRecord& r) {
+        merged.series = r.series;
+        merged.series_number = r.series_number;
+    });
+    text(&BookRecord::summary, QStringLiteral("Résumé"));
+    text(&BookRecord::cover_url, QStringLiteral("Vignette"));
+    if (!merged.co_author.empty())
+        merged.origin[QStringLiteral("Co-auteur")] = merged.origin[QStringLiteral("Auteur")];
     return merged;
 }
 

@@ -13,6 +13,9 @@
 #include "ui/reload.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -226,6 +229,20 @@ void mark_books_in_base()
     }
 }
 
+struct PasteOfLines final : QObject {
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste))
+            return false;
+        const QString pasted = QGuiApplication::clipboard()->text();
+        if (!pasted.trimmed().contains(u'\n'))
+            return false;
+        add_isbn_text(pasted);
+        return true;
+    }
+};
+
 } // namespace
 
 IsbnGroup& isbn_group() { return group; }
@@ -336,13 +353,9 @@ void build_isbn_group(QGroupBox* box)
         group.isbn->clear();
         add_isbn_text(text);
     });
-    // Several lines pasted at once (a list from a phone app) are several ISBNs.
-    QObject::connect(group.isbn, &QLineEdit::textEdited, group.isbn, [](const QString& text) {
-        if (!text.contains(u'\n'))
-            return;
-        group.isbn->clear();
-        add_isbn_text(text);
-    });
+    // Several lines pasted at once (a list from a phone app) are several ISBNs; a line edit
+    // would join them into one.
+    group.isbn->installEventFilter(new PasteOfLines(group.isbn));
     QObject::connect(group.read_image, &QPushButton::clicked, group.read_image, read_isbns_from_picture);
     QObject::connect(group.camera_button, &QPushButton::toggled, group.camera_button, [](bool on) {
         if (!on) {

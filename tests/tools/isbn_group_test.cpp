@@ -11,7 +11,12 @@
 #include "tools/tools_tab.h"
 #include "ui/main_frame.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
+#include <cstring>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -92,6 +97,16 @@ TEST_F(IsbnGroupTest, a_reader_fills_the_list_book_after_book_and_the_found_book
     EXPECT_FALSE(lines->item(0, 0)->icon().isNull()); // its cover
     EXPECT_EQ(lines->item(0, 0)->checkState(), Qt::Checked);
     EXPECT_EQ(lines->item(3, 0)->data(Qt::CheckStateRole), QVariant()); // nothing to add
+
+    // A list pasted from a phone app: one line an ISBN.
+    QGuiApplication::clipboard()->setText(QStringLiteral("9780441172719\r\n9782070409228\n"));
+    QTest::keyClick(isbn_group().isbn, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(lines->rowCount(), 6);
+    EXPECT_EQ(lines->item(5, 0)->text(), QStringLiteral("9782070409228"));
+    EXPECT_EQ(isbn_group().isbn->text(), QString());
+    lines->item(4, 0)->setCheckState(Qt::Unchecked); // left out of the addition
+    ASSERT_TRUE(state_becomes(5, QStringLiteral("Trouvé (BnF)")));
+    lines->item(5, 0)->setCheckState(Qt::Unchecked);
 
     // The selected line's fields are edited before adding.
     lines->setCurrentCell(1, 1);
@@ -222,7 +237,15 @@ TEST_F(IsbnGroupTest, camera_frames_are_read_off_the_gui_thread_each_book_once_a
     decoder.take_image(frame);
     ASSERT_TRUE(becomes_free(decoder));
     EXPECT_EQ(taken.size(), 1u);
-    decoder.take_image(on_page(ean13_picture(QStringLiteral("9771234567003")), {1280, 720}, {400, 200}));
+    // A frame as the camera gives it.
+    const QImage serial = on_page(ean13_picture(QStringLiteral("9771234567003")), {1280, 720}, {400, 200})
+                              .convertToFormat(QImage::Format_ARGB32);
+    QVideoFrame video(QVideoFrameFormat(serial.size(), QVideoFrameFormat::Format_BGRA8888));
+    ASSERT_TRUE(video.map(QVideoFrame::WriteOnly));
+    for (int y = 0; y < serial.height(); ++y)
+        std::memcpy(video.bits(0) + y * video.bytesPerLine(0), serial.constScanLine(y), size_t(serial.width()) * 4);
+    video.unmap();
+    decoder.take_frame(video);
     ASSERT_TRUE(becomes_free(decoder));
     EXPECT_EQ(camera.message->text(), QStringLiteral("Ce code-barres n'est pas celui d'un livre"));
     EXPECT_EQ(taken.size(), 1u);
