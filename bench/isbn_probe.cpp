@@ -117,12 +117,17 @@ int main(int argc, char* argv[])
     QTemporaryDir bases;
     const QString base = generated_base(bases.path(), 100000, 0);
     open_current_base(base);
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 10; ++i)
+        references_by_isbn({isbns.at(i)});
+    std::printf("| an ISBN scanned, looked for among 100 000 books that all have one | %.1f | | | | < 100 ms | from the ISBN index |\n",
+                clock.elapsed() / 10.0);
     std::vector<ImportBook> books;
     for (const LookupResult& result : first.results)
         if (result.state == LookupResult::found)
             books.push_back(import_book_of(result.book, result.cover));
-    QElapsedTimer clock;
-    clock.start();
+    clock.restart();
     const ImportPreview preview = preview_books(books);
     ImportChoice filing; // a category of the generated base, which has as many as a base may hold
     filing.categorie = QStringLiteral("CATEGORIE 10");

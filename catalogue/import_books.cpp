@@ -333,10 +333,11 @@ std::optional<qint64> publisher_named(const QString& name)
 
 QHash<QString, QString> references_by_isbn(const QSet<QString>& isbn13s)
 {
-    // The ISBNs first (stored before the cover), then the reference of the few that match.
+    // The ISBNs from their index (never the covers' pages), then the reference of the few that match.
     QHash<QString, qint64> ids;
     QSqlQuery query;
-    if (isbn13s.isEmpty() || !run_query(query, QStringLiteral("SELECT isbn, id FROM livres WHERE isbn <> ''")))
+    if (isbn13s.isEmpty()
+        || !run_query(query, QStringLiteral("SELECT isbn, id FROM livres INDEXED BY folian_livres_isbn WHERE isbn > ''")))
         return {};
     while (query.next()) {
         const QString isbn = isbn13_form(query.value(0).toString());

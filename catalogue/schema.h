@@ -48,6 +48,8 @@ inline constexpr const char* indexes[] = {
     "CREATE INDEX IF NOT EXISTS folian_livres_categorie ON livres (categorie, auteur, coauteur, edition)",
     "CREATE INDEX IF NOT EXISTS folian_livres_souscategorie ON livres (souscategorie, classement, auteur, coauteur, edition)",
     "CREATE INDEX IF NOT EXISTS folian_livres_rangement ON livres (rangement)",
+    // The ISBNs alone, so that an ISBN scanned is found in the base without reading the covers' pages.
+    "CREATE INDEX IF NOT EXISTS folian_livres_isbn ON livres (isbn, id)",
     // Every column stored after the cover, found by the book's id: the print lists read it here.
     ("CREATE INDEX IF NOT EXISTS folian_livres_suite ON livres (id, rangement, type, langue, categorie, souscategorie, "
      "classement, coauteur)"),
