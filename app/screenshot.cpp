@@ -57,7 +57,8 @@ int main(int argc, char* argv[])
     QTemporaryDir work;
     QDir::setCurrent(work.path());
     const QString base = work.filePath(QStringLiteral("Ma bibliothèque.mir"));
-    create_base_file(base);
+    if (!create_base_file(base))
+        qFatal("the base of the pictures cannot be made");
     fill_sample_catalogue(base);
     QFile config(QStringLiteral("config.txt"));
     config.open(QIODevice::WriteOnly);
@@ -103,8 +104,9 @@ int main(int argc, char* argv[])
     loan_dialog().cancel->click();
 
     // Each group of the tools tab, in use: a backup made, a loan long overdue, a search typed.
-    make_backup(base);
-    create_loan(2, QStringLiteral("Camille Martin"), date_number_now() - 45 * 86400, date_number_now());
+    if (make_backup(base).kind != BackupOutcome::done
+        || create_loan(2, QStringLiteral("Camille Martin"), date_number_now() - 45 * 86400, date_number_now()).kind != LoanOutcome::recorded)
+        qFatal("the tools' pictures need a backup and a loan");
     main_window().tab_panel->setCurrentIndex(tools_tab_index);
     const char* groups[] = {"exchanges", "backups", "search", "statistics", "overdue", "duplicates"};
     for (int row = 0; row < tools_tab().sections->count(); ++row) {

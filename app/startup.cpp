@@ -163,8 +163,9 @@ StartOutcome start_application()
     if (!reach_configured_base())
         return StartOutcome::ended;
 
-    // 10-11.
-    open_current_base(app_state().current_base_path);
+    // 10-11. The base was reached just above; should it not open now, the lists are empty and
+    // nothing is written.
+    static_cast<void>(open_current_base(app_state().current_base_path));
     refresh_loans_list();
     show_main_window_centred();
     show_base_path();
@@ -238,7 +239,10 @@ void back_up_at_exit()
     for (QWidget* window : QApplication::topLevelWidgets())
         window->hide();
     run_in_background(QStringLiteral("Sauvegarde de la base avant de quitter…"), QStringLiteral("Quitter maintenant"),
-                      [&](const WorkProgress& progress) { make_backup(base, progress); });
+                      [&](const WorkProgress& progress) {
+                          // A backup that fails at exit is made at a later exit: the base is untouched.
+                          static_cast<void>(make_backup(base, progress));
+                      });
 }
 
 int run()

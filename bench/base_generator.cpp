@@ -120,7 +120,8 @@ QString generated_base(const QString& folder, int books, int cover_bytes)
         return path;
     const QString partial = path + QStringLiteral(".part");
     QFile::remove(partial);
-    create_base_file(partial);
+    if (!create_base_file(partial))
+        qFatal("cannot create %s", qPrintable(partial));
     fill(partial, books, cover_bytes);
     QFile::rename(partial, path);
     return path;
@@ -136,4 +137,16 @@ QTemporaryDir& work_folder()
 {
     static QTemporaryDir work;
     return work;
+}
+
+void open_bench_base(const QString& path)
+{
+    if (!open_current_base(path))
+        qFatal("cannot open %s", qPrintable(path));
+}
+
+void create_bench_base(const QString& path)
+{
+    if (!create_base_file(path))
+        qFatal("cannot create %s", qPrintable(path));
 }

@@ -13,3 +13,7 @@ QString generated_base(const QString& folder, int books, int cover_bytes);
 QString bench_folder();
 class QTemporaryDir;
 QTemporaryDir& work_folder();
+
+// The benchmarks cannot go on without their base: these stop the program when it fails.
+void open_bench_base(const QString& path);
+void create_bench_base(const QString& path);

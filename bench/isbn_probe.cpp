@@ -116,7 +116,7 @@ int main(int argc, char* argv[])
 
     QTemporaryDir bases;
     const QString base = generated_base(bases.path(), 100000, 0);
-    open_current_base(base);
+    open_bench_base(base);
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < 10; ++i)

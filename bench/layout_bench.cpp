@@ -3,6 +3,7 @@
 #include "ui/main_frame.h"
 #include "app/startup.h"
 #include "platform/screen.h"
+#include "bench/base_generator.h"
 #include "catalogue/base.h"
 
 #include <QApplication>
@@ -41,7 +42,7 @@ int main(int argc, char* argv[])
     QTemporaryDir work;
     QDir::setCurrent(work.path());
     const QString base = work.filePath(QStringLiteral("bench.mir"));
-    create_base_file(base);
+    create_bench_base(base);
     QFile config(QStringLiteral("config.txt"));
     config.open(QIODevice::WriteOnly);
     config.write((base + QStringLiteral("\n\n")).toUtf8());

@@ -91,7 +91,7 @@ QString fresh_base()
 {
     static int count = 0;
     const QString path = work_folder().filePath(QStringLiteral("import-%1.mir").arg(++count));
-    create_base_file(path);
+    create_bench_base(path);
     return path;
 }
 
@@ -101,7 +101,7 @@ void import_bench(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         const QString base = fresh_base();
-        open_current_base(base);
+        open_bench_base(base);
         state.ResumeTiming();
         const ImportFile read = read_import_file(file);
         const ImportOutcome outcome = run_import(preview_import(read.source), ImportChoice{});
@@ -167,7 +167,7 @@ BENCHMARK(import_floor_bench)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5)
 
 void export_bench(benchmark::State& state)
 {
-    open_current_base(generated_base(bench_folder(), int(state.range(0)), int(state.range(1))));
+    open_bench_base(generated_base(bench_folder(), int(state.range(0)), int(state.range(1))));
     const QString csv = work_folder().filePath(QStringLiteral("export.csv"));
     for (auto _ : state)
         benchmark::DoNotOptimize(export_books(csv, ExportLayout::french).books);
@@ -244,7 +244,7 @@ BENCHMARK(backup_floor_bench)->Args({20000, 102400})->Args({100000, 102400})->Ar
 // The search index read from the base, as the first search after a change does.
 void search_index_bench(benchmark::State& state)
 {
-    open_current_base(generated_base(bench_folder(), int(state.range(0)), int(state.range(1))));
+    open_bench_base(generated_base(bench_folder(), int(state.range(0)), int(state.range(1))));
     for (auto _ : state)
         benchmark::DoNotOptimize(read_search_index().ids.size());
     close_current_base();
@@ -255,7 +255,7 @@ BENCHMARK(search_index_bench)->Args({100000, 102400})->ArgNames({"books", "cover
 // (the worst case: every book is a result), or one word of a résumé.
 void search_keystroke_bench(benchmark::State& state)
 {
-    open_current_base(generated_base(bench_folder(), int(state.range(0)), int(state.range(1))));
+    open_bench_base(generated_base(bench_folder(), int(state.range(0)), int(state.range(1))));
     const SearchIndex index = read_search_index();
     const QString query = state.range(2) == 0 ? QStringLiteral("Étagère 1 roman") : QStringLiteral("lumière");
     for (auto _ : state)
@@ -268,7 +268,7 @@ BENCHMARK(search_keystroke_bench)->Args({100000, 102400, 0})->Args({100000, 1024
 // Floor: the bare scan of the same folded texts for the same words.
 void search_keystroke_floor_bench(benchmark::State& state)
 {
-    open_current_base(generated_base(bench_folder(), int(state.range(0)), int(state.range(1))));
+    open_bench_base(generated_base(bench_folder(), int(state.range(0)), int(state.range(1))));
     const SearchIndex index = read_search_index();
     const std::vector<std::string> words = state.range(2) == 0 ? std::vector<std::string>{"etagere", "1", "roman"}
                                                                : std::vector<std::string>{"lumiere"};
@@ -289,7 +289,7 @@ BENCHMARK(search_keystroke_floor_bench)->Args({100000, 102400, 0})->Args({100000
 
 void statistics_bench(benchmark::State& state)
 {
-    open_current_base(generated_base(bench_folder(), int(state.range(0)), int(state.range(1))));
+    open_bench_base(generated_base(bench_folder(), int(state.range(0)), int(state.range(1))));
     for (auto _ : state)
         benchmark::DoNotOptimize(read_statistics(QDate(2013, 7, 21)).books);
     close_current_base();

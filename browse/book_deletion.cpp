@@ -67,9 +67,10 @@ void delete_book(qint64 book_id)
     if (book.co_author != 0)
         offer_author_deletion(book.co_author);
     offer_publisher_deletion(book.publisher);
-    delete_loans_of_book(book_id);
 
-    open_current_base(app_state().current_base_path);
+    // Read again from the file, as another program may have changed it; should it fail, the
+    // book is deleted all the same and the lists say what can be read.
+    static_cast<void>(open_current_base(app_state().current_base_path));
     reload_all_lists();
     show_book_card(0);
     clear_record_list(authors_tab().written_books);

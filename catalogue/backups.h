@@ -29,7 +29,7 @@ struct BackupInfo {
 // The base's backups, newest first (both folders, beside the base and per user).
 std::vector<BackupInfo> list_backups(const QString& base_path, bool with_book_counts = true);
 
-struct BackupOutcome {
+struct [[nodiscard]] BackupOutcome {
     enum Kind { done, cancelled, failed };
     Kind kind = done;
     QString path;   // the new backup
@@ -48,7 +48,7 @@ QString restore_backup(const QString& backup_path, const QString& folder, const 
                        QString* reason);
 
 // SQLite's integrity check, table by table.
-struct IntegrityReport {
+struct [[nodiscard]] IntegrityReport {
     enum Kind { sound, damaged, cancelled, unreadable };
     Kind kind = sound;
     QStringList damaged_tables;

@@ -31,7 +31,7 @@ BaseFileState base_file_state(const QString& path);
 // reading its name and version (kept as they were when the same base is held by another
 // program and cannot be read). Never creates a file. False when the file could
 // not be opened; callers check it is a catalogue before switching to it.
-bool open_current_base(const QString& path);
+[[nodiscard]] bool open_current_base(const QString& path);
 void close_current_base();
 // Changes whenever anything was written to the current base, by this program or another, and
 // when another base is opened: what is kept in memory from the base is read again when it differs.
@@ -54,7 +54,7 @@ private:
 // Makes the file at `path` a complete base at version 2, through a connection of its
 // own. Existing tables and rows are kept. False when the file cannot be opened as a database
 // or a table cannot be written; a file that this call created is then removed.
-bool create_base_file(const QString& path);
+[[nodiscard]] bool create_base_file(const QString& path);
 
 // Brings the current base from version 0 or 1 to version 2; gives the version reached.
 int upgrade_base_tables();

@@ -6,7 +6,7 @@
 // inside its category (at most 99), and its id is the category's number * 100 + its own.
 
 // What an operation on categories came to; the window says it in words.
-enum class CategoryOutcome {
+enum class [[nodiscard]] CategoryOutcome {
     done,
     limit_reached,       // 99 categories, or a sub-category number reaching 100
     books_remain,        // books still filed there

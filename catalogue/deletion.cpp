@@ -1,5 +1,7 @@
 #include "catalogue/deletion.h"
 
+#include "catalogue/base.h"
+
 #include "catalogue/query.h"
 
 #include <QSqlError>
@@ -26,9 +28,26 @@ BookToDelete book_to_delete(qint64 book_id)
     return book;
 }
 
-WriteResult delete_book_row(qint64 book_id) { return write_statement(QStringLiteral("DELETE FROM livres WHERE id=?"), {book_id}); }
-
-WriteResult delete_loans_of_book(qint64 book_id) { return write_statement(QStringLiteral("DELETE FROM pret WHERE pretidlivre=?"), {book_id}); }
+WriteResult delete_book_row(qint64 book_id)
+{
+    // The book and its loans go together: a loan of a book that is gone means nothing, and a
+    // base held by another program between the two must not keep one without the other.
+    if (current_base().version < 2) // no loans before version 2
+        return write_statement(QStringLiteral("DELETE FROM livres WHERE id=?"), {book_id});
+    QString reason;
+    if (!execute(QStringLiteral("BEGIN IMMEDIATE"), {}, &reason))
+        return WriteResult::failed(reason);
+    for (const QString& statement : {QStringLiteral("DELETE FROM livres WHERE id=?"), QStringLiteral("DELETE FROM pret WHERE pretidlivre=?")})
+        if (!execute(statement, {book_id}, &reason)) {
+            execute(QStringLiteral("ROLLBACK"));
+            return WriteResult::failed(reason);
+        }
+    if (!execute(QStringLiteral("COMMIT"), {}, &reason)) {
+        execute(QStringLiteral("ROLLBACK"));
+        return WriteResult::failed(reason);
+    }
+    return {};
+}
 
 std::optional<QString> author_without_books(qint64 author_id)
 {

@@ -17,8 +17,8 @@ struct BookToDelete {
 };
 BookToDelete book_to_delete(qint64 book_id);
 
+// The book's row and its loans, in one transaction.
 WriteResult delete_book_row(qint64 book_id);
-WriteResult delete_loans_of_book(qint64 book_id);
 
 // "prenom nom" of an author who no longer has a book (as author or co-author); nothing otherwise.
 std::optional<QString> author_without_books(qint64 author_id);

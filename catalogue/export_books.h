@@ -9,7 +9,7 @@ enum class ExportLayout {
     french,    // semicolons, French headers: what French spreadsheets open as they are
     goodreads, // commas, the columns of Goodreads' export, which reading sites import
 };
-struct ExportOutcome {
+struct [[nodiscard]] ExportOutcome {
     bool done = false;
     int books = 0;
     QString reason; // why the file could not be written, in French

@@ -58,7 +58,7 @@ struct ImportChoice {
     QString rangement = QStringLiteral("À ranger");
     bool with_duplicates = false;
 };
-struct ImportOutcome {
+struct [[nodiscard]] ImportOutcome {
     enum Kind { done, nothing_to_import, cancelled, failed };
     Kind kind = done;
     int books = 0;

@@ -20,7 +20,7 @@ struct OpenLoan {
 };
 std::optional<OpenLoan> open_loan_of(qint64 book_id);
 
-struct LoanOutcome {
+struct [[nodiscard]] LoanOutcome {
     enum Kind {
         recorded,
         needs_upgrade, // a base before version 2 has no loans table

@@ -16,13 +16,13 @@ QString fill_line(const QString& line, const QStringList& placeholders, const QS
     return filled;
 }
 
-QByteArray merge_template(const QString& template_path, const QStringList& placeholders,
+std::optional<QByteArray> merge_template(const QString& template_path, const QStringList& placeholders,
                           const QList<QStringList>& rows, bool card, const MergeProgress& progress)
 {
     // Read once: every copy is made from the same lines.
     QFile file(template_path);
     if (!file.open(QIODevice::ReadOnly))
-        return {};
+        return std::nullopt;
     QStringList lines;
     while (!file.atEnd()) {
         QByteArray line = file.readLine();
@@ -31,7 +31,7 @@ QByteArray merge_template(const QString& template_path, const QStringList& place
         lines << QString::fromUtf8(line);
     }
     if (file.error() != QFileDevice::NoError)
-        return {};
+        return std::nullopt;
     return merge_lines(lines, placeholders, rows, card, progress);
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QIODevice;
 
@@ -19,10 +20,10 @@ QString fill_line(const QString& line, const QStringList& placeholders, const QS
 
 // The filled document: the template once per row, its lines joined with nothing between
 // them, and after each copy the page-break marker when `card` is true. A template that
-// cannot be read gives nothing.
+// cannot be read gives no document at all (an empty one is a merge of no row).
 // `progress`, when given, is told each row done and stops the merge by returning false.
 using MergeProgress = std::function<bool(int rows_done)>;
-QByteArray merge_template(const QString& template_path, const QStringList& placeholders,
+std::optional<QByteArray> merge_template(const QString& template_path, const QStringList& placeholders,
                           const QList<QStringList>& rows, bool card, const MergeProgress& progress = {});
 // The same from the template's lines, already read.
 QByteArray merge_lines(const QStringList& lines, const QStringList& placeholders, const QList<QStringList>& rows, bool card,

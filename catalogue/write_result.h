@@ -3,7 +3,7 @@
 #include <QString>
 
 // The outcome of a write: done, or failed with the database's own reason.
-struct WriteResult {
+struct [[nodiscard]] WriteResult {
     bool done = true;
     QString reason;
     explicit operator bool() const { return done; }

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QDir>
 #include <QSaveFile>
 #include <QSignalBlocker>
 #include <QTableView>
@@ -165,51 +166,22 @@ void lay_out_for_print(int records)
         "parent.replaceChild(f,first);m=document.querySelectorAll(s);}"
         "var last=m[m.length-1];if(last&&!last.textContent.trim()&&!last.querySelector('img,table'))"
         "last.style.pageBreakBefore='auto';return true;})()");
-    bool done = false;
-    view->page()->runJavaScript(script, [&done](const QVariant&) { done = true; });
+    // Shared with the callback, which may come after the deadline, when this frame is gone.
+    const auto done = std::make_shared<bool>(false);
+    view->page()->runJavaScript(script, [done](const QVariant&) { *done = true; });
     const QDeadlineTimer deadline(10000 + 20 * records);
-    while (!done && !deadline.hasExpired())
+    while (!*done && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
 }
 
-// Views whose print was cancelled or failed. The engine cannot stop a print it started, and a
-// page deleted in the middle of one brings the program down: such a view is put aside, hidden,
-// until its page says the print is over; the next print starts on a fresh view.
-QList<QWebEngineView*> retired_views;
-
-void forget_retired(QWebEngineView* old)
-{
-    if (retired_views.removeOne(old))
-        old->deleteLater();
-}
-
+// A view whose print was cancelled or failed goes to the print service, which frees it once
+// its print is over; the next print starts on a fresh view.
 void retire_print_view()
 {
     QWebEngineView* old = view;
     view = nullptr;
     view_loading = false;
-    old->hide();
-    old->disconnect();
-    // Off the print window, so that nothing deletes it with the window while it still prints.
-    old->setParent(nullptr);
-    retired_views << old;
-    QObject::connect(old->page(), &QWebEnginePage::pdfPrintingFinished, old, [old] { forget_retired(old); });
-    QObject::connect(old, &QWebEngineView::printFinished, old, [old] { forget_retired(old); });
-    QObject::connect(old->page(), &QWebEnginePage::renderProcessTerminated, old, [old] { forget_retired(old); });
-    // Already ended (the page process died): nothing more will come from it.
-    if (old->page()->renderProcessPid() == 0)
-        forget_retired(old);
-}
-
-// At the end, a put-aside print is given a few seconds to finish. One still printing after that
-// is left to the end of the process rather than deleted in the middle of its print.
-void release_retired_views()
-{
-    const QDeadlineTimer deadline(10000);
-    while (!retired_views.isEmpty() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    retired_views.clear();
+    set_aside_printing_view(old);
 }
 
 QString print_label(int records, bool cards)
@@ -352,7 +324,7 @@ QWidget* build_print_window(int x, int y, int width, int height)
 
 void release_print_window()
 {
-    release_retired_views();
+    release_set_aside_views();
     delete printing.window;
     printing = PrintWindow{};
     view = nullptr;
@@ -411,21 +383,36 @@ void fill_record_list(const QString& pattern)
     printing.records->set_rows(family_rows(printing.family, std::max(0, printing.column_chooser->currentIndex()), pattern));
 }
 
-void merge_document(const QString& template_path)
+bool merge_document(const QString& template_path)
 {
     const QList<QStringList> rows = printing.records->checked_rows();
-    // A cancelled merge leaves an empty document: nothing of the catalogue is touched.
-    LongWork work(QStringLiteral("Préparation du document…"), static_cast<int>(rows.size()), true);
+    std::optional<QByteArray> merged;
     QSaveFile filled(filled_document_path());
-    if (filled.open(QIODevice::WriteOnly)) {
-        filled.write(merge_template(template_path, printing.records->titles(), rows,
-                                    printing.document_kind == QStringLiteral("fiche"),
-                                    [&work](int done) { return work.advance(done); }));
-        filled.commit();
+    bool written = false;
+    {
+        // A cancelled merge leaves an empty document: nothing of the catalogue is touched.
+        LongWork work(QStringLiteral("Préparation du document…"), static_cast<int>(rows.size()), true);
+        merged = merge_template(template_path, printing.records->titles(), rows, printing.document_kind == QStringLiteral("fiche"),
+                                [&work](int done) { return work.advance(done); });
+        written = merged && filled.open(QIODevice::WriteOnly) && filled.write(*merged) == merged->size() && filled.commit();
+    }
+    if (!written) {
+        const QString why = merged ? QStringLiteral("Le document n'a pas pu être préparé : %1 ne peut pas être écrit (%2).")
+                                         .arg(QDir::toNativeSeparators(filled_document_path()), filled.errorString())
+                                   : QStringLiteral("Le document n'a pas pu être préparé : le modèle %1 ne peut pas être lu.")
+                                         .arg(QDir::toNativeSeparators(template_path));
+        // Nothing stale is left to print: the view and the filled document are emptied, the
+        // template forgotten.
+        print_view()->setUrl(QUrl(QStringLiteral("about:blank")));
+        QFile::remove(filled_document_path());
+        forget_current_document();
+        inform(QStringLiteral("Folian Tome: Info"), why);
+        return false;
     }
     view_loading = true;
     print_view()->setUrl(QUrl::fromLocalFile(filled_document_path()));
     printing.document_label->setText(QStringLiteral("Doc en cours: ") + QFileInfo(template_path).fileName());
+    return true;
 }
 
 void set_document_kind(QPushButton* kind)
@@ -464,7 +451,10 @@ void print_default_document(DefaultTemplate which)
     const bool card = which == DefaultTemplate::book_card || which == DefaultTemplate::author_card
         || which == DefaultTemplate::publisher_card;
     set_document_kind(card ? printing.card_kind : printing.list_kind);
-    merge_document(path);
+    if (!merge_document(path)) {
+        QFile::remove(path);
+        return;
+    }
     inform(QStringLiteral("folian tome:info"), QStringLiteral("Nous sommes prêt à imprimer"));
     print_document();
     QFile::remove(path);

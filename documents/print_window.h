@@ -65,7 +65,9 @@ void leave_print_window();
 void select_family(Family family);
 void fill_record_list(const QString& pattern);
 // Fills impprov.html from the template and the checked rows and loads it in the print view.
-void merge_document(const QString& template_path);
+// False, after saying why, when the template cannot be read or the document written: nothing is
+// left in the view to print.
+bool merge_document(const QString& template_path);
 void set_document_kind(QPushButton* toggle);
 void print_document();
 void print_default_document(DefaultTemplate which);

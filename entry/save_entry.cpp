@@ -179,7 +179,8 @@ void validate_and_save_entry()
     reset_entry_form();
     main_window().window->show();
     e.window->hide();
-    open_current_base(app_state().current_base_path);
+    // Read again from the file after the save; the book is saved whether or not this opens.
+    static_cast<void>(open_current_base(app_state().current_base_path));
     reload_all_lists();
     const RecordList& books = books_tab().book_list;
     if (row_count(books) > 0) {

@@ -25,5 +25,5 @@ QString line_state_text(const IsbnLine& line);
 // Where the list is kept, in the per-user data folder.
 QString isbn_list_path();
 // False when the file could not be written (the list stays in memory).
-bool save_isbn_list(const QString& path, const std::vector<IsbnLine>& lines);
+[[nodiscard]] bool save_isbn_list(const QString& path, const std::vector<IsbnLine>& lines);
 std::vector<IsbnLine> load_isbn_list(const QString& path);

@@ -36,7 +36,9 @@ bool switch_base(const QString& path)
         return false;
     }
     app_state().current_base_path = path;
-    open_current_base(path);
+    // The file was just found to be a catalogue that opens; should it fail now, the lists
+    // below show an empty base and the next write says why: nothing is written meanwhile.
+    static_cast<void>(open_current_base(path));
     show_base_path();
     show_current_base_label();
     reload_all_lists();

@@ -1,7 +1,9 @@
 #include "platform/print_service.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QList>
 #include <QFile>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -119,3 +121,41 @@ int fixed_deadline = 0;
 int print_deadline_ms(int records) { return fixed_deadline > 0 ? fixed_deadline : 60000 + 200 * std::max(0, records); }
 
 void set_print_deadline_for_tests(int ms) { fixed_deadline = ms; }
+
+namespace {
+
+QList<QWebEngineView*> set_aside_views;
+
+void forget_set_aside(QWebEngineView* old)
+{
+    if (set_aside_views.removeOne(old))
+        old->deleteLater();
+}
+
+} // namespace
+
+void set_aside_printing_view(QWebEngineView* old)
+{
+    old->hide();
+    old->disconnect();
+    // Off its window, so that nothing deletes it with the window while it still prints.
+    old->setParent(nullptr);
+    set_aside_views << old;
+    QObject::connect(old->page(), &QWebEnginePage::pdfPrintingFinished, old, [old] { forget_set_aside(old); });
+    QObject::connect(old, &QWebEngineView::printFinished, old, [old] { forget_set_aside(old); });
+    QObject::connect(old->page(), &QWebEnginePage::renderProcessTerminated, old, [old] { forget_set_aside(old); });
+    // Already ended (the page process died): nothing more will come from it.
+    if (old->page()->renderProcessPid() == 0)
+        forget_set_aside(old);
+}
+
+void release_set_aside_views()
+{
+    const QDeadlineTimer deadline(10000);
+    while (!set_aside_views.isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    set_aside_views.clear();
+}
+
+int set_aside_view_count() { return int(set_aside_views.size()); }

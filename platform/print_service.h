@@ -14,7 +14,7 @@ struct PrintJob {
     int records = 1;
 };
 
-struct PrintOutcome {
+struct [[nodiscard]] PrintOutcome {
     enum Kind {
         printed,
         declined,  // the user closed the print dialog without printing
@@ -39,6 +39,16 @@ PrintOutcome print_view_through_service(QWebEngineView* view, const PrintJob& jo
 PrintOutcome print_view_to_pdf(QWebEngineView* view, const QString& pdf_path, const PrintJob& job = {},
                                const QPageLayout& layout = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()),
                                const QPageRanges& ranges = {});
+
+// Views whose print was cancelled or failed. The engine cannot stop a print it started, and a
+// page deleted in the middle of one brings the program down: the service takes the view, hides
+// it, and frees it when its page says the print is over. Every window that prints hands such a
+// view here, never deletes it.
+void set_aside_printing_view(QWebEngineView* view);
+// At the end: a view set aside is given a few seconds to finish; one still printing after that
+// is left to the end of the process rather than deleted in the middle of its print.
+void release_set_aside_views();
+int set_aside_view_count();
 
 // Time allowed for printing `records` records before the print is called stuck.
 int print_deadline_ms(int records);

@@ -120,21 +120,28 @@ void print_overdue_loans()
 {
     if (group.shown.empty())
         return;
-    QWebEngineView view;
-    guard_web_view(&view);
-    view.settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    // On the heap: a print cancelled or failed may still run in the engine, and its view then
+    // goes to the print service rather than being deleted under it.
+    auto* view = new QWebEngineView;
+    guard_web_view(view);
+    view->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     QEventLoop loaded;
     bool ok = false;
-    QObject::connect(&view, &QWebEngineView::loadFinished, &loaded, [&](bool done) {
+    QObject::connect(view, &QWebEngineView::loadFinished, &loaded, [&](bool done) {
         ok = done;
         loaded.quit();
     });
     QTimer::singleShot(30000, &loaded, &QEventLoop::quit);
-    view.setHtml(reminder_sheet_html(group.shown, group.loan_days->value()));
+    view->setHtml(reminder_sheet_html(group.shown, group.loan_days->value()));
     loaded.exec();
+    QObject::disconnect(view, &QWebEngineView::loadFinished, &loaded, nullptr);
     const PrintOutcome outcome =
-        ok ? print_view_through_service(&view, {QStringLiteral("Impression des prêts en retard…"), int(group.shown.size())})
+        ok ? print_view_through_service(view, {QStringLiteral("Impression des prêts en retard…"), int(group.shown.size())})
            : PrintOutcome{PrintOutcome::failed, QStringLiteral("la page n'a pas pu être préparée.")};
+    if (outcome.kind == PrintOutcome::cancelled || outcome.kind == PrintOutcome::failed)
+        set_aside_printing_view(view);
+    else
+        view->deleteLater();
     if (outcome.kind == PrintOutcome::failed)
         inform(QStringLiteral("Folian Tome:Impression"), QStringLiteral("L'impression n'a pas pu se terminer : ") + outcome.reason);
 }

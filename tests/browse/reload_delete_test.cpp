@@ -157,7 +157,7 @@ TEST_F(DeleteBookTest, a_book_that_could_not_be_deleted_keeps_its_loans_author_a
 TEST_F(DeleteBookTest, a_base_held_elsewhere_deletes_nothing_and_keeps_the_lists_on_screen)
 {
     set_busy_timeout_ms(100);
-    open_current_base(base);
+    ASSERT_TRUE(open_current_base(base));
     exec_on_file(base, QStringLiteral("INSERT INTO pret (pretidlivre, pretnom, pretdateA, pretdateB, pretdateC) VALUES (1, 'Paul', 0, NULL, 0)"));
     refresh_loans_list();
     const QString books_count = main_window().books_count->text();
@@ -178,7 +178,7 @@ TEST_F(DeleteBookTest, a_base_held_elsewhere_deletes_nothing_and_keeps_the_lists
                   QStringLiteral("Le livre n'a pas été supprimé. La base est utilisée par un autre programme."));
 
         dialogs.clear();
-        open_current_base(base);
+        ASSERT_TRUE(open_current_base(base));
         reload_all_lists();
         if (begin == QStringLiteral("BEGIN EXCLUSIVE")) {
             ASSERT_EQ(dialogs.informs().size(), 1);

@@ -132,6 +132,22 @@ TEST_F(Operations, places_are_created_renamed_and_deleted)
     EXPECT_EQ(place_rows().texts, (QStringList{QStringLiteral("Cave"), QStringLiteral("Grenier d'été")}));
 }
 
+TEST_F(Operations, a_deleted_book_takes_its_loans_with_it_or_nothing_at_all)
+{
+    const QString base = open_sample_base();
+    exec_on_file(base, QStringLiteral("INSERT INTO pret (pretidlivre, pretnom, pretdateA) VALUES (2, 'Marie', 41000), "
+                                      "(2, 'Paul', 40000), (5, 'Marie', 41000)"));
+    {
+        // Another program holds the base: neither the book nor its loans go.
+        const HeldBase held(base, QStringLiteral("BEGIN IMMEDIATE"));
+        EXPECT_FALSE(delete_book_row(2));
+    }
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*) FROM livres WHERE id = 2")), QStringList{"1"});
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*) FROM pret")), QStringList{"3"});
+    ASSERT_TRUE(delete_book_row(2));
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT pretidlivre FROM pret")), QStringList{"5"});
+}
+
 TEST_F(Operations, a_deleted_book_leaves_its_people_and_loans_to_decide)
 {
     const QString base = open_sample_base();

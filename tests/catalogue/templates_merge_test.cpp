@@ -100,18 +100,18 @@ TEST(Merge, copies_markers_and_order_rule)
                                      {QStringLiteral("valeur #b#"), QString()},
                                      {QStringLiteral("x"), QStringLiteral("y")}};
     EXPECT_EQ(merge_template(path, placeholders, {}, true), QByteArray());
-    const QByteArray card = merge_template(path, placeholders, rows, true);
+    const QByteArray card = merge_template(path, placeholders, rows, true).value();
     EXPECT_EQ(card.count("<?xml"), 3);
     EXPECT_EQ(card.count(page_break_marker.toUtf8()), 3);
     EXPECT_FALSE(card.contains('\n'));
     EXPECT_TRUE(card.startsWith("<?xml version=\"1.0\"?><p>un et deux</p><p>#A# #c# deux</p>"));
     // A value holding a later column's placeholder gets it replaced; NULL gives nothing.
     EXPECT_TRUE(card.contains("<p>valeur  et </p>"));
-    const QByteArray list = merge_template(path, placeholders, rows, false);
+    const QByteArray list = merge_template(path, placeholders, rows, false).value();
     EXPECT_EQ(list.count("<?xml"), 3);
     EXPECT_FALSE(list.contains("page-Break"));
     // An unreadable template writes nothing and stops nothing.
-    EXPECT_EQ(merge_template(dir.filePath(QStringLiteral("absent.html")), placeholders, rows, true), QByteArray());
+    EXPECT_EQ(merge_template(dir.filePath(QStringLiteral("absent.html")), placeholders, rows, true), std::nullopt);
 }
 
 TEST(Merge, a_cancelled_merge_writes_nothing)
@@ -131,7 +131,7 @@ TEST(Merge, catalogue_values_are_escaped)
     QTemporaryDir dir;
     const QString path = write(dir, QStringLiteral("modele.html"), "<td class=\"x\">#a#</td>");
     const QByteArray merged = merge_template(path, {QStringLiteral("#a#")},
-                                             {{QStringLiteral("<script>alert(1)</script> & \"><img src=x onerror=alert(2)> l'été")}}, false);
+                                             {{QStringLiteral("<script>alert(1)</script> & \"><img src=x onerror=alert(2)> l'été")}}, false).value();
     EXPECT_EQ(merged, QByteArray("<td class=\"x\">&lt;script&gt;alert(1)&lt;/script&gt; &amp; &quot;&gt;&lt;img src=x "
                                  "onerror=alert(2)&gt; l&#39;été</td>"));
 }

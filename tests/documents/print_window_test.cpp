@@ -7,6 +7,7 @@
 #include "tests/support/sample_base.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -157,6 +158,49 @@ TEST_F(PrintWindowTest, a_chosen_document_is_merged_with_the_checked_rows)
     QTest::mouseClick(main_window().print_button, Qt::LeftButton);
     EXPECT_TRUE(print_window().family_buttons[0]->isChecked());
     EXPECT_FALSE(print_window().records->is_checked(0));
+}
+
+TEST_F(PrintWindowTest, a_template_gone_or_a_document_that_cannot_be_written_is_said_and_nothing_stale_prints)
+{
+    const QString own = path(QStringLiteral("modèle.html"));
+    {
+        QFile file(own);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version='1.0' encoding='UTF-8'?>\n<p>#livres_titre#</p>\n");
+    }
+    dialogs.answer_open_file(own);
+    QTest::mouseClick(print_window().choose, Qt::LeftButton);
+    check_rows({0});
+    ASSERT_TRUE(filled().contains("<p>"));
+
+    // The template is gone (a removed USB key): said, and the document is not printed stale.
+    ASSERT_TRUE(QFile::remove(own));
+    check_rows({1});
+    ASSERT_EQ(dialogs.informs().size(), 1);
+    EXPECT_EQ(dialogs.informs()[0].text,
+              QStringLiteral("Le document n'a pas pu être préparé : le modèle %1 ne peut pas être lu.").arg(QDir::toNativeSeparators(own)));
+    EXPECT_EQ(print_window().document_label->text(), QStringLiteral("doc en cours: -"));
+    QTest::mouseClick(print_window().print_chosen, Qt::LeftButton);
+    ASSERT_EQ(dialogs.informs().size(), 2);
+    EXPECT_EQ(dialogs.informs()[1].text, QStringLiteral("Vous n'avez pas choisit de document de base, il n'y a rien à imprimer"));
+
+    // The filled document cannot be written: a folder stands in its place.
+    dialogs.answer_open_file(path(QStringLiteral("modèle 2.html")));
+    {
+        QFile file(path(QStringLiteral("modèle 2.html")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version='1.0' encoding='UTF-8'?>\n<p>#livres_titre#</p>\n");
+    }
+    QTest::mouseClick(print_window().choose, Qt::LeftButton);
+    ASSERT_TRUE(QFile::remove(filled_document_path()));
+    ASSERT_TRUE(QDir().mkdir(filled_document_path()));
+    check_rows({2});
+    QDir().rmdir(filled_document_path());
+    ASSERT_EQ(dialogs.informs().size(), 3);
+    EXPECT_TRUE(dialogs.informs()[2].text.startsWith(
+        QStringLiteral("Le document n'a pas pu être préparé : %1 ne peut pas être écrit (").arg(QDir::toNativeSeparators(filled_document_path()))))
+        << dialogs.informs()[2].text.toStdString();
+    EXPECT_EQ(print_window().document_label->text(), QStringLiteral("doc en cours: -"));
 }
 
 TEST_F(PrintWindowTest, the_chooser_wants_the_xml_declaration_on_the_first_line)

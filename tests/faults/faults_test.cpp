@@ -579,15 +579,25 @@ TEST_F(FaultsTest, templates_that_are_odd_huge_or_gone)
         EXPECT_EQ(print_window().current_document, path(QString::fromLatin1(name))) << name;
         EXPECT_TRUE(file_bytes(filled_document_path()).contains("Les Mis\xc3\xa9rables")) << name;
     }
-    // The chosen template disappears: the next merge writes nothing, and nothing hangs.
+    // The chosen template disappears: the next merge says so, leaves nothing to print, and
+    // nothing hangs.
     QFile::remove(path(QStringLiteral("enorme.html")));
     QTest::mouseClick(print_window().uncheck_all, Qt::LeftButton);
-    EXPECT_EQ(file_bytes(filled_document_path()), QByteArray());
-    // A folder where the template was: the same.
-    QDir().mkdir(path(QStringLiteral("enorme.html")));
+    EXPECT_FALSE(QFile::exists(filled_document_path()));
+    ASSERT_EQ(dialogs.informs().size(), 1);
+    EXPECT_EQ(dialogs.informs()[0].text, QStringLiteral("Le document n'a pas pu être préparé : le modèle %1 ne peut pas être lu.")
+                                             .arg(QDir::toNativeSeparators(path(QStringLiteral("enorme.html")))));
+    EXPECT_TRUE(print_window().current_document.isEmpty());
+    // A folder where a template was: the same.
+    write_bytes(path(QStringLiteral("petit.html")), "<?xml version='1.0'?>\n<p>#livres_titre#</p>");
+    dialogs.answer_open_file(path(QStringLiteral("petit.html")));
+    QTest::mouseClick(print_window().choose, Qt::LeftButton);
+    QFile::remove(path(QStringLiteral("petit.html")));
+    QDir().mkdir(path(QStringLiteral("petit.html")));
     QTest::mouseClick(print_window().check_all, Qt::LeftButton);
-    EXPECT_EQ(file_bytes(filled_document_path()), QByteArray());
-    EXPECT_TRUE(dialogs.informs().isEmpty());
+    EXPECT_FALSE(QFile::exists(filled_document_path()));
+    ASSERT_EQ(dialogs.informs().size(), 2);
+    EXPECT_TRUE(dialogs.informs()[1].text.endsWith(QStringLiteral("ne peut pas être lu.")));
 }
 
 } // namespace

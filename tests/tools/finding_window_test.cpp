@@ -26,6 +26,8 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QTreeWidget>
 
 namespace {
@@ -85,7 +87,7 @@ TEST_F(FindingWindow, results_follow_each_keystroke_and_return_opens_the_card)
 TEST_F(FindingWindow, a_search_while_another_program_holds_the_base_keeps_the_results)
 {
     set_busy_timeout_ms(100);
-    open_current_base(base);
+    ASSERT_TRUE(open_current_base(base));
     show_tools_group(QStringLiteral("Recherche"));
     SearchGroup& s = search_group();
     QTest::keyClicks(s.query, QStringLiteral("dum"));
@@ -159,6 +161,24 @@ TEST_F(FindingWindow, overdue_loans_use_the_user_s_loan_length_and_print_a_remin
     emit g.loans->cellDoubleClicked(1, 1);
     EXPECT_EQ(main_window().tab_panel->currentIndex(), books_tab_index);
     EXPECT_EQ(books_tab().title->text(), QStringLiteral("Les Trois Mousquetaires"));
+}
+
+TEST_F(FindingWindow, a_reminder_print_cancelled_while_the_engine_prints_leaves_its_view_to_the_print_service)
+{
+    exec_on_file(base, QStringLiteral("INSERT INTO pret (pretidlivre, pretnom, pretdateA) VALUES (1, 'Paul', %1)").arg(day(1, 6, 2013)));
+    show_tools_group(QStringLiteral("Prêts en retard"));
+    // The user cancels while the engine is still writing the page: the view must outlive the call.
+    const QString pdf = path(QStringLiteral("annulé.pdf"));
+    set_print_backend([&](QWebEngineView* view, const PrintJob&) {
+        view->page()->printToPdf(pdf);
+        return PrintOutcome{PrintOutcome::cancelled, {}};
+    });
+    QTest::mouseClick(overdue_group().print, Qt::LeftButton);
+    set_print_backend({});
+    EXPECT_EQ(set_aside_view_count(), 1);
+    // The engine finishes its print on the view set aside, which is then freed.
+    EXPECT_TRUE(QTest::qWaitFor([] { return set_aside_view_count() == 0; }, 30000));
+    EXPECT_TRUE(dialogs.informs().isEmpty()); // a cancel is the user's own doing: nothing to say
 }
 
 TEST_F(FindingWindow, duplicates_are_grouped_with_a_jump_to_each_card)
