@@ -172,8 +172,7 @@ ImportChoice choice_of(const Arguments& arguments)
 // Writes the previewed books into the open base, after a backup, and says what was done.
 int run_previewed_import(const Arguments& arguments, const ImportPreview& preview, const QString& format)
 {
-    // A bad import can be undone only from the copy made just before it.
-    if (!preview.books.empty() && catalogue_counters().books > 0) {
+    if (import_needs_backup(preview, choice_of(arguments).with_duplicates)) {
         const BackupOutcome backup = make_backup(current_base().path);
         if (backup.kind != BackupOutcome::done)
             return fail(exit_codes::write_failed,

@@ -1,5 +1,7 @@
 #include "catalogue/categories.h"
 
+#include <QSqlError>
+
 #include "catalogue/query.h"
 #include "catalogue/write_result.h"
 
@@ -29,20 +31,10 @@ CategoryOutcome in_one_transaction(const std::function<CategoryOutcome()>& steps
 
 CategoryOutcome insert_category(const QString& category_name, const QString& sub_category_name)
 {
-    const qint64 existing = count_of(QStringLiteral("SELECT count(*) FROM categories"));
-    if (existing >= 99)
-        return CategoryOutcome::limit_reached;
-    QSqlQuery insert;
-    const bool inserted = existing == 0
-        ? run_query(insert, QStringLiteral("INSERT INTO categories (idc, nomcate) VALUES (10, ?)"), {category_name})
-        : run_query(insert, QStringLiteral("INSERT INTO categories (nomcate) VALUES (?)"), {category_name});
-    if (!inserted)
-        return CategoryOutcome::category_failed;
-    const qint64 idc = insert.lastInsertId().toLongLong();
-    if (!execute(QStringLiteral("INSERT INTO souscategorie (idsc, nomsouscat, refdanscat, refmere) VALUES (?, ?, 10, ?)"),
-                 {idc * 100 + 10, sub_category_name, idc}))
-        return CategoryOutcome::sub_category_failed;
-    return CategoryOutcome::done;
+    const NewCategoryRow category = add_category_row(category_name);
+    if (category.outcome != CategoryOutcome::done)
+        return category.outcome;
+    return add_sub_category_row(category.id, sub_category_name).outcome;
 }
 
 CategoryOutcome remove_category(qint64 idc)
@@ -56,19 +48,7 @@ CategoryOutcome remove_category(qint64 idc)
     return CategoryOutcome::done;
 }
 
-CategoryOutcome insert_sub_category(qint64 idc, const QString& name)
-{
-    // A category left without sub-category (a failed creation) starts again at 10.
-    const QVariant highest =
-        single_value(QStringLiteral("SELECT refdanscat FROM souscategorie WHERE refmere=? ORDER BY refdanscat DESC"), {idc});
-    const qint64 number = highest.isValid() ? highest.toLongLong() + 1 : 10;
-    if (number >= 100)
-        return CategoryOutcome::limit_reached;
-    if (!execute(QStringLiteral("INSERT INTO souscategorie (idsc, nomsouscat, refdanscat, refmere) VALUES (?, ?, ?, ?)"),
-                 {idc * 100 + number, name, number, idc}))
-        return CategoryOutcome::sub_category_failed;
-    return CategoryOutcome::done;
-}
+CategoryOutcome insert_sub_category(qint64 idc, const QString& name) { return add_sub_category_row(idc, name).outcome; }
 
 CategoryOutcome remove_sub_category(qint64 idsc)
 {
@@ -84,6 +64,36 @@ CategoryOutcome remove_sub_category(qint64 idsc)
 }
 
 } // namespace
+
+NewCategoryRow add_category_row(const QString& name)
+{
+    // Counted in the base: two stored names that differ only by case or accents are two categories.
+    const qint64 existing = count_of(QStringLiteral("SELECT count(*) FROM categories"));
+    if (existing >= 99)
+        return {CategoryOutcome::limit_reached, 0, {}};
+    QSqlQuery insert;
+    const bool inserted = existing == 0
+        ? run_query(insert, QStringLiteral("INSERT INTO categories (idc, nomcate) VALUES (10, ?)"), {category_case(name)})
+        : run_query(insert, QStringLiteral("INSERT INTO categories (nomcate) VALUES (?)"), {category_case(name)});
+    if (!inserted)
+        return {CategoryOutcome::category_failed, 0, reason_of(insert.lastError())};
+    return {CategoryOutcome::done, insert.lastInsertId().toLongLong(), {}};
+}
+
+NewCategoryRow add_sub_category_row(qint64 idc, const QString& name)
+{
+    // A category left without sub-category (a failed creation) starts again at 10.
+    const QVariant highest =
+        single_value(QStringLiteral("SELECT refdanscat FROM souscategorie WHERE refmere=? ORDER BY refdanscat DESC"), {idc});
+    const qint64 number = highest.isValid() ? highest.toLongLong() + 1 : 10;
+    if (number >= 100)
+        return {CategoryOutcome::limit_reached, 0, {}};
+    QString reason;
+    if (!execute(QStringLiteral("INSERT INTO souscategorie (idsc, nomsouscat, refdanscat, refmere) VALUES (?, ?, ?, ?)"),
+                 {idc * 100 + number, sub_category_case(name), number, idc}, &reason))
+        return {CategoryOutcome::sub_category_failed, 0, reason};
+    return {CategoryOutcome::done, idc * 100 + number, {}};
+}
 
 CategoryOutcome create_category(const QString& category_name, const QString& sub_category_name)
 {

@@ -27,6 +27,16 @@ CategoryOutcome rename_sub_category(const QString& new_name, qint64 idsc);
 // Refused for the last sub-category of its category and while books are filed in it.
 CategoryOutcome delete_sub_category(qint64 idsc);
 
+// The rows themselves, numbered as above and in the case below, inside a transaction the
+// caller holds (the Options tab's own, or an import's): the id made, or why not.
+struct [[nodiscard]] NewCategoryRow {
+    CategoryOutcome outcome = CategoryOutcome::done;
+    qint64 id = 0;  // idc, or idsc
+    QString reason; // the base's own words when a row could not be written
+};
+NewCategoryRow add_category_row(const QString& name);
+NewCategoryRow add_sub_category_row(qint64 idc, const QString& name);
+
 // Category names are stored in capitals, sub-category names in small letters, accented letters
 // included ("policiers étrangers" -> "POLICIERS ÉTRANGERS").
 QString category_case(const QString& text);

@@ -2,8 +2,10 @@
 
 #include "catalogue/base.h"
 #include "catalogue/cards.h"
+#include "catalogue/categories.h"
 #include "catalogue/csv_reader.h"
 #include "catalogue/isbn.h"
+#include "catalogue/lists.h"
 #include "catalogue/query.h"
 #include "catalogue/text_folding.h"
 #include "platform/clock.h"
@@ -21,7 +23,7 @@ QString person_key(const QString& nom, const QString& prenom)
     return folded(nom.simplified()) + u'\t' + folded(prenom.simplified());
 }
 
-QString name_key(const QString& name) { return folded(name.simplified()); }
+QString name_key(const QString& name) { return filing_key(name); }
 
 QString title_key(const QString& titre, const QString& nom) { return folded_words(titre) + u'\t' + folded_words(nom); }
 
@@ -91,8 +93,7 @@ public:
     ImportWriter()
         : authors_(author_ids()), publishers_(publisher_ids()),
           categories_(ids_by_key(QStringLiteral("SELECT idc, nomcate FROM categories ORDER BY idc"), false)),
-          places_(ids_by_key(QStringLiteral("SELECT id, nom FROM rangement ORDER BY id"), false)),
-          category_count_(single_value(QStringLiteral("SELECT count(*) FROM categories")).toLongLong())
+          places_(ids_by_key(QStringLiteral("SELECT id, nom FROM rangement ORDER BY id"), false))
     {
         QSqlQuery subs;
         if (run_query(subs, QStringLiteral("SELECT idsc, nomsouscat, refmere FROM souscategorie ORDER BY idsc")))
@@ -178,34 +179,31 @@ private:
         return *publishers_.insert(key, insert_publisher_.lastInsertId().toLongLong());
     }
 
-    // Categories are numbered from 10, at most 99 of them; their names are kept in capitals.
+    // Numbered and written in their case as the Options tab does.
     qint64 category_id(const QString& name)
     {
         const QString key = name_key(name);
         if (const auto found = categories_.constFind(key); found != categories_.cend())
             return *found;
-        // Counted in the base: two stored names that differ only by case or accents are two categories.
-        if (category_count_ >= 99)
+        const NewCategoryRow made = add_category_row(name);
+        if (made.outcome == CategoryOutcome::limit_reached)
             throw WriteFailed{QStringLiteral("la base a déjà 99 catégories, la catégorie « %1 » ne peut pas être créée.").arg(name)};
-        const qint64 idc = category_count_++ == 0
-            ? run_statement(QStringLiteral("INSERT INTO categories (idc, nomcate) VALUES (10, ?)"), {name.toUpper()})
-            : run_statement(QStringLiteral("INSERT INTO categories (nomcate) VALUES (?)"), {name.toUpper()});
-        return *categories_.insert(key, idc);
+        if (made.outcome != CategoryOutcome::done)
+            throw WriteFailed{made.reason};
+        return *categories_.insert(key, made.id);
     }
 
-    // Sub-categories are numbered from 10 inside their category, in small letters; id = category * 100 + number.
     qint64 sub_category_id(qint64 category, const QString& name)
     {
         const QString key = sub_key(category, name);
         if (const auto found = sub_categories_.constFind(key); found != sub_categories_.cend())
             return *found;
-        const QVariant highest = single_value(QStringLiteral("SELECT max(refdanscat) FROM souscategorie WHERE refmere=?"), {category});
-        const qint64 number = highest.isNull() ? 10 : highest.toLongLong() + 1;
-        if (number >= 100)
+        const NewCategoryRow made = add_sub_category_row(category, name);
+        if (made.outcome == CategoryOutcome::limit_reached)
             throw WriteFailed{QStringLiteral("la catégorie a déjà 90 sous-catégories, « %1 » ne peut pas être créée.").arg(name)};
-        run_statement(QStringLiteral("INSERT INTO souscategorie (idsc, nomsouscat, refdanscat, refmere) VALUES (?, ?, ?, ?)"),
-                      {category * 100 + number, name.toLower(), number, category});
-        return *sub_categories_.insert(key, category * 100 + number);
+        if (made.outcome != CategoryOutcome::done)
+            throw WriteFailed{made.reason};
+        return *sub_categories_.insert(key, made.id);
     }
 
     qint64 place_id(const QString& name)
@@ -230,11 +228,18 @@ private:
 
     QHash<QString, qint64> authors_, publishers_, categories_, places_, sub_categories_;
     QHash<qint64, qint64> classements_;
-    qint64 category_count_ = 0;
     QSqlQuery insert_author_, insert_publisher_, insert_book_, insert_loan_;
 };
 
 } // namespace
+
+QString filing_key(const QString& name) { return folded(name.simplified()); }
+
+bool import_needs_backup(const ImportPreview& preview, bool with_duplicates)
+{
+    const bool writes = !preview.books.empty() || (with_duplicates && !preview.duplicates.empty());
+    return writes && catalogue_counters().books > 0;
+}
 
 ImportFile read_import_file(const QString& path)
 {

@@ -50,6 +50,13 @@ std::optional<qint64> publisher_named(const QString& name);
 // The reference ("1010-0007") of each book of the base by its ISBN-13, for the ISBNs asked.
 QHash<QString, QString> references_by_isbn(const QSet<QString>& isbn13s);
 
+// The key by which an import finds an existing category, sub-category, place or publisher:
+// case, accents and spaces aside.
+QString filing_key(const QString& name);
+// True when an import of the previewed books must first make a backup: it writes books into a
+// base that has some (a bad import can be undone only from the copy made just before it).
+bool import_needs_backup(const ImportPreview& preview, bool with_duplicates);
+
 // The category, sub-category and storage place of books whose row names none; found by name
 // (case and accents aside) or created with the numbering rules.
 struct ImportChoice {

@@ -124,8 +124,7 @@ void run_previewed_import()
     ImportChoice choice = chosen_filing(d.filing);
     choice.with_duplicates = d.with_duplicates->isChecked();
     d.dialog->hide();
-    // A bad import can be undone only from the copy made just before it.
-    if (catalogue_counters().books > 0 && !back_up_before(current_base().path, QStringLiteral("l'import")))
+    if (import_needs_backup(d.preview, choice.with_duplicates) && !back_up_before(current_base().path, QStringLiteral("l'import")))
         return;
     ImportOutcome outcome;
     {

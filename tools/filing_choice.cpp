@@ -15,7 +15,7 @@ void fill_sub_categories(const FilingChoice& choice)
     const QString current = choice.sub_category->currentText();
     choice.sub_category->clear();
     for (const CategoryNode& node : category_tree())
-        if (name_of_node(node.text).compare(choice.category->currentText(), Qt::CaseInsensitive) == 0)
+        if (filing_key(name_of_node(node.text)) == filing_key(choice.category->currentText()))
             for (const auto& [id, text] : node.sub_categories)
                 choice.sub_category->addItem(name_of_node(text));
     choice.sub_category->setCurrentText(current.isEmpty() ? ImportChoice{}.souscategorie : current);

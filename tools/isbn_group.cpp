@@ -505,9 +505,7 @@ void add_checked_books()
         return;
     }
     const ImportPreview preview = preview_books(std::move(books));
-    // A bad addition can be undone only from the copy made just before it.
-    if (!preview.books.empty() && catalogue_counters().books > 0
-        && !back_up_before(current_base().path, QStringLiteral("l'ajout des livres")))
+    if (import_needs_backup(preview, false) && !back_up_before(current_base().path, QStringLiteral("l'ajout des livres")))
         return;
     ImportOutcome outcome;
     {

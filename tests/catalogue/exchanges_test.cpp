@@ -2,6 +2,7 @@
 #include "catalogue/base.h"
 #include "catalogue/csv_reader.h"
 #include "catalogue/export_books.h"
+#include "catalogue/categories.h"
 #include "catalogue/import_books.h"
 #include "catalogue/isbn.h"
 #include "catalogue/text_folding.h"
@@ -239,6 +240,33 @@ TEST_F(Exchanges, import_reuses_names_skips_duplicates_refuses_rows_and_records_
     const ImportOutcome again = run_import(preview_of(file), ImportChoice{});
     EXPECT_EQ(again.kind, ImportOutcome::nothing_to_import);
     EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*) FROM livres")), QStringList{QStringLiteral("7")});
+}
+
+TEST_F(Exchanges, an_import_numbers_and_writes_categories_as_the_options_tab_does)
+{
+    const QString base = open_sample_base();
+    ImportBook book;
+    book.titre = QStringLiteral("Le Dahlia noir");
+    book.categorie = QStringLiteral("Policiers étrangers");
+    book.souscategorie = QStringLiteral("Romans Noirs");
+    // "romans" is the sample's ROMANS (case and accents aside): no new category for it.
+    ImportBook second = book;
+    second.titre = QStringLiteral("Le Grand Nulle Part");
+    second.categorie = QStringLiteral("rômans");
+    second.souscategorie = QStringLiteral("POLICIER");
+    ImportOutcome outcome = run_import(preview_books({book, second}), ImportChoice{});
+    ASSERT_EQ(outcome.kind, ImportOutcome::done) << outcome.reason.toStdString();
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT idc, nomcate FROM categories ORDER BY idc")),
+              (QStringList{"10|ROMANS", "11|ESSAIS", "12|POLICIERS ÉTRANGERS"}));
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT idsc, nomsouscat, refdanscat FROM souscategorie WHERE refmere = 12")),
+              QStringList{"1210|romans noirs|10"});
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT souscategorie FROM livres WHERE titre = 'Le Grand Nulle Part'")), QStringList{"1010"});
+    // The Options tab goes on from there.
+    ASSERT_EQ(create_category(QStringLiteral("JEUNESSE"), QStringLiteral("contes")), CategoryOutcome::done);
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT idc FROM categories WHERE nomcate = 'JEUNESSE'")), QStringList{"13"});
+    EXPECT_EQ(create_sub_category(12, QStringLiteral("Thrillers")), CategoryOutcome::done);
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT idsc, nomsouscat FROM souscategorie WHERE refmere = 12 ORDER BY idsc")),
+              (QStringList{"1210|romans noirs", "1211|thrillers"}));
 }
 
 TEST_F(Exchanges, a_cancelled_or_failed_import_leaves_the_base_as_it_was)
