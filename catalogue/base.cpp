@@ -175,37 +175,48 @@ QString base_name_of(const QString& path)
 
 QString version_label_text() { return QStringLiteral("version de la base: ") + base.version_text; }
 
-static const QByteArray sqlite_signature("SQLite format 3\0", 16);
+// The header of a SQLite file, read through SQLite itself: a descriptor of our own on the
+// live base, once closed, would drop every lock SQLite holds on it in this process. Opened
+// immutable, so no journal is looked at or played.
+struct SqliteHeader {
+    bool is_sqlite = false;
+    qint64 page_count = 0, page_size = 0;
+};
+
+// `short_file_allowed`: a header counting more pages than the file holds (a commit cut after
+// page 1) still reads; otherwise SQLite calls such a file corrupt.
+static SqliteHeader read_sqlite_header(const QString& path, bool short_file_allowed)
+{
+    SqliteHeader header;
+    if (QFileInfo(path).size() < 100) // SQLite takes an empty file for an empty base; we do not
+        return header;
+    const QByteArray uri =
+        (QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1")).toUtf8();
+    sqlite3* db = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK
+        && (!short_file_allowed || sqlite3_exec(db, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr) == SQLITE_OK)
+        && sqlite3_prepare_v2(db, "SELECT (SELECT page_count FROM pragma_page_count), (SELECT page_size FROM pragma_page_size)", -1,
+                              &statement, nullptr) == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW) {
+        header.is_sqlite = true;
+        header.page_count = sqlite3_column_int64(statement, 0);
+        header.page_size = sqlite3_column_int64(statement, 1);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return header;
+}
 
 // Checked before SQLite opens the file read-write: a journal lying beside a file of another
 // kind must never be played into it.
-static bool starts_like_sqlite(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(16) == sqlite_signature;
-}
+static bool starts_like_sqlite(const QString& path) { return read_sqlite_header(path, true).is_sqlite; }
 
 // A SQLite file whose header is readable and that holds every page its header counts.
 static bool sqlite_header_is_whole(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray header = file.read(100);
-    if (header.size() < 100 || !header.startsWith(sqlite_signature))
-        return false;
-    auto number = [&](int offset, int bytes) {
-        quint64 value = 0;
-        for (int i = 0; i < bytes; ++i)
-            value = (value << 8) | static_cast<quint8>(header[offset + i]);
-        return value;
-    };
-    const quint64 page_size = number(16, 2) == 1 ? 65536 : number(16, 2);
-    if (page_size < 512 || static_cast<quint64>(file.size()) < page_size)
-        return false;
-    // The page count in the header is trusted by SQLite only while these two counters agree.
-    const bool count_valid = number(24, 4) == number(92, 4);
-    return !count_valid || number(28, 4) * page_size <= static_cast<quint64>(file.size());
+    const SqliteHeader header = read_sqlite_header(path, false);
+    return header.is_sqlite && header.page_size >= 512 && header.page_count * header.page_size <= QFileInfo(path).size();
 }
 
 BaseFileState base_file_state(const QString& path)

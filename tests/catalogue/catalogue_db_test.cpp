@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlQuery>
 #include <atomic>
 #include <thread>
@@ -187,6 +188,28 @@ TEST_F(CatalogueDbTest, indexes_are_made_once_with_progress_told)
     ASSERT_TRUE(open_current_base(base));
     EXPECT_TRUE(told.isEmpty());
     set_index_progress_listener(nullptr);
+}
+
+TEST_F(CatalogueDbTest, checking_a_base_keeps_the_locks_sqlite_holds_on_it)
+{
+    const QString base = open_sample_base();
+    // A read under way on the base: SQLite holds a shared lock, so no other program may write.
+    QSqlQuery reading(current_connection());
+    ASSERT_TRUE(reading.exec(QStringLiteral("BEGIN")));
+    ASSERT_TRUE(reading.exec(QStringLiteral("SELECT count(*) FROM livres")) && reading.next());
+    // Checking the file (as a switch of base or a start-up does) must not let that lock go: a
+    // descriptor of the file closed by the process drops every lock the process holds on it.
+    EXPECT_EQ(base_file_state(base), BaseFileState::catalogue);
+    QProcess other;
+    other.start(QStringLiteral("python3"), {QStringLiteral("-c"),
+                                            QStringLiteral("import sqlite3, sys\n"
+                                                           "c = sqlite3.connect(sys.argv[1], timeout=0, isolation_level=None)\n"
+                                                           "c.execute('BEGIN EXCLUSIVE')\n"),
+                                            base});
+    ASSERT_TRUE(other.waitForFinished(30000));
+    EXPECT_NE(other.exitCode(), 0) << "another program took the base while it was being read";
+    EXPECT_TRUE(QString::fromUtf8(other.readAllStandardError()).contains(QStringLiteral("locked")));
+    reading.exec(QStringLiteral("COMMIT"));
 }
 
 TEST_F(CatalogueDbTest, opening_a_missing_file_creates_nothing)
