@@ -272,7 +272,8 @@ std::vector<BackupInfo> list_backups(const QString& base_path, bool with_book_co
             BackupInfo info;
             info.path = file.absoluteFilePath();
             info.made = QDateTime(QDate::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd")),
-                                  QTime(match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt()));
+                                  QTime(match.captured(2).toInt(), match.captured(3).toInt()));
+            info.copy = match.captured(4).isEmpty() ? 1 : match.captured(4).toInt(); // a number, not a time
             info.bytes = file.size();
             if (with_book_counts)
                 info.books = books_in(info.path);
@@ -280,7 +281,7 @@ std::vector<BackupInfo> list_backups(const QString& base_path, bool with_book_co
         }
     }
     std::sort(backups.begin(), backups.end(), [](const BackupInfo& a, const BackupInfo& b) {
-        return a.made != b.made ? a.made > b.made : a.path > b.path;
+        return a.made != b.made ? a.made > b.made : a.copy > b.copy;
     });
     return backups;
 }

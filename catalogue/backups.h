@@ -22,7 +22,8 @@ QString backup_file_name(const QString& base_name, const QDateTime& when);
 
 struct BackupInfo {
     QString path;
-    QDateTime made;
+    QDateTime made; // to the minute, as its name says
+    int copy = 1;   // " (2)", " (3)"…: the later copies of the same minute
     qint64 bytes = 0;
     qint64 books = -1; // -1: the copy could not be read
 };

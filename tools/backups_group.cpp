@@ -24,9 +24,11 @@ namespace {
 BackupsGroup group;
 const QString title = QStringLiteral("Folian Tome:Sauvegardes");
 
-QString made_text(const QDateTime& made)
+// Copies of the same minute are told apart by their number, as their file names are.
+QString made_text(const BackupInfo& backup)
 {
-    return made.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" à ") + made.toString(QStringLiteral("HH'h'mm"));
+    return backup.made.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" à ") + backup.made.toString(QStringLiteral("HH'h'mm"))
+        + (backup.copy > 1 ? QStringLiteral(" (%1)").arg(backup.copy) : QString());
 }
 
 QString size_text(qint64 bytes)
@@ -83,7 +85,7 @@ void list_current_backups()
     group.backups->setRowCount(int(backups.size()));
     for (int row = 0; row < int(backups.size()); ++row) {
         const BackupInfo& b = backups[size_t(row)];
-        auto* made = new QTableWidgetItem(made_text(b.made));
+        auto* made = new QTableWidgetItem(made_text(b));
         made->setData(Qt::UserRole, b.path);
         group.backups->setItem(row, 0, made);
         group.backups->setItem(row, 1, new QTableWidgetItem(size_text(b.bytes)));

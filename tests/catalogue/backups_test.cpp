@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -58,7 +59,8 @@ TEST_F(Backups, a_backup_is_a_whole_consistent_copy_named_by_its_date)
     ASSERT_EQ(backups.size(), 2u);
     EXPECT_EQ(backups[0].path, second.path);
     EXPECT_EQ(backups[0].books, 5);
-    EXPECT_EQ(backups[0].made, QDateTime(QDate(2013, 7, 21), QTime(10, 30, 2)));
+    EXPECT_EQ(backups[0].made, QDateTime(QDate(2013, 7, 21), QTime(10, 30)));
+    EXPECT_EQ(backups[0].copy, 2); // the second copy of that minute
     EXPECT_EQ(check_integrity(first.path).kind, IntegrityReport::sound);
     EXPECT_TRUE(QDir(path(QStringLiteral("Sauvegardes"))).entryList({QStringLiteral("*.part*")}, QDir::Files).isEmpty());
 }
@@ -136,6 +138,31 @@ TEST_F(Backups, rotation_keeps_ten_recent_copies_and_one_per_month_for_a_year)
     EXPECT_EQ(kept.at(10), QStringLiteral("livres 2013-06-25 12h00.mir")); // the newest of June
     EXPECT_EQ(kept.last(), QStringLiteral("livres 2012-08-29 12h00.mir"));  // the newest of August 2012
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("Sauvegardes/livres2 2011-01-01 10h00.mir"))));
+}
+
+TEST_F(Backups, copies_of_one_minute_are_ordered_by_their_number_and_never_read_as_seconds)
+{
+    const QString base = path(QStringLiteral("livres.mir"));
+    make_sample_base(base);
+    QDir().mkpath(path(QStringLiteral("Sauvegardes")));
+    // 70 copies in the same minute: " (2)" to " (70)"; then one of the minute before.
+    QFile::copy(base, path(QStringLiteral("Sauvegardes/livres 2013-07-20 12h00.mir")));
+    for (int copy = 2; copy <= 70; ++copy)
+        QFile::copy(base, path(QStringLiteral("Sauvegardes/livres 2013-07-20 12h00 (%1).mir").arg(copy)));
+    QFile::copy(base, path(QStringLiteral("Sauvegardes/livres 2013-07-20 11h59.mir")));
+    const std::vector<BackupInfo> backups = list_backups(base, false);
+    ASSERT_EQ(backups.size(), 71u);
+    EXPECT_TRUE(QFileInfo(backups.front().path).fileName() == QStringLiteral("livres 2013-07-20 12h00 (70).mir"));
+    EXPECT_TRUE(QFileInfo(backups.at(1).path).fileName() == QStringLiteral("livres 2013-07-20 12h00 (69).mir"));
+    EXPECT_TRUE(QFileInfo(backups.at(69).path).fileName() == QStringLiteral("livres 2013-07-20 12h00.mir"));
+    EXPECT_TRUE(QFileInfo(backups.back().path).fileName() == QStringLiteral("livres 2013-07-20 11h59.mir"));
+    for (const BackupInfo& b : backups)
+        EXPECT_TRUE(b.made.isValid()) << b.path.toStdString();
+    // Rotation keeps the ten newest: the last ten copies of the minute.
+    rotate_backups(base, QDateTime(QDate(2013, 7, 20), QTime(12, 1)));
+    const std::vector<BackupInfo> kept = list_backups(base, false);
+    ASSERT_EQ(kept.size(), 10u);
+    EXPECT_EQ(kept.back().copy, 61);
 }
 
 TEST_F(Backups, a_backup_is_due_at_exit_after_a_change_and_a_day)
