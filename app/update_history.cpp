@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-QString program_version_text() { return QStringLiteral("1.05-B"); }
+QString program_version_text() { return QStringLiteral(FOLIAN_VERSION_TEXT); }
 
 QString build_update_history()
 {

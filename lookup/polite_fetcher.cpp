@@ -47,7 +47,7 @@ bool redirect_allowed(const QUrl& target, const QUrl& allowed)
 
 QByteArray lookup_user_agent()
 {
-    return QByteArrayLiteral("Folian Tome/1.05 (catalogue de bibliotheque privee; https://foliantome.example.invalid)");
+    return QByteArrayLiteral("Folian Tome/" FOLIAN_VERSION_NUMBER " (catalogue de bibliotheque privee; https://foliantome.example.invalid)");
 }
 
 PoliteFetcher::PoliteFetcher(FetchLimits limits, QObject* parent) : QObject(parent), limits_(limits)
