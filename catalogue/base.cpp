@@ -343,16 +343,25 @@ bool create_base_file(const QString& path)
 int upgrade_base_tables()
 {
     QSqlDatabase db = current_connection();
-    if (base.version < 1) {
-        run_on(db, schema::create_donnees);
-        run_on(db, schema::insert_version_1);
+    // Each step whole or not at all: a base held by another program, or read-only, stays at the
+    // version it had, and says so by the version given back.
+    auto step = [&db](std::initializer_list<const char*> statements) {
+        if (!run_on(db, "BEGIN IMMEDIATE"))
+            return false;
+        for (const char* statement : statements)
+            if (!run_on(db, statement)) {
+                run_on(db, "ROLLBACK");
+                return false;
+            }
+        if (run_on(db, "COMMIT"))
+            return true;
+        run_on(db, "ROLLBACK");
+        return false;
+    };
+    if (base.version < 1 && step({schema::create_donnees, schema::insert_version_1}))
         base.version = 1;
-    }
-    if (base.version < 2) {
-        run_on(db, schema::create_pret_upgrade);
-        run_on(db, schema::set_version_2);
+    if (base.version == 1 && step({schema::create_pret_upgrade, schema::set_version_2}))
         base.version = 2;
-    }
     ensure_indexes(db);
     base.version_text = QString::number(base.version) + QStringLiteral(".00");
     notify_base_changed();

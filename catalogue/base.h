@@ -56,8 +56,9 @@ private:
 // or a table cannot be written; a file that this call created is then removed.
 [[nodiscard]] bool create_base_file(const QString& path);
 
-// Brings the current base from version 0 or 1 to version 2; gives the version reached.
-int upgrade_base_tables();
+// Brings the current base from version 0 or 1 to version 2, a step at a time, each in one
+// transaction; gives the version reached (the one it had when the first step could not be made).
+[[nodiscard]] int upgrade_base_tables();
 
 // Called after every change of the current base's name or version (the header labels follow it).
 void set_base_changed_listener(std::function<void()> listener);

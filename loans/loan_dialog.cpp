@@ -63,7 +63,14 @@ void offer_upgrade()
         return;
     if (!back_up_before(current_base().path, QStringLiteral("sa mise à jour")))
         return;
+    const int before = current_base().version;
     const int reached = upgrade_base_tables();
+    if (reached == before) {
+        inform(QStringLiteral("folian:infos"), QStringLiteral("La mise à jour n'a pas pu se faire, la base est restée en version %1 : %2")
+                                                   .arg(reached)
+                                                   .arg(base_busy_advice));
+        return;
+    }
     inform(QStringLiteral("folian:infos"), QStringLiteral("Votre base a été mise à jour en version ") + QString::number(reached));
 }
 

@@ -83,6 +83,11 @@ BookRecord merge_records(const QString& isbn13, const std::vector<BookRecord>& a
     return merged;
 }
 
+QString full_title(const BookRecord& book)
+{
+    return book.subtitle.isEmpty() ? book.title : book.title + QStringLiteral(" : ") + book.subtitle;
+}
+
 QString notes_of(const BookRecord& book)
 {
     QStringList lines;
@@ -101,7 +106,7 @@ QString notes_of(const BookRecord& book)
 ImportBook import_book_of(const BookRecord& book, const QByteArray& cover)
 {
     ImportBook b;
-    b.titre = book.subtitle.isEmpty() ? book.title : book.title + QStringLiteral(" : ") + book.subtitle;
+    b.titre = full_title(book);
     b.nom = book.author.nom;
     b.prenom = book.author.prenom;
     b.co_nom = book.co_author.nom;
@@ -122,7 +127,7 @@ std::vector<std::pair<QString, QString>> labelled_fields(const BookRecord& book)
         book.series.isEmpty() || book.series_number.isEmpty() ? book.series : book.series + QStringLiteral(", ") + book.series_number;
     const std::pair<QString, QString> all[] = {
         {QStringLiteral("ISBN"), book.isbn},
-        {QStringLiteral("Titre"), book.subtitle.isEmpty() ? book.title : book.title + QStringLiteral(" : ") + book.subtitle},
+        {QStringLiteral("Titre"), full_title(book)},
         {QStringLiteral("Auteur"), person_text(book.author)},
         {QStringLiteral("Co-auteur"), person_text(book.co_author)},
         {QStringLiteral("Traduction"), (book.translator.prenom + u' ' + book.translator.nom).trimmed()},

@@ -13,6 +13,8 @@ QStringList source_order(const QString& isbn13);
 // `source_order`, that has it; the author and co-author whole from one source.
 BookRecord merge_records(const QString& isbn13, const std::vector<BookRecord>& answers);
 
+// The title as the catalogue keeps it: "Dune : roman", the subtitle after " : ".
+QString full_title(const BookRecord& book);
 // The record's lines for the book's notes: pages, series, translator, where the record came from.
 QString notes_of(const BookRecord& book);
 // The book as the catalogue stores it: title with its subtitle, names, notes; the cover's bytes.

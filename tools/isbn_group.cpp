@@ -43,8 +43,6 @@ QHash<QString, int> asked_times; // by ISBN: only the answer to the latest quest
 
 enum Column { isbn_column, title_column, author_column, publisher_column, year_column, state_column, column_count };
 
-QString title_of(const BookRecord& b) { return b.subtitle.isEmpty() ? b.title : b.title + QStringLiteral(" : ") + b.subtitle; }
-
 QString author_of(const BookRecord& b)
 {
     return b.author.prenom.isEmpty() ? b.author.nom : b.author.nom + QStringLiteral(", ") + b.author.prenom;
@@ -74,7 +72,7 @@ void show_line(int row)
     const QSignalBlocker quiet(group.lines);
     const IsbnLine& line = group.list[size_t(row)];
     set_cell(row, isbn_column, line.isbn13.isEmpty() ? line.typed : line.isbn13);
-    set_cell(row, title_column, title_of(line.book));
+    set_cell(row, title_column, full_title(line.book));
     set_cell(row, author_column, author_of(line.book));
     set_cell(row, publisher_column, line.book.publisher);
     set_cell(row, year_column, line.book.year);
@@ -155,20 +153,17 @@ void show_selected_fields()
     const int row = group.lines->currentRow();
     const bool editable = row >= 0 && group.list[size_t(row)].state == IsbnLine::found;
     const BookRecord b = row >= 0 ? group.list[size_t(row)].book : BookRecord{};
-    const QSignalBlocker blocks[] = {QSignalBlocker(group.title), QSignalBlocker(group.author_nom),
-                                     QSignalBlocker(group.author_prenom), QSignalBlocker(group.publisher),
-                                     QSignalBlocker(group.year), QSignalBlocker(group.language), QSignalBlocker(group.summary)};
-    group.title->setText(title_of(b));
+    const std::initializer_list<QWidget*> fields = {group.title,     group.author_nom, group.author_prenom, group.publisher,
+                                                    group.year,      group.language,   group.summary};
+    std::vector<QSignalBlocker> quiet(fields.begin(), fields.end()); // shown, not typed
+    group.title->setText(full_title(b));
     group.author_nom->setText(b.author.nom);
     group.author_prenom->setText(b.author.prenom);
     group.publisher->setText(b.publisher);
     group.year->setText(b.year);
     group.language->setText(b.language);
     group.summary->setPlainText(b.summary);
-    for (QWidget* field : {static_cast<QWidget*>(group.title), static_cast<QWidget*>(group.author_nom),
-                           static_cast<QWidget*>(group.author_prenom), static_cast<QWidget*>(group.publisher),
-                           static_cast<QWidget*>(group.year), static_cast<QWidget*>(group.language),
-                           static_cast<QWidget*>(group.summary)})
+    for (QWidget* field : fields)
         field->setEnabled(editable);
     group.open_entry->setEnabled(row >= 0 && !group.list[size_t(row)].isbn13.isEmpty());
 }

@@ -1,7 +1,11 @@
 #include "catalogue/base.h"
+#include "catalogue/cards.h"
+#include "catalogue/loans.h"
+#include "catalogue/lists.h"
 #include "catalogue/query.h"
 #include "tests/support/catalogue_fixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -75,6 +79,46 @@ void make_old_base(const QString& path, int version)
         exec_on_file(path, QStringLiteral("UPDATE donnees SET num = 1"));
 }
 
+// A base as an older program wrote it, from its SQL text (tests/fixtures/old_bases/).
+QString base_left_by_version(const QString& folder, int version)
+{
+    const QString base = QDir(folder).filePath(QStringLiteral("ancienne%1.mir").arg(version));
+    QFile script(QStringLiteral(OLD_BASES "/version%1.sql").arg(version));
+    EXPECT_TRUE(script.open(QIODevice::ReadOnly));
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(script.readAll()).split(u'\n'))
+        if (!line.startsWith(QStringLiteral("--")))
+            lines << line;
+    for (const QString& statement : lines.join(u'\n').split(QStringLiteral(";\n"), Qt::SkipEmptyParts))
+        if (!statement.trimmed().isEmpty())
+            exec_on_file(base, statement.trimmed());
+    return base;
+}
+
+TEST_F(CatalogueDbTest, bases_left_by_older_programs_open_list_upgrade_and_lend)
+{
+    for (int version : {0, 1}) {
+        SCOPED_TRACE(version);
+        const QString base = base_left_by_version(temp.path(), version);
+        ASSERT_TRUE(open_current_base(base));
+        EXPECT_EQ(current_base().version, version);
+        EXPECT_EQ(book_rows().texts, (QStringList{"La Mare au diable", "Les Misérables"}));
+        const BookCard card = read_book_card(1);
+        EXPECT_EQ(card.sortie, QStringLiteral("1862")); // a year stored as text
+        EXPECT_EQ(card.author_name, QStringLiteral("Victor Hugo"));
+        EXPECT_EQ(card.place_name, QStringLiteral("Salon"));
+        EXPECT_EQ(card.nomsouscat, QStringLiteral("classiques"));
+        EXPECT_TRUE(read_book_card(2).author_name.value_or(QString()).contains(QStringLiteral("Sand"))); // first name NULL
+        // No loans before version 2: the loan waits for the upgrade.
+        EXPECT_EQ(create_loan(1, QStringLiteral("Marie"), 41000, 41000).kind, LoanOutcome::needs_upgrade);
+        ASSERT_EQ(upgrade_base_tables(), 2);
+        EXPECT_EQ(create_loan(1, QStringLiteral("Marie"), 41000, 41000).kind, LoanOutcome::recorded);
+        EXPECT_EQ(query_file(base, QStringLiteral("SELECT pretidlivre, pretnom FROM pret")), QStringList{"1|Marie"});
+        EXPECT_EQ(query_file(base, QStringLiteral("SELECT num FROM donnees WHERE ref = 0")), QStringList{"2"});
+        close_current_base();
+    }
+}
+
 TEST_F(CatalogueDbTest, version_labels)
 {
     struct Case {
@@ -88,6 +132,20 @@ TEST_F(CatalogueDbTest, version_labels)
         EXPECT_EQ(current_base().version, c.version);
         EXPECT_EQ(version_label_text(), QString::fromUtf8(c.label));
     }
+}
+
+TEST_F(CatalogueDbTest, an_upgrade_that_cannot_write_leaves_the_base_at_its_version)
+{
+    const QString base = path(QStringLiteral("old0.mir"));
+    make_old_base(base, 0);
+    ASSERT_TRUE(open_current_base(base));
+    {
+        const HeldBase held(base, QStringLiteral("BEGIN IMMEDIATE"));
+        EXPECT_EQ(upgrade_base_tables(), 0);
+    }
+    EXPECT_EQ(current_base().version, 0);
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN ('donnees', 'pret')")), QStringList{"0"});
+    EXPECT_EQ(upgrade_base_tables(), 2);
 }
 
 TEST_F(CatalogueDbTest, upgrade_from_version_0_and_1_reaches_2)

@@ -193,6 +193,25 @@ TEST_F(LoansTest, a_start_inside_an_earlier_returned_loan_is_refused)
     EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*) FROM pret")), QStringList{QStringLiteral("2")});
 }
 
+TEST_F(LoansTest, an_upgrade_that_another_program_prevents_is_said_and_the_base_stays_at_version_1)
+{
+    exec_on_file(base, QStringLiteral("DROP TABLE pret"));
+    exec_on_file(base, QStringLiteral("UPDATE donnees SET num=1"));
+    start();
+    open_dialog_for(QStringLiteral("Les Misérables"));
+    loan_dialog().borrower->setText(QStringLiteral("Paul"));
+    dialogs.answer_yes();
+    {
+        const HeldBase held(base, QStringLiteral("BEGIN IMMEDIATE")); // the backup reads, the upgrade cannot write
+        validate();
+    }
+    ASSERT_EQ(dialogs.shown().size(), 2);
+    EXPECT_EQ(dialogs.shown()[1].text, QStringLiteral("La mise à jour n'a pas pu se faire, la base est restée en version 1 : "
+                                                      "La base est utilisée par un autre programme. Réessayez dans un instant."));
+    EXPECT_EQ(main_window().version_label->text(), QStringLiteral("version de la base: 1.00"));
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'pret'")), QStringList{"0"});
+}
+
 TEST_F(LoansTest, a_version_1_base_offers_the_upgrade_and_records_no_loan)
 {
     exec_on_file(base, QStringLiteral("DROP TABLE pret"));
