@@ -65,8 +65,9 @@ void set_cell(int row, int column, const QString& text)
     item->setToolTip(text);
 }
 
-// The row of a line: its cells, its cover and whether it can be checked.
-void show_line(int row)
+// The row of a line: its cells, whether it can be checked, and its cover unless only the texts
+// changed (an edit of the form, keystroke by keystroke, decodes no picture).
+void show_line(int row, bool with_cover = true)
 {
     // The check box is set from the line, not read back while the cells change.
     const QSignalBlocker quiet(group.lines);
@@ -84,6 +85,8 @@ void show_line(int row)
         first->setCheckState(line.checked ? Qt::Checked : Qt::Unchecked);
     else
         first->setData(Qt::CheckStateRole, QVariant());
+    if (!with_cover)
+        return;
     const QImage cover = line.cover.isEmpty() ? QImage() : decode_stored_image(line.cover);
     first->setIcon(cover.isNull() ? QIcon() : QIcon(QPixmap::fromImage(cover.scaled(29, 42, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
 }
@@ -183,7 +186,7 @@ void field_edited()
     b.year = group.year->text();
     b.language = group.language->text();
     b.summary = group.summary->toPlainText();
-    show_line(row);
+    show_line(row, false);
     list_changed();
 }
 
