@@ -187,7 +187,7 @@ protected:
     }
     void expect_busy_questions(qsizetype count, const QString& give_up)
     {
-        const QList<ShownDialog>& shown = dialogs.shown();
+        const QList<ShownDialog> shown = dialogs.shown().all();
         ASSERT_EQ(shown.size(), count);
         for (const ShownDialog& question : shown) {
             EXPECT_EQ(question.kind, QStringLiteral("retry"));

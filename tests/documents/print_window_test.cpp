@@ -279,6 +279,7 @@ TEST_F(PrintWindowTest, default_card_prints_one_page_per_checked_book)
     EXPECT_EQ(printed, 2);
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("defautlisteauteur.html"))));
     EXPECT_TRUE(filled().contains("Gallimard"));
+    dialogs.expect_informs({QStringLiteral("Nous sommes prêt à imprimer")});
     // After a default print there is nothing chosen to print.
     dialogs.clear();
     QTest::mouseClick(print_window().print_chosen, Qt::LeftButton);
@@ -394,9 +395,9 @@ TEST_F(LongPrintTest, annuler_stops_the_print_removes_its_files_and_the_next_pri
     });
     print_author_cards();
     EXPECT_TRUE(modal);
-    ASSERT_EQ(dialogs.informs().size(), 2);
-    EXPECT_EQ(dialogs.informs()[1].title, QStringLiteral("folian tome:info"));
-    EXPECT_EQ(dialogs.informs()[1].text, QStringLiteral("L'impression n'a pas pu se terminer : vous l'avez annulée."));
+    dialogs.expect_informs({QStringLiteral("Nous sommes prêt à imprimer"),
+                            QStringLiteral("L'impression n'a pas pu se terminer : vous l'avez annulée.")});
+    EXPECT_EQ(dialogs.informs().value(1).title, QStringLiteral("folian tome:info"));
     QTest::qWait(1500);
     EXPECT_FALSE(QFile::exists(pdf));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("defautfiche.html"))));
@@ -415,9 +416,8 @@ TEST_F(LongPrintTest, a_page_process_that_ends_during_the_print_is_reported_and_
         QTimer::singleShot(300, [] { ::kill(static_cast<pid_t>(print_view()->page()->renderProcessPid()), SIGKILL); });
     });
     print_author_cards();
-    ASSERT_EQ(dialogs.informs().size(), 2);
-    EXPECT_EQ(dialogs.informs()[1].text,
-              QStringLiteral("L'impression n'a pas pu se terminer : le moteur d'affichage des pages s'est arrêté."));
+    dialogs.expect_informs({QStringLiteral("Nous sommes prêt à imprimer"),
+                            QStringLiteral("L'impression n'a pas pu se terminer : le moteur d'affichage des pages s'est arrêté.")});
     EXPECT_FALSE(QFile::exists(pdf));
     EXPECT_TRUE(print_window().window->isEnabled());
 
@@ -437,9 +437,8 @@ TEST_F(LongPrintTest, a_page_process_that_hangs_is_given_up_after_its_deadline)
     print_author_cards();
     set_print_deadline_for_tests(0);
     ::kill(stopped, SIGCONT);
-    ASSERT_EQ(dialogs.informs().size(), 2);
-    EXPECT_EQ(dialogs.informs()[1].text,
-              QStringLiteral("L'impression n'a pas pu se terminer : le moteur d'affichage des pages ne répond plus."));
+    dialogs.expect_informs({QStringLiteral("Nous sommes prêt à imprimer"),
+                            QStringLiteral("L'impression n'a pas pu se terminer : le moteur d'affichage des pages ne répond plus.")});
     EXPECT_TRUE(print_window().window->isEnabled());
     EXPECT_FALSE(QFile::exists(pdf));
 }

@@ -201,8 +201,10 @@ TEST_F(SaveEntryTest, an_edited_picked_author_asks_and_no_inserts_a_new_one)
     e.title->clear(); // an error, so the answer is seen before anything is stored
     dialogs.answer_no();
     press_save();
-    ASSERT_GE(dialogs.shown().size(), 2);
+    ASSERT_EQ(dialogs.shown().size(), 2);
     EXPECT_EQ(dialogs.shown()[0].title, QStringLiteral("Folian tome: Info"));
+    EXPECT_EQ(dialogs.shown()[1].text, QStringLiteral("Votre saisie comporte les erreurs suivantes: \r"
+                                                      " - Vous n'avez pas saisit de titre.\r"));
     EXPECT_EQ(dialogs.shown()[0].text, QStringLiteral(" Comme auteur vous avez choisit Victor Hugo, mais vous avez modifié:\r"
                                                       "- les notes le concernant\r- Sa nationalité\r"
                                                       "Souhaitez vous modifier cet auteur (Yes), sinon un nouvel auteur sera créé"));

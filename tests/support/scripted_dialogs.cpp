@@ -15,34 +15,71 @@ void ScriptedDialogs::answer_open_file(const QString& path) { queue.append({QStr
 void ScriptedDialogs::answer_save_file(const QString& path) { queue.append({QStringLiteral("save_file"), false, path, {}}); }
 void ScriptedDialogs::answer_folder(const QString& folder) { queue.append({QStringLiteral("folder"), false, folder, {}}); }
 
-const QList<ShownDialog>& ScriptedDialogs::shown() const
+const ShownDialog& ShownLog::operator[](qsizetype i) const
 {
-    checked = log.size();
-    return log;
+    const qsizetype at = indices.at(i);
+    dialogs.read[at] = true;
+    return dialogs.log.at(at);
+}
+
+QList<ShownDialog> ShownLog::all() const
+{
+    QList<ShownDialog> result;
+    for (qsizetype i = 0; i < size(); ++i)
+        result.append((*this)[i]);
+    return result;
+}
+
+ShownLog ScriptedDialogs::shown() const
+{
+    QList<qsizetype> indices;
+    for (qsizetype i = 0; i < log.size(); ++i)
+        indices.append(i);
+    return ShownLog(*this, indices);
+}
+
+ShownLog ScriptedDialogs::informs() const
+{
+    QList<qsizetype> indices;
+    for (qsizetype i = 0; i < log.size(); ++i)
+        if (log[i].kind == QStringLiteral("inform"))
+            indices.append(i);
+    return ShownLog(*this, indices);
 }
 
 QList<ShownDialog> ScriptedDialogs::unchecked_informs() const
 {
     QList<ShownDialog> result;
-    for (qsizetype i = checked; i < log.size(); ++i)
-        if (log[i].kind == QStringLiteral("inform"))
+    for (qsizetype i = 0; i < log.size(); ++i)
+        if (!read[i] && log[i].kind == QStringLiteral("inform"))
             result.append(log[i]);
     return result;
 }
 
-QList<ShownDialog> ScriptedDialogs::informs() const
+void ScriptedDialogs::expect_informs(const QStringList& texts)
 {
-    checked = log.size();
-    QList<ShownDialog> result;
-    for (const ShownDialog& d : log)
-        if (d.kind == QStringLiteral("inform"))
-            result.append(d);
-    return result;
+    QStringList unread;
+    for (qsizetype i = 0; i < log.size(); ++i)
+        if (!read[i] && log[i].kind == QStringLiteral("inform")) {
+            unread.append(log[i].text);
+            read[i] = true;
+        }
+    EXPECT_EQ(unread, texts);
+}
+
+void ScriptedDialogs::clear()
+{
+    for (const ShownDialog& box : unchecked_informs())
+        ADD_FAILURE() << "a message dropped unread: \"" << box.title.toStdString() << "\": " << box.text.toStdString();
+    log.clear();
+    read.clear();
+    queue.clear();
 }
 
 ScriptedDialogs::Answer ScriptedDialogs::take(const QString& kind, const QString& title, const QString& text)
 {
     log.append({kind, title, text, false, {}, {}});
+    read.append(false);
     if (queue.isEmpty()) {
         ADD_FAILURE() << "unexpected " << kind.toStdString() << " \"" << title.toStdString() << "\": "
                       << text.toStdString();
@@ -55,7 +92,11 @@ ScriptedDialogs::Answer ScriptedDialogs::take(const QString& kind, const QString
     return answer;
 }
 
-void ScriptedDialogs::inform(const QString& title, const QString& text) { log.append({QStringLiteral("inform"), title, text, false, {}, {}}); }
+void ScriptedDialogs::inform(const QString& title, const QString& text)
+{
+    log.append({QStringLiteral("inform"), title, text, false, {}, {}});
+    read.append(false);
+}
 
 bool ScriptedDialogs::ask_yes_no(const QString& title, const QString& text, bool no_by_default)
 {

@@ -4,10 +4,10 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
-// Answers the program's questions from a queue and records every box shown.
-// A question with no queued answer, or with an answer of another kind, fails the test.
+// One box the program showed.
 struct ShownDialog {
     QString kind; // "inform", "yes_no", "retry", "text", "open_file", "save_file", "folder"
     QString title;
@@ -17,6 +17,29 @@ struct ShownDialog {
     QString give_up;            // the other button of a retry question
 };
 
+class ScriptedDialogs;
+
+// A view of the boxes shown: a box counts as checked only once the test reads it (by index, last,
+// first or by going through them all); counting them reads none.
+class ShownLog {
+public:
+    ShownLog(const ScriptedDialogs& dialogs, QList<qsizetype> indices) : dialogs(dialogs), indices(std::move(indices)) {}
+    qsizetype size() const { return indices.size(); }
+    bool isEmpty() const { return indices.isEmpty(); }
+    const ShownDialog& operator[](qsizetype i) const;
+    const ShownDialog& at(qsizetype i) const { return (*this)[i]; }
+    const ShownDialog& last() const { return (*this)[indices.size() - 1]; }
+    const ShownDialog& first() const { return (*this)[0]; }
+    ShownDialog value(qsizetype i) const { return i >= 0 && i < size() ? (*this)[i] : ShownDialog{}; }
+    QList<ShownDialog> all() const; // reads every box
+
+private:
+    const ScriptedDialogs& dialogs;
+    QList<qsizetype> indices;
+};
+
+// Answers the program's questions from a queue and records every box shown.
+// A question with no queued answer, or with an answer of another kind, fails the test.
 class ScriptedDialogs final : public DialogBackend {
 public:
     ScriptedDialogs();
@@ -32,12 +55,15 @@ public:
     void answer_save_file(const QString& path);
     void answer_folder(const QString& folder);
 
-    // Reading the log counts as checking every box shown so far.
-    const QList<ShownDialog>& shown() const;
-    QList<ShownDialog> informs() const;
+    ShownLog shown() const;
+    ShownLog informs() const;
+    // Checks that the messages shown since the last check are exactly these texts, in order,
+    // and counts them as read.
+    void expect_informs(const QStringList& texts);
     bool all_answers_used() const { return queue.isEmpty(); }
-    void clear() { log.clear(); queue.clear(); checked = 0; }
-    // The messages shown since the test last read the log: a test must have looked at each one.
+    // Forgets the boxes shown so far; a message nobody read fails the test.
+    void clear();
+    // The messages shown that the test never read: a test must have looked at each one.
     QList<ShownDialog> unchecked_informs() const;
 
     void inform(const QString& title, const QString& text) override;
@@ -58,5 +84,6 @@ private:
     Answer take(const QString& kind, const QString& title, const QString& text);
     QList<Answer> queue;
     QList<ShownDialog> log;
-    mutable qsizetype checked = 0;
+    mutable QList<bool> read;
+    friend class ShownLog;
 };
