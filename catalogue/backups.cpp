@@ -1,6 +1,7 @@
 #include "catalogue/backups.h"
 
 #include "catalogue/base.h"
+#include "catalogue/query.h"
 #include "catalogue/write_result.h"
 #include "platform/clock.h"
 
@@ -102,6 +103,8 @@ qint64 books_in(const QString& path)
 // A copy is trusted when it opens, holds its books, and is as long as its header says.
 bool copy_is_whole(const QString& path)
 {
+    if (statement_fails_for_tests())
+        return false;
     Connection c(path, SQLITE_OPEN_READONLY);
     if (!c.db)
         return false;
@@ -164,46 +167,48 @@ BackupOutcome backup_pages(sqlite3* from, const QString& target, const WorkProgr
     return {BackupOutcome::done, target, {}};
 }
 
-// The file's bytes, copied by the kernel in large slices while SQLite's shared lock keeps every
-// writer out: as consistent as the backup API, at the speed of a file copy.
-BackupOutcome copy_file_bytes(const QString& source, const QString& target, const WorkProgress& progress)
+// The file's bytes, read through SQLite's own descriptor while its shared lock keeps every writer
+// out: as consistent as the backup API, at the speed of a file copy. A descriptor of ours on the
+// live base, once closed, would drop every lock SQLite holds on it in this process.
+BackupOutcome copy_file_bytes(sqlite3* from, const QString& target, const WorkProgress& progress)
 {
-    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY);
-    if (in < 0)
+    sqlite3_file* in = nullptr;
+    sqlite3_int64 total = 0;
+    if (sqlite3_file_control(from, "main", SQLITE_FCNTL_FILE_POINTER, &in) != SQLITE_OK || !in || !in->pMethods
+        || in->pMethods->xFileSize(in, &total) != SQLITE_OK)
         return {BackupOutcome::failed, {}, QStringLiteral("La base ne peut pas être lue.")};
     const int out = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (out < 0) {
-        ::close(in);
+    if (out < 0)
         return {BackupOutcome::failed, {}, QStringLiteral("Le dossier des sauvegardes ne peut pas être écrit.")};
-    }
-    const qint64 total = QFileInfo(source).size();
     qint64 done = 0;
     BackupOutcome outcome{BackupOutcome::done, target, {}};
-    std::vector<char> buffer;
+    std::vector<char> buffer(size_t(std::min<qint64>(total, 8 << 20)));
     while (done < total) {
-        const size_t slice = size_t(std::min<qint64>(total - done, 64 << 20));
-        ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, slice, 0);
-        if (copied < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
-            // Across file systems, or where the kernel cannot: through a buffer.
-            buffer.resize(slice);
-            copied = ::read(in, buffer.data(), slice);
-            if (copied > 0 && ::write(out, buffer.data(), size_t(copied)) != copied)
-                copied = -1;
+        const int slice = int(std::min<qint64>(total - done, qint64(buffer.size())));
+        if (in->pMethods->xRead(in, buffer.data(), slice, done) != SQLITE_OK) {
+            outcome = {BackupOutcome::failed, {}, QStringLiteral("La base ne peut pas être lue.")};
+            break;
         }
-        if (copied <= 0) {
-            const bool full = errno == ENOSPC || errno == EFBIG || copied == 0;
+        qint64 written = 0;
+        while (written < slice) {
+            const ssize_t n = ::write(out, buffer.data() + written, size_t(slice - written));
+            if (n <= 0)
+                break;
+            written += n;
+        }
+        if (written < slice) {
+            const bool full = errno == ENOSPC || errno == EFBIG;
             outcome = {BackupOutcome::failed, {},
                        full ? QStringLiteral("Le disque est plein.") : QString::fromLocal8Bit(std::strerror(errno))};
             break;
         }
-        done += copied;
+        done += slice;
         if (progress && !progress(done, total)) {
             outcome = {BackupOutcome::cancelled, {}, {}};
             break;
         }
     }
     ::close(out);
-    ::close(in);
     return outcome;
 }
 
@@ -227,7 +232,7 @@ BackupOutcome copy_base(const QString& source, const QString& target, const Work
     code = sqlite3_exec(from.db, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (code != SQLITE_OK)
         return {BackupOutcome::failed, {}, sqlite_reason(code, from.db)};
-    const BackupOutcome outcome = copy_file_bytes(source, target, progress);
+    const BackupOutcome outcome = copy_file_bytes(from.db, target, progress);
     sqlite3_exec(from.db, "COMMIT", nullptr, nullptr, nullptr);
     return outcome;
 }
@@ -350,7 +355,7 @@ QString restore_backup(const QString& backup_path, const QString& folder, const 
         unique_path(folder, QStringLiteral("%1 (restaurée le %2)").arg(base_name, today.toString(QStringLiteral("yyyy-MM-dd"))));
     const QString part = target + QStringLiteral(".part");
     QFile::remove(part);
-    if (!QFile::copy(backup_path, part) || !sync_file(part) || !QFile::rename(part, target)) {
+    if (!QFile::copy(backup_path, part) || !sync_file(part) || !copy_is_whole(part) || !QFile::rename(part, target)) {
         QFile::remove(part);
         if (reason)
             *reason = QStringLiteral("La sauvegarde n'a pas pu être copiée dans %1.").arg(QDir::toNativeSeparators(folder));

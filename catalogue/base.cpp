@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QUrl>
+#include <atomic>
 #include <sqlite3.h>
 
 namespace {
@@ -112,11 +113,27 @@ const CurrentBase& current_base() { return base; }
 
 QSqlDatabase current_connection() { return QSqlDatabase::database(current_connection_name, false); }
 
+static std::atomic<qint64> statements_run{0};
+static std::atomic<qint64> statement_to_fail{0};
+
+void fail_nth_statement_for_tests(qint64 n) { statement_to_fail = n > 0 ? statements_run + n : 0; }
+qint64 statements_run_for_tests() { return statements_run; }
+bool statement_fails_for_tests() { return ++statements_run == statement_to_fail; }
+
+bool simulated_failure(QSqlQuery& query)
+{
+    if (!statement_fails_for_tests())
+        return false;
+    // A statement SQLite refuses to prepare: the failure goes the way of any other.
+    query.prepare(QStringLiteral("SELECT RAISE(FAIL, 'échec provoqué par le test')"));
+    return true;
+}
+
 bool run_query(QSqlQuery& query, const QString& text, const QVariantList& values)
 {
     query = QSqlQuery(current_connection());
     query.setForwardOnly(true);
-    if (!query.prepare(text))
+    if (simulated_failure(query) || !query.prepare(text))
         return false;
     for (const QVariant& value : values)
         query.addBindValue(value);
@@ -155,6 +172,17 @@ QVariant single_value(const QString& text, const QVariantList& values)
     if (run_query(query, text, values) && query.next())
         return query.value(0);
     return {};
+}
+
+std::optional<QVariant> checked_value(const QString& text, const QVariantList& values, QString* reason)
+{
+    QSqlQuery query;
+    if (!run_query(query, text, values)) {
+        if (reason)
+            *reason = reason_of(query.lastError());
+        return std::nullopt;
+    }
+    return query.next() ? query.value(0) : QVariant();
 }
 
 bool execute(const QString& text, const QVariantList& values, QString* reason)

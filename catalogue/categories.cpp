@@ -6,12 +6,15 @@
 #include "catalogue/write_result.h"
 
 #include <functional>
+#include <optional>
 
 namespace {
 
-qint64 count_of(const QString& statement, const QVariantList& values = {})
+// Nothing when the count cannot be read: a write must not go on as if it were zero.
+std::optional<qint64> count_of(const QString& statement, const QVariantList& values = {})
 {
-    return single_value(statement, values).toLongLong();
+    const std::optional<QVariant> count = checked_value(statement, values, nullptr);
+    return count ? std::optional<qint64>(count->toLongLong()) : std::nullopt;
 }
 
 // The checks and the writes are one transaction: another program cannot take the same number,
@@ -39,7 +42,10 @@ CategoryOutcome insert_category(const QString& category_name, const QString& sub
 
 CategoryOutcome remove_category(qint64 idc)
 {
-    if (count_of(QStringLiteral("SELECT count(*) FROM livres WHERE categorie=?"), {idc}) > 0)
+    const std::optional<qint64> books = count_of(QStringLiteral("SELECT count(*) FROM livres WHERE categorie=?"), {idc});
+    if (!books)
+        return CategoryOutcome::category_failed;
+    if (*books > 0)
         return CategoryOutcome::books_remain;
     if (!execute(QStringLiteral("DELETE FROM categories WHERE idc=?"), {idc}))
         return CategoryOutcome::category_failed;
@@ -52,11 +58,15 @@ CategoryOutcome insert_sub_category(qint64 idc, const QString& name) { return ad
 
 CategoryOutcome remove_sub_category(qint64 idsc)
 {
-    const qint64 siblings = count_of(
+    const std::optional<qint64> siblings = count_of(
         QStringLiteral("SELECT count(*) FROM souscategorie WHERE refmere=(SELECT refmere FROM souscategorie WHERE idsc=?)"), {idsc});
-    if (siblings < 2)
+    const std::optional<qint64> books = siblings ? count_of(QStringLiteral("SELECT count(*) FROM livres WHERE souscategorie=?"), {idsc})
+                                                 : std::nullopt;
+    if (!books)
+        return CategoryOutcome::sub_category_failed;
+    if (*siblings < 2)
         return CategoryOutcome::last_sub_category;
-    if (count_of(QStringLiteral("SELECT count(*) FROM livres WHERE souscategorie=?"), {idsc}) > 0)
+    if (*books > 0)
         return CategoryOutcome::books_remain;
     if (!execute(QStringLiteral("DELETE FROM souscategorie WHERE idsc=?"), {idsc}))
         return CategoryOutcome::sub_category_failed;
@@ -68,7 +78,11 @@ CategoryOutcome remove_sub_category(qint64 idsc)
 NewCategoryRow add_category_row(const QString& name)
 {
     // Counted in the base: two stored names that differ only by case or accents are two categories.
-    const qint64 existing = count_of(QStringLiteral("SELECT count(*) FROM categories"));
+    QString reason;
+    const std::optional<QVariant> count = checked_value(QStringLiteral("SELECT count(*) FROM categories"), {}, &reason);
+    if (!count)
+        return {CategoryOutcome::category_failed, 0, reason};
+    const qint64 existing = count->toLongLong();
     if (existing >= 99)
         return {CategoryOutcome::limit_reached, 0, {}};
     QSqlQuery insert;
@@ -83,12 +97,14 @@ NewCategoryRow add_category_row(const QString& name)
 NewCategoryRow add_sub_category_row(qint64 idc, const QString& name)
 {
     // A category left without sub-category (a failed creation) starts again at 10.
-    const QVariant highest =
-        single_value(QStringLiteral("SELECT refdanscat FROM souscategorie WHERE refmere=? ORDER BY refdanscat DESC"), {idc});
-    const qint64 number = highest.isValid() ? highest.toLongLong() + 1 : 10;
+    QString reason;
+    const std::optional<QVariant> highest =
+        checked_value(QStringLiteral("SELECT refdanscat FROM souscategorie WHERE refmere=? ORDER BY refdanscat DESC"), {idc}, &reason);
+    if (!highest)
+        return {CategoryOutcome::sub_category_failed, 0, reason};
+    const qint64 number = highest->isValid() ? highest->toLongLong() + 1 : 10;
     if (number >= 100)
         return {CategoryOutcome::limit_reached, 0, {}};
-    QString reason;
     if (!execute(QStringLiteral("INSERT INTO souscategorie (idsc, nomsouscat, refdanscat, refmere) VALUES (?, ?, ?, ?)"),
                  {idc * 100 + number, sub_category_case(name), number, idc}, &reason))
         return {CategoryOutcome::sub_category_failed, 0, reason};

@@ -245,8 +245,10 @@ EntryValidation validate_entry(const EntryForm& form, int current_year)
     return v;
 }
 
-QString picked_author_question(const AuthorForm& a, const QString& intro)
+QString picked_author_question(const AuthorForm& a, AuthorRole role)
 {
+    const QString intro = role == AuthorRole::author ? QStringLiteral(" Comme auteur vous avez choisit ")
+                                                     : QStringLiteral(" Comme co-auteur vous avez choisit ");
     return picked_question(a.picked_id, QStringLiteral("auteur"), intro, {QStringLiteral("prenom"), QStringLiteral("nom")},
                            {{{QStringLiteral("nom")}, {a.nom}, QStringLiteral("- Son nom")},
                             {{QStringLiteral("prenom")}, {a.prenom}, QStringLiteral("- Son prénom")},

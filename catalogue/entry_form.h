@@ -91,7 +91,8 @@ bool co_author_present(const AuthorForm& co_author);
 
 // For a picked author or publisher whose fields differ from its stored row: the question that
 // asks whether to modify it (Yes) or make a new one (No). Empty when nothing is to be asked.
-QString picked_author_question(const AuthorForm& form, const QString& intro);
+enum class AuthorRole { author, co_author };
+QString picked_author_question(const AuthorForm& form, AuthorRole role);
 QString picked_publisher_question(const PublisherForm& form);
 
 // Stores author, co-author (when present), publisher and book in one transaction: all or nothing.

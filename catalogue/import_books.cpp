@@ -30,6 +30,11 @@ QString title_key(const QString& titre, const QString& nom) { return folded_word
 QString author_nom(const ImportBook& b) { return b.nom.isEmpty() ? unknown_name : b.nom; }
 QString publisher_name(const ImportBook& b) { return b.editeur.isEmpty() ? unknown_name : b.editeur; }
 
+// A statement of the import failed: the reason, in French.
+struct WriteFailed {
+    QString reason;
+};
+
 // The books already in the base, by their ISBN-13 and by title and author.
 struct KnownBooks {
     QSet<QString> isbns;
@@ -54,7 +59,7 @@ KnownBooks known_books()
     QSqlQuery query;
     if (!run_query(query, QStringLiteral("SELECT livres.isbn, livres.titre, auteur.nom FROM livres "
                                          "LEFT JOIN auteur ON auteur.id = livres.auteur")))
-        return known;
+        throw WriteFailed{reason_of(query.lastError())};
     while (query.next()) {
         const QString isbn = isbn13_form(query.value(0).toString());
         if (!isbn.isEmpty())
@@ -70,7 +75,7 @@ QHash<QString, qint64> ids_by_key(const QString& statement, bool person)
     QHash<QString, qint64> ids;
     QSqlQuery query;
     if (!run_query(query, statement))
-        return ids;
+        throw WriteFailed{reason_of(query.lastError())};
     while (query.next()) {
         const QString key = person ? person_key(query.value(1).toString(), query.value(2).toString())
                                    : name_key(query.value(1).toString());
@@ -83,10 +88,6 @@ QHash<QString, qint64> ids_by_key(const QString& statement, bool person)
 QHash<QString, qint64> author_ids() { return ids_by_key(QStringLiteral("SELECT id, nom, prenom FROM auteur ORDER BY id"), true); }
 QHash<QString, qint64> publisher_ids() { return ids_by_key(QStringLiteral("SELECT id, nomediteur FROM editeur ORDER BY id"), false); }
 
-struct WriteFailed {
-    QString reason;
-};
-
 // The writes of one import, on statements prepared once.
 class ImportWriter {
 public:
@@ -96,9 +97,10 @@ public:
           places_(ids_by_key(QStringLiteral("SELECT id, nom FROM rangement ORDER BY id"), false))
     {
         QSqlQuery subs;
-        if (run_query(subs, QStringLiteral("SELECT idsc, nomsouscat, refmere FROM souscategorie ORDER BY idsc")))
-            while (subs.next())
-                sub_categories_.insert(sub_key(subs.value(2).toLongLong(), subs.value(1).toString()), subs.value(0).toLongLong());
+        if (!run_query(subs, QStringLiteral("SELECT idsc, nomsouscat, refmere FROM souscategorie ORDER BY idsc")))
+            throw WriteFailed{reason_of(subs.lastError())};
+        while (subs.next())
+            sub_categories_.insert(sub_key(subs.value(2).toLongLong(), subs.value(1).toString()), subs.value(0).toLongLong());
         prepare(insert_author_, "INSERT INTO auteur (nom, prenom, naissance, mort, notes, lieudenaissance, nationalite, "
                                 "biographie) VALUES (?, ?, '', '', '', '', '', '')");
         prepare(insert_publisher_, "INSERT INTO editeur (nomediteur, adresse1, adresse2, codepostal, ville, annefondation, "
@@ -149,7 +151,7 @@ private:
             const bool null_text = value.typeId() == QMetaType::QString && value.toString().isNull();
             query.bindValue(i, null_text ? QVariant(QStringLiteral("")) : value);
         }
-        if (!query.exec())
+        if (simulated_failure(query) || !query.exec())
             throw WriteFailed{reason_of(query.lastError())};
     }
 
@@ -218,11 +220,14 @@ private:
     qint64 next_classement(qint64 sub_category)
     {
         auto found = classements_.find(sub_category);
-        if (found == classements_.end())
-            found = classements_.insert(sub_category, single_value(QStringLiteral("SELECT max(classement) FROM livres WHERE "
-                                                                                  "souscategorie=?"),
-                                                                   {sub_category})
-                                                          .toLongLong());
+        if (found == classements_.end()) {
+            QString reason;
+            const std::optional<QVariant> highest =
+                checked_value(QStringLiteral("SELECT max(classement) FROM livres WHERE souscategorie=?"), {sub_category}, &reason);
+            if (!highest)
+                throw WriteFailed{reason};
+            found = classements_.insert(sub_category, highest->toLongLong());
+        }
         return ++*found;
     }
 
@@ -291,9 +296,16 @@ ImportPreview preview_import(const ImportSource& source)
 ImportPreview preview_books(std::vector<ImportBook> books)
 {
     ImportPreview preview;
-    KnownBooks known = known_books();
-    const QHash<QString, qint64> authors = author_ids();
-    const QHash<QString, qint64> publishers = publisher_ids();
+    // Counts to show: a base that cannot be read shows every book as new here, and the import
+    // itself, which reads again under its write lock, says why it stops.
+    KnownBooks known;
+    QHash<QString, qint64> authors, publishers;
+    try {
+        known = known_books();
+        authors = author_ids();
+        publishers = publisher_ids();
+    } catch (const WriteFailed&) {
+    }
     QSet<QString> new_authors, new_publishers, reused_authors, reused_publishers;
     auto count_person = [&](const QString& nom, const QString& prenom) {
         const QString key = person_key(nom, prenom);
@@ -322,16 +334,25 @@ ImportPreview preview_books(std::vector<ImportBook> books)
     return preview;
 }
 
+// Nothing as well when the names cannot be read: the book then shows a new name.
 std::optional<qint64> author_named(const QString& nom, const QString& prenom)
 {
-    const QHash<QString, qint64> ids = author_ids();
+    QHash<QString, qint64> ids;
+    try {
+        ids = author_ids();
+    } catch (const WriteFailed&) {
+    }
     const auto found = ids.constFind(person_key(nom, prenom));
     return found == ids.cend() ? std::nullopt : std::optional<qint64>(*found);
 }
 
 std::optional<qint64> publisher_named(const QString& name)
 {
-    const QHash<QString, qint64> ids = publisher_ids();
+    QHash<QString, qint64> ids;
+    try {
+        ids = publisher_ids();
+    } catch (const WriteFailed&) {
+    }
     const auto found = ids.constFind(name_key(name));
     return found == ids.cend() ? std::nullopt : std::optional<qint64>(*found);
 }
@@ -363,24 +384,36 @@ QHash<QString, QString> references_by_isbn(const QSet<QString>& isbn13s)
 ImportOutcome run_import(const ImportPreview& preview, const ImportChoice& choice, const std::function<bool(int, int)>& progress)
 {
     ImportOutcome outcome;
-    std::vector<const ImportBook*> books;
-    for (const ImportBook& b : preview.books)
-        books.push_back(&b);
-    if (choice.with_duplicates)
-        for (const ImportBook& b : preview.duplicates)
-            books.push_back(&b);
-    else
-        outcome.duplicates_skipped = int(preview.duplicates.size());
-    if (books.empty()) {
+    if (preview.books.empty() && (!choice.with_duplicates || preview.duplicates.empty())) {
         outcome.kind = ImportOutcome::nothing_to_import;
+        outcome.duplicates_skipped = int(preview.duplicates.size());
         return outcome;
     }
     QString reason;
     if (!execute(QStringLiteral("BEGIN IMMEDIATE"), {}, &reason))
-        return {ImportOutcome::failed, 0, 0, outcome.duplicates_skipped, reason};
+        return {ImportOutcome::failed, 0, 0, choice.with_duplicates ? 0 : int(preview.duplicates.size()), reason};
     const bool with_loans = current_base().version >= 2;
-    const int total = int(books.size());
     try {
+        // Checked again under the write lock: another program may have brought the same books in
+        // since the preview; they are duplicates now.
+        const KnownBooks known = choice.with_duplicates ? KnownBooks{} : known_books();
+        std::vector<const ImportBook*> books;
+        for (const ImportBook& b : preview.books)
+            if (choice.with_duplicates || !known.knows(b))
+                books.push_back(&b);
+            else
+                ++outcome.duplicates_skipped;
+        if (choice.with_duplicates)
+            for (const ImportBook& b : preview.duplicates)
+                books.push_back(&b);
+        else
+            outcome.duplicates_skipped += int(preview.duplicates.size());
+        if (books.empty()) {
+            execute(QStringLiteral("ROLLBACK"));
+            outcome.kind = ImportOutcome::nothing_to_import;
+            return outcome;
+        }
+        const int total = int(books.size());
         ImportWriter writer;
         for (int i = 0; i < total; ++i) {
             if (progress && i % 100 == 0 && !progress(i, total)) {
@@ -395,12 +428,12 @@ ImportOutcome run_import(const ImportPreview& preview, const ImportChoice& choic
         }
         if (!execute(QStringLiteral("COMMIT"), {}, &reason))
             throw WriteFailed{reason};
+        if (progress)
+            progress(total, total);
+        outcome.books = total;
+        return outcome;
     } catch (const WriteFailed& failure) {
         execute(QStringLiteral("ROLLBACK"));
         return {ImportOutcome::failed, 0, 0, outcome.duplicates_skipped, failure.reason};
     }
-    if (progress)
-        progress(total, total);
-    outcome.books = total;
-    return outcome;
 }

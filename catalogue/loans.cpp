@@ -66,15 +66,21 @@ LoanOutcome create_loan(qint64 book_id, const QString& borrower, qint64 start, q
         execute(QStringLiteral("ROLLBACK"));
         return outcome;
     };
-    if (const std::optional<OpenLoan> open = open_loan_of(book_id))
-        return refuse({LoanOutcome::already_lent, open->borrower, {}});
+    // A check that cannot be read refuses the loan rather than let it pass unchecked.
+    QSqlQuery open;
+    if (!run_query(open, QStringLiteral("SELECT pretnom FROM pret WHERE pretidlivre=? AND pretdateB IS NULL"), {book_id}))
+        return refuse({LoanOutcome::failed, {}, reason_of(open.lastError())});
+    if (open.next())
+        return refuse({LoanOutcome::already_lent, open.value(0).toString(), {}});
+    open.finish();
     QString earlier_borrower;
     QSqlQuery returned;
-    if (run_query(returned, QStringLiteral("SELECT pretnom, pretdateA, pretdateB FROM pret WHERE pretidlivre=? AND pretdateB IS NOT NULL"),
-                  {book_id}))
-        while (returned.next())
-            if (returned.value(1).toLongLong() <= start && start <= returned.value(2).toLongLong())
-                earlier_borrower = returned.value(0).toString();
+    if (!run_query(returned, QStringLiteral("SELECT pretnom, pretdateA, pretdateB FROM pret WHERE pretidlivre=? AND pretdateB IS NOT NULL"),
+                   {book_id}))
+        return refuse({LoanOutcome::failed, {}, reason_of(returned.lastError())});
+    while (returned.next())
+        if (returned.value(1).toLongLong() <= start && start <= returned.value(2).toLongLong())
+            earlier_borrower = returned.value(0).toString();
     returned.finish();
     if (!earlier_borrower.isNull())
         return refuse({LoanOutcome::overlap, earlier_borrower, {}});
@@ -85,13 +91,16 @@ LoanOutcome create_loan(qint64 book_id, const QString& borrower, qint64 start, q
     return {};
 }
 
+qint64 return_date_within_loan(qint64 chosen, qint64 loan_start) { return std::max(chosen, loan_start); }
+
 LoanOutcome return_loan(qint64 book_id, qint64 date)
 {
-    const qint64 loan = current_loan(book_id);
-    if (loan <= 0)
+    const std::optional<OpenLoan> open = open_loan_of(book_id);
+    if (!open)
         return {LoanOutcome::refused, {}, {}};
     QString reason;
-    if (!execute(QStringLiteral("UPDATE pret SET pretdateB=? WHERE pretref=?"), {date, loan}, &reason))
+    if (!execute(QStringLiteral("UPDATE pret SET pretdateB=? WHERE pretref=?"),
+                 {return_date_within_loan(date, open->start), open->pretref}, &reason))
         return {LoanOutcome::failed, {}, reason};
     return {};
 }

@@ -35,7 +35,9 @@ struct [[nodiscard]] LoanOutcome {
 };
 // A new loan starting on `start`, recorded at `created`.
 LoanOutcome create_loan(qint64 book_id, const QString& borrower, qint64 start, qint64 created);
-// Closes the book's open loan on `date`.
+// A return cannot be dated before the loan began: the date a return takes when `chosen` is earlier.
+qint64 return_date_within_loan(qint64 chosen, qint64 loan_start);
+// Closes the book's open loan on `date` (never before the loan began).
 LoanOutcome return_loan(qint64 book_id, qint64 date);
 WriteResult delete_loan(qint64 pretref);
 // The book a loan is about, or 0.

@@ -16,6 +16,20 @@ bool run_query(QSqlQuery& query, const QString& text, const QVariantList& values
 // The first column of the first row, or an invalid value when the statement fails or has no row.
 QVariant single_value(const QString& text, const QVariantList& values = {});
 
+// Tests only: the nth statement run from now on fails (counted from 1; 0 turns it off), so that
+// the rollback branch of every multi-statement write is reached at will.
+void fail_nth_statement_for_tests(qint64 n);
+qint64 statements_run_for_tests(); // counted since the program started
+// Counts a statement about to run; true when it is the one to fail.
+bool statement_fails_for_tests();
+// The same for a prepared query: when this run is the one to fail, `query` holds the failure.
+bool simulated_failure(QSqlQuery& query);
+
+#include <optional>
+// The first column of the first row (an invalid value when there is no row), or nothing when
+// the statement failed, with the reason in `reason`: for the checks a write depends on.
+std::optional<QVariant> checked_value(const QString& text, const QVariantList& values, QString* reason);
+
 class QSqlError;
 // Why a statement failed, in French for the common causes (a base held by another program, a
 // read-only or removed file, a full disk, a file that is not a base); SQLite's own text otherwise.

@@ -4,8 +4,25 @@
 #include <QString>
 #include <QVariant>
 
-// One struct per table: one row, fields in the order of the table's columns.
+// Rows of the tables the windows read whole, fields in the order of the table's columns.
 // Columns that may hold either a number or the empty text are QVariant.
+//
+// The schema's names, as older programs wrote them and every base keeps them:
+//  livres         the books. `edition`: the publisher's id (editeur.id); `sortie`: the year of
+//                 publication; `note`: the notes; `classement`: the book's number inside its
+//                 sub-category, the end of its reference ("1010-0007": sub-category 1010, book 7);
+//                 `image`: the cover; `coauteur`: the co-author's auteur.id, 0 for none.
+//  auteur         authors and co-authors alike; `image`: the portrait; dates are JJ/MM/AAAA text.
+//  editeur        publishers; `annefondation`: the year of foundation; the windows write their
+//                 notes in `editeurnotes`, the print templates' editeur_notes field reads `notes`.
+//  categories     `idc` 10 to 99, `nomcate` written in capitals.
+//  souscategorie  `refmere`: its category's idc; `refdanscat`: its own number 10 to 99 inside it;
+//                 `idsc` = refmere * 100 + refdanscat.
+//  rangement      the storage places.
+//  pret           the loans (version 2 on): `pretidlivre` the book, `pretnom` the borrower,
+//                 `pretdateA` lent on, `pretdateB` given back on (NULL while out), `pretdateC`
+//                 when the loan was recorded; date numbers, seconds since 1970 in local time.
+//  donnees        the row ref 0 holds the base's version in `num` (absent: version 0).
 
 struct Auteur {
     QString nom;
@@ -20,11 +37,6 @@ struct Auteur {
     QString biographie;
 };
 
-struct Categorie {
-    qint64 idc = 0;
-    QString nomcate;
-};
-
 struct Editeur {
     QString nomediteur;
     QString adresse1;
@@ -37,18 +49,6 @@ struct Editeur {
     QString fondateur;
     QString pays;
     QString editeurnotes;
-};
-
-struct Rangement {
-    qint64 id = 0;
-    QString nom;
-};
-
-struct SousCategorie {
-    qint64 idsc = 0; // refmere * 100 + refdanscat
-    QString nomsouscat;
-    qint64 refdanscat = 0;
-    qint64 refmere = 0;
 };
 
 struct Livre {
@@ -68,21 +68,4 @@ struct Livre {
     qint64 souscategorie = 0;
     qint64 classement = 0;
     qint64 coauteur = 0; // 0: no co-author
-};
-
-struct Donnee {
-    qint64 ref = 0;
-    QString texte;
-    qint64 num = 0;
-    QString info;
-};
-
-// Dates are date numbers: seconds since 1970 in local time.
-struct Pret {
-    qint64 pretref = 0;
-    qint64 pretidlivre = 0;
-    QString pretnom;
-    qint64 pretdateA = 0;
-    QVariant pretdateB; // null while the book is out
-    qint64 pretdateC = 0;
 };

@@ -159,9 +159,8 @@ void validate_and_save_entry()
     show_validation(v);
     // The questions read the form as the validation left it.
     const EntryForm shown = read_entry_form();
-    ask_about_picked(picked_author_question(shown.author, QStringLiteral(" Comme auteur vous avez choisit ")), e.author.id_label);
-    ask_about_picked(picked_author_question(shown.co_author, QStringLiteral(" Comme co-auteur vous avez choisit ")),
-                     e.co_author.id_label);
+    ask_about_picked(picked_author_question(shown.author, AuthorRole::author), e.author.id_label);
+    ask_about_picked(picked_author_question(shown.co_author, AuthorRole::co_author), e.co_author.id_label);
     ask_about_picked(picked_publisher_question(shown.publisher), e.publisher.id_label);
     if (v.has_errors()) {
         inform(report_title, v.report);

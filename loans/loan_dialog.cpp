@@ -47,12 +47,15 @@ void close_dialog()
     set_calendar_to_now(dialog.calendar);
 }
 
-// A return cannot be dated before the loan began.
+// The calendar shows at once the date a return will take.
 void clamp_to_loan_start()
 {
     const AppState& state = app_state();
-    if (state.current_book_lent && calendar_date_number(dialog.calendar) < state.current_loan_start_date)
-        set_calendar(dialog.calendar, state.current_loan_start_date);
+    if (!state.current_book_lent)
+        return;
+    const qint64 chosen = calendar_date_number(dialog.calendar);
+    if (const qint64 date = return_date_within_loan(chosen, state.current_loan_start_date); date != chosen)
+        set_calendar(dialog.calendar, date);
 }
 
 // A base before version 2 has no loans: the user may bring it up to date (the loan is not made).

@@ -121,12 +121,16 @@ TEST_F(SaveEntry, a_picked_author_is_updated_and_one_whose_row_is_gone_is_made_a
     form.author.picked_id = 4;
     form.author.nom = QStringLiteral("Zola");
     form.author.prenom = QStringLiteral("Emile");
-    EXPECT_EQ(picked_author_question(form.author, QStringLiteral(" Comme auteur vous avez choisit ")),
+    EXPECT_EQ(picked_author_question(form.author, AuthorRole::author),
               QStringLiteral(" Comme auteur vous avez choisit Émile Zola, mais vous avez modifié:\r- Son prénom\r"
                              "Souhaitez vous modifier cet auteur (Yes), sinon un nouvel auteur sera créé"));
     ASSERT_TRUE(save_entry(form));
     EXPECT_EQ(rows(QStringLiteral("SELECT prenom FROM auteur WHERE id=4")), QStringList{QStringLiteral("Emile")});
-    EXPECT_TRUE(picked_author_question(form.author, QStringLiteral(" Comme auteur vous avez choisit ")).isEmpty());
+    EXPECT_TRUE(picked_author_question(form.author, AuthorRole::author).isEmpty());
+    form.co_author = form.author;
+    form.co_author.prenom = QStringLiteral("É.");
+    EXPECT_TRUE(picked_author_question(form.co_author, AuthorRole::co_author)
+                    .startsWith(QStringLiteral(" Comme co-auteur vous avez choisit Emile Zola, mais vous avez modifié:\r- Son prénom\r")));
 
     form.author.picked_id = 77;
     ASSERT_TRUE(save_entry(form));

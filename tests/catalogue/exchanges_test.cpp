@@ -219,10 +219,16 @@ TEST_F(Exchanges, import_reuses_names_skips_duplicates_refuses_rows_and_records_
     EXPECT_EQ(preview.publishers_new, 1);
     EXPECT_EQ(preview.loans, 1);
 
+    // A second program previews the same file before the first imports it.
+    const ImportPreview meanwhile = preview_of(file);
     const ImportOutcome outcome = run_import(preview, ImportChoice{});
     ASSERT_EQ(outcome.kind, ImportOutcome::done) << outcome.reason.toStdString();
     EXPECT_EQ(outcome.books, 2);
     EXPECT_EQ(outcome.duplicates_skipped, 2);
+    // Its import finds, under the write lock, that the books arrived meanwhile.
+    const ImportOutcome late = run_import(meanwhile, ImportChoice{});
+    EXPECT_EQ(late.kind, ImportOutcome::nothing_to_import);
+    EXPECT_EQ(late.duplicates_skipped, 4);
     EXPECT_EQ(query_file(base, QStringLiteral("SELECT auteur, edition, categorie, souscategorie, classement, rangement FROM livres "
                                               "WHERE titre='Quatrevingt-treize'")),
               QStringList{QStringLiteral("1|1|12|1210|1|3")});

@@ -42,6 +42,14 @@ TEST_F(Operations, lists_are_ordered_and_filtered_by_prefix)
     EXPECT_EQ(counters.categories, 2);
 }
 
+TEST_F(Operations, a_return_dated_before_the_loan_began_is_dated_on_its_first_day)
+{
+    const QString base = open_sample_base();
+    ASSERT_EQ(create_loan(1, QStringLiteral("Marie"), day(11, 3, 2013), day(11, 3, 2013)).kind, LoanOutcome::recorded);
+    EXPECT_EQ(return_loan(1, day(2, 3, 2013)).kind, LoanOutcome::recorded);
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT pretdateB FROM pret")), QStringList{QString::number(day(11, 3, 2013))});
+}
+
 TEST_F(Operations, the_category_tree_and_a_node_s_details)
 {
     open_sample_base();
