@@ -130,9 +130,10 @@ Arguments parse(const QStringList& arguments)
 
 // The base named by --base, else the current base of config.txt; opened as the current base.
 // An import may name a base that does not exist yet: it is created.
-int open_base(const Arguments& arguments, bool create_missing = false)
+// The base named by --base, or else the current one of config.txt.
+int base_path_of(const Arguments& arguments, QString& path)
 {
-    QString path = arguments.options.value(QStringLiteral("--base"));
+    path = arguments.options.value(QStringLiteral("--base"));
     if (path.isEmpty()) {
         QFile config(QStringLiteral("config.txt"));
         if (config.open(QIODevice::ReadOnly))
@@ -141,6 +142,14 @@ int open_base(const Arguments& arguments, bool create_missing = false)
             return fail(exit_codes::not_a_catalogue,
                         QStringLiteral("Aucune base en cours dans config.txt : indiquez-la avec --base BASE.mir."));
     }
+    return exit_codes::done;
+}
+
+int open_base(const Arguments& arguments, bool create_missing = false)
+{
+    QString path;
+    if (const int code = base_path_of(arguments, path))
+        return code;
     if (create_missing && !QFileInfo::exists(path)) {
         if (!create_base_file(path))
             return fail(exit_codes::write_failed, QStringLiteral("La base %1 n'a pas pu être créée.").arg(path));
@@ -156,6 +165,7 @@ int open_base(const Arguments& arguments, bool create_missing = false)
     }
     if (!open_current_base(path))
         return fail(exit_codes::not_a_catalogue, QStringLiteral("La base %1 ne peut pas être ouverte.").arg(path));
+    remove_stale_backup_parts(path);
     return exit_codes::done;
 }
 
@@ -169,14 +179,23 @@ ImportChoice choice_of(const Arguments& arguments)
     return choice;
 }
 
+// Another program writing the base: 4; a damaged base: 7; any other failure: 6.
+int backup_failure_code(const BackupOutcome& outcome)
+{
+    if (outcome.kind == BackupOutcome::damaged)
+        return exit_codes::base_damaged;
+    return outcome.reason == base_busy_reason ? exit_codes::base_locked : exit_codes::write_failed;
+}
+
 // Writes the previewed books into the open base, after a backup, and says what was done.
 int run_previewed_import(const Arguments& arguments, const ImportPreview& preview, const QString& format)
 {
     if (import_needs_backup(preview, choice_of(arguments).with_duplicates)) {
         const BackupOutcome backup = make_backup(current_base().path);
         if (backup.kind != BackupOutcome::done)
-            return fail(exit_codes::write_failed,
-                        QStringLiteral("La sauvegarde avant l'import n'a pas pu être faite, rien n'a été importé : %1").arg(backup.reason));
+            return fail(backup_failure_code(backup),
+                        QStringLiteral("La sauvegarde avant l'import n'a pas pu être faite, rien n'a été importé : %1")
+                            .arg(backup.reason == base_busy_reason ? base_busy_advice : backup.reason));
         err() << QStringLiteral("Sauvegarde avant l'import : %1").arg(backup.path) << Qt::endl;
     }
     const ImportOutcome outcome = run_import(preview, choice_of(arguments));
@@ -358,27 +377,36 @@ int backup_command(const Arguments& arguments)
     close_current_base();
     const BackupOutcome outcome = make_backup(base);
     if (outcome.kind != BackupOutcome::done)
-        return fail(outcome.reason == base_busy_reason ? exit_codes::base_locked : exit_codes::write_failed,
+        return fail(backup_failure_code(outcome),
                     QStringLiteral("La sauvegarde n'a pas pu être faite, la base et les sauvegardes précédentes sont "
                                    "intactes : %1")
-                        .arg(outcome.reason));
+                        .arg(outcome.reason == base_busy_reason ? base_busy_advice : outcome.reason));
     out() << outcome.path << Qt::endl;
     return exit_codes::done;
 }
 
 int check_command(const Arguments& arguments)
 {
-    if (const int code = open_base(arguments))
+    QString base;
+    if (const int code = base_path_of(arguments, base))
         return code;
-    const QString base = current_base().path;
-    close_current_base();
-    const IntegrityReport report = check_integrity(base);
+    const BaseFileState state = base_file_state(base);
+    if (state == BaseFileState::busy)
+        return fail(exit_codes::base_locked, base_busy_advice);
+    if (state == BaseFileState::missing)
+        return fail(exit_codes::not_a_catalogue, QStringLiteral("La base %1 n'existe pas.").arg(base));
+    // A SQLite file that does not open as a catalogue may be a damaged one: the check tells.
+    const bool not_a_base = state != BaseFileState::catalogue && !starts_like_sqlite(base);
+    const IntegrityReport report = not_a_base ? IntegrityReport{} : check_integrity(base);
+    if (not_a_base || (report.kind == IntegrityReport::sound && state != BaseFileState::catalogue))
+        return fail(exit_codes::not_a_catalogue, QStringLiteral("Le fichier %1 n'est pas une base Folian valide.").arg(base));
     if (report.kind == IntegrityReport::sound) {
         out() << integrity_text(report) << Qt::endl;
         return exit_codes::done;
     }
-    for (const QString& problem : report.problems)
-        err() << problem << Qt::endl;
+    if (!report.damaged_tables.isEmpty()) // otherwise the text says the one problem
+        for (const QString& problem : report.problems)
+            err() << problem << Qt::endl;
     return fail(exit_codes::base_damaged, integrity_text(report));
 }
 

@@ -1,10 +1,12 @@
 #include "app/startup.h"
+#include "catalogue/backups.h"
 
 #include "ui/app_state.h"
 #include "options/base_switching.h"
 #include "options/config.h"
 #include "ui/background_work.h"
 #include "ui/busy.h"
+#include "ui/plain_labels.h"
 #include "ui/text_fit.h"
 #include "platform/clock.h"
 #include "ui/fonts_and_colours.h"
@@ -26,6 +28,7 @@
 #include "loans/loans_tab.h"
 #include "platform/dialogs.h"
 #include "platform/screen.h"
+#include "catalogue/backups.h"
 #include "catalogue/base.h"
 
 #include <QApplication>
@@ -151,6 +154,7 @@ StartOutcome start_application()
     load_pictures();
     load_font_table();
     install_text_fitting();
+    install_plain_labels();
     register_image_formats();
     set_base_changed_listener(show_version_label);
     set_index_progress_listener(show_index_progress);
@@ -171,6 +175,8 @@ StartOutcome start_application()
     show_base_path();
     show_folder_path();
     show_current_base_label();
+    // What a backup killed half-way left beside the base takes room the next save may need.
+    remove_stale_backup_parts(app_state().current_base_path);
 
     // 12. Default pictures at the card views' size.
     pictures().default_cover = pictures().default_cover.scaled(100, 135, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -15,6 +15,7 @@
 #include "catalogue/loans.h"
 #include "catalogue/long_date.h"
 
+#include <QTextDocument>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -121,7 +122,7 @@ void show_book_card(qint64 book_id)
     const BookCard card = read_book_card(book_id);
     const Livre& book = card.book;
     tab.title->setText(book.titre);
-    tab.title->setToolTip(book.titre);
+    tab.title->setToolTip(Qt::convertFromPlainText(book.titre, Qt::WhiteSpaceNormal)); // a tool tip guesses rich text otherwise
     tab.release_line->setText(QStringLiteral("Sortie en ") + card.sortie);
     show_card_text(tab.resume, book.resume);
     show_card_text(tab.notes, book.note);

@@ -1,4 +1,5 @@
 #include "catalogue/backups.h"
+#include "platform/system_errors.h"
 
 #include "catalogue/base.h"
 #include "catalogue/query.h"
@@ -14,6 +15,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <map>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -21,6 +24,7 @@
 namespace {
 
 QString user_backups_folder_override;
+int backup_lock_wait_ms = 60000;
 
 // A connection of our own, closed at the end of its scope.
 struct Connection {
@@ -56,7 +60,7 @@ QString sqlite_reason(int code, sqlite3* db)
     case SQLITE_CORRUPT: return QStringLiteral("La base est endommagée.");
     default: break;
     }
-    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
+    return sqlite_text_in_french(code & 0xff, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code)));
 }
 
 bool folder_writable(const QString& folder)
@@ -87,6 +91,64 @@ QRegularExpression backup_name_pattern(const QString& base_name)
     return QRegularExpression(QStringLiteral("^%1 (\\d{4}-\\d{2}-\\d{2}) (\\d{2})h(\\d{2})(?: \\((\\d+)\\))?\\.mir$")
                                   .arg(QRegularExpression::escape(base_name)));
 }
+
+// A copy being written ("… 17h46.mir.4242.part", 4242 the writer's process) and its journal.
+QRegularExpression part_name_pattern(const QString& base_name)
+{
+    return QRegularExpression(QStringLiteral("^%1 \\d{4}-\\d{2}-\\d{2} \\d{2}h\\d{2}(?: \\(\\d+\\))?\\.mir(?:\\.\\d+)?\\.part(?:-journal)?$")
+                                  .arg(QRegularExpression::escape(base_name)));
+}
+
+// The copy of a base that failed SQLite's quick check: kept apart, never counted as a backup.
+QRegularExpression damaged_name_pattern(const QString& base_name)
+{
+    return QRegularExpression(QStringLiteral("^%1 \\d{4}-\\d{2}-\\d{2} \\d{2}h\\d{2} endommagée(?: \\(\\d+\\))?\\.mir$")
+                                  .arg(QRegularExpression::escape(base_name)));
+}
+
+QStringList files_matching(const QString& folder, const QRegularExpression& pattern)
+{
+    QStringList paths;
+    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name))
+        if (pattern.match(file.fileName()).hasMatch())
+            paths.append(file.absoluteFilePath());
+    return paths;
+}
+
+// One backup of a base at a time, among all programs: an advisory lock on a file of its own in
+// the backups folder (never on the base, whose locks are SQLite's), let go when the process ends.
+class BackupLock {
+public:
+    BackupLock(const QString& folder, const QString& base_name)
+        : fd(::open(QFile::encodeName(QDir(folder).filePath(QStringLiteral(".%1.verrou").arg(base_name))).constData(),
+                    O_RDWR | O_CREAT | O_CLOEXEC, 0644))
+    {
+    }
+    ~BackupLock()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    BackupLock(const BackupLock&) = delete;
+    BackupLock& operator=(const BackupLock&) = delete;
+    bool try_take() { return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
+    // Waits for a backup in progress, telling `progress` (done 0) so that the user may stop.
+    enum Wait { taken, cancelled, timed_out };
+    Wait take(const WorkProgress& progress)
+    {
+        for (int waited = 0; !try_take(); waited += 50) {
+            if (fd < 0 || waited >= backup_lock_wait_ms)
+                return timed_out;
+            if (progress && !progress(0, 0))
+                return cancelled;
+            QThread::msleep(50);
+        }
+        return taken;
+    }
+
+private:
+    int fd = -1;
+};
 
 qint64 books_in(const QString& path)
 {
@@ -197,9 +259,7 @@ BackupOutcome copy_file_bytes(sqlite3* from, const QString& target, const WorkPr
             written += n;
         }
         if (written < slice) {
-            const bool full = errno == ENOSPC || errno == EFBIG;
-            outcome = {BackupOutcome::failed, {},
-                       full ? QStringLiteral("Le disque est plein.") : QString::fromLocal8Bit(std::strerror(errno))};
+            outcome = {BackupOutcome::failed, {}, file_write_reason(target, errno)};
             break;
         }
         done += slice;
@@ -235,6 +295,55 @@ BackupOutcome copy_base(const QString& source, const QString& target, const Work
     const BackupOutcome outcome = copy_file_bytes(from.db, target, progress);
     sqlite3_exec(from.db, "COMMIT", nullptr, nullptr, nullptr);
     return outcome;
+}
+
+// The next copy of that minute takes the number after the highest: a number that only grows
+// orders the copies of one minute as they were made, even after the rotation removed some.
+QString next_backup_path(const QString& folder, const QString& base_name, const QDateTime& when)
+{
+    const QString stem = backup_file_name(base_name, when).chopped(4);
+    const QRegularExpression pattern = backup_name_pattern(base_name);
+    int highest = 0;
+    for (const QString& path : files_matching(folder, pattern)) {
+        const QRegularExpressionMatch match = pattern.match(QFileInfo(path).fileName());
+        if (QFileInfo(path).fileName().startsWith(stem))
+            highest = std::max(highest, match.captured(4).isEmpty() ? 1 : match.captured(4).toInt());
+    }
+    return QDir(folder).filePath(highest == 0 ? stem + QStringLiteral(".mir") : QStringLiteral("%1 (%2).mir").arg(stem).arg(highest + 1));
+}
+
+// Renames without ever replacing a file already under that name.
+bool rename_without_replacing(const QString& from, const QString& to)
+{
+    const QByteArray a = QFile::encodeName(from), b = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without that flag: a hard link is made only where no file is.
+    return ::link(a.constData(), b.constData()) == 0 && ::unlink(a.constData()) == 0;
+}
+
+// SQLite's quick check of a copy: a base damaged at the source is not a backup to rely on.
+bool passes_quick_check(const QString& path)
+{
+    Connection c(path, SQLITE_OPEN_READONLY);
+    sqlite3_stmt* statement = nullptr;
+    const bool sound = c.db && sqlite3_prepare_v2(c.db, "PRAGMA quick_check(1)", -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW
+        && std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "ok") == 0;
+    sqlite3_finalize(statement);
+    return sound;
+}
+
+// What killed backups left: the parts of this base, in both its backups folders. Only called
+// while holding the base's backup lock, so that no part removed is still being written.
+void remove_parts_of(const QString& base_path)
+{
+    const QRegularExpression pattern = part_name_pattern(base_name_of(base_path));
+    for (const QString& folder : {beside_base_folder(base_path), user_backups_folder()})
+        for (const QString& part : files_matching(folder, pattern))
+            QFile::remove(part);
 }
 
 QString unique_path(const QString& folder, const QString& name_without_extension)
@@ -296,16 +405,25 @@ BackupOutcome make_backup(const QString& base_path, const WorkProgress& progress
     const QString folder = backups_folder_for(base_path);
     if (!QDir().mkpath(folder))
         return {BackupOutcome::failed, {}, QStringLiteral("Le dossier des sauvegardes ne peut pas être créé.")};
+    const QString name = base_name_of(base_path);
+    BackupLock lock(folder, name);
+    switch (lock.take(progress)) {
+    case BackupLock::taken: break;
+    case BackupLock::cancelled: return {BackupOutcome::cancelled, {}, {}};
+    case BackupLock::timed_out:
+        return {BackupOutcome::failed, {}, QStringLiteral("Une autre sauvegarde de cette base est en cours.")};
+    }
+    remove_parts_of(base_path);
     const QDateTime now = clock_now();
-    const QString final_path = unique_path(folder, backup_file_name(base_name_of(base_path), now).chopped(4));
-    const QString part = final_path + QStringLiteral(".part");
-    // What an earlier kill left behind is never a backup: it goes.
-    for (const QFileInfo& stale : QDir(folder).entryInfoList({QStringLiteral("*.mir.part*")}, QDir::Files))
-        QFile::remove(stale.absoluteFilePath());
+    const QString part = QStringLiteral("%1.%2.part").arg(QDir(folder).filePath(backup_file_name(name, now))).arg(::getpid());
     BackupOutcome outcome = copy_base(base_path, part, progress);
     if (outcome.kind == BackupOutcome::done && !(sync_file(part) && copy_is_whole(part)))
         outcome = {BackupOutcome::failed, {}, QStringLiteral("La copie n'a pas pu être vérifiée.")};
-    if (outcome.kind == BackupOutcome::done && !QFile::rename(part, final_path))
+    const bool damaged = outcome.kind == BackupOutcome::done && !passes_quick_check(part);
+    const QString final_path = damaged
+        ? unique_path(folder, backup_file_name(name, now).chopped(4) + QStringLiteral(" endommagée"))
+        : next_backup_path(folder, name, now);
+    if (outcome.kind == BackupOutcome::done && !rename_without_replacing(part, final_path))
         outcome = {BackupOutcome::failed, {}, QStringLiteral("La copie n'a pas pu être renommée.")};
     if (outcome.kind != BackupOutcome::done) {
         QFile::remove(part);
@@ -313,12 +431,35 @@ BackupOutcome make_backup(const QString& base_path, const WorkProgress& progress
         return outcome;
     }
     sync_file(folder);
+    if (damaged) {
+        // Set apart, so that it never pushes a sound copy out; the three newest are kept.
+        QStringList apart = files_matching(folder, damaged_name_pattern(name));
+        std::sort(apart.begin(), apart.end(), [](const QString& a, const QString& b) {
+            return QFileInfo(a).lastModified() > QFileInfo(b).lastModified();
+        });
+        apart.removeOne(final_path);
+        for (qsizetype i = 2; i < apart.size(); ++i) // with the one just made, three
+            QFile::remove(apart.at(i));
+        return {BackupOutcome::damaged, final_path,
+                QStringLiteral("La base est endommagée : sa copie est gardée à part (%1) et les sauvegardes saines "
+                               "sont conservées.")
+                    .arg(QDir::toNativeSeparators(final_path))};
+    }
     outcome.path = final_path;
-    rotate_backups(base_path, now);
+    rotate_backups(base_path, now, final_path);
     return outcome;
 }
 
-QStringList rotate_backups(const QString& base_path, const QDateTime& now)
+void remove_stale_backup_parts(const QString& base_path)
+{
+    BackupLock lock(backups_folder_for(base_path), base_name_of(base_path));
+    if (lock.try_take()) // otherwise a backup is running and its part is no leftover
+        remove_parts_of(base_path);
+}
+
+void set_backup_lock_wait_for_tests(int ms) { backup_lock_wait_ms = ms > 0 ? ms : 60000; }
+
+QStringList rotate_backups(const QString& base_path, const QDateTime& now, const QString& just_made)
 {
     const std::vector<BackupInfo> backups = list_backups(base_path, false);
     std::map<QString, bool> month_kept;
@@ -332,7 +473,7 @@ QStringList rotate_backups(const QString& base_path, const QDateTime& now)
             keep = true; // the newest of its month (the list runs newest first)
             month_kept[month] = true;
         }
-        if (!keep && QFile::remove(b.path))
+        if (!keep && b.path != just_made && QFile::remove(b.path))
             removed.append(b.path);
     }
     return removed;
@@ -367,6 +508,12 @@ QString restore_backup(const QString& backup_path, const QString& folder, const 
 IntegrityReport check_integrity(const QString& base_path, const WorkProgress& progress)
 {
     IntegrityReport report;
+    // A file cut short first: SQLite's own check only follows the pages it can reach.
+    if (starts_like_sqlite(base_path) && !sqlite_header_is_whole(base_path)) {
+        report.kind = IntegrityReport::damaged;
+        report.problems.append(QStringLiteral("Le fichier est plus court que ce que son en-tête annonce : il a été tronqué."));
+        return report;
+    }
     Connection c(base_path, SQLITE_OPEN_READONLY);
     QStringList tables;
     sqlite3_stmt* statement = nullptr;
@@ -436,6 +583,10 @@ QString integrity_text(const IntegrityReport& report)
         return QStringLiteral("La base ne peut pas être lue. Restaurez une sauvegarde (Outils, Sauvegardes, Restaurer…).");
     case IntegrityReport::damaged: break;
     }
+    if (report.damaged_tables.isEmpty())
+        return QStringLiteral("La base est endommagée : %1\nRestaurez une sauvegarde (Outils, Sauvegardes, Restaurer…), "
+                              "puis ressaisissez ce qui a été fait depuis.")
+            .arg(report.problems.value(0));
     return QStringLiteral("La base est endommagée dans : %1.\nRestaurez une sauvegarde (Outils, Sauvegardes, Restaurer…), "
                           "puis ressaisissez ce qui a été fait depuis.")
         .arg(report.damaged_tables.join(QStringLiteral(", ")));

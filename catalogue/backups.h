@@ -31,15 +31,26 @@ struct BackupInfo {
 std::vector<BackupInfo> list_backups(const QString& base_path, bool with_book_counts = true);
 
 struct [[nodiscard]] BackupOutcome {
-    enum Kind { done, cancelled, failed };
+    enum Kind {
+        done,
+        cancelled,
+        failed,
+        damaged, // the copy failed SQLite's quick check: kept apart under `path`, never counted as a backup
+    };
     Kind kind = done;
     QString path;   // the new backup
     QString reason; // in French
 };
-// Copies the base into its backups folder, then applies the rotation.
+// Copies the base into its backups folder, then applies the rotation. One backup of a base at a
+// time, among all programs: a second one waits for the first (a minute at most, else it says so).
 BackupOutcome make_backup(const QString& base_path, const WorkProgress& progress = {});
-// Kept: the 10 most recent, and the most recent of each of the last 12 months. Gives what was removed.
-QStringList rotate_backups(const QString& base_path, const QDateTime& now);
+void set_backup_lock_wait_for_tests(int ms); // 0: back to a minute
+// Removes the copies that killed backups of this base left half written (none that a running
+// backup is writing): at start-up; each backup does it too.
+void remove_stale_backup_parts(const QString& base_path);
+// Kept: the 10 most recent, and the most recent of each of the last 12 months, and `just_made`
+// whatever its date says. Gives what was removed.
+QStringList rotate_backups(const QString& base_path, const QDateTime& now, const QString& just_made = {});
 // At exit: when the base changed since its last backup and that backup is more than a day old.
 bool backup_due(const QString& base_path, const QDateTime& now);
 

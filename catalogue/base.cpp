@@ -145,6 +145,21 @@ static int primary_code(const QSqlError& error) { return error.nativeErrorCode()
 
 static bool held_elsewhere(const QSqlError& error) { return primary_code(error) == 5 || primary_code(error) == 6; }
 
+QString sqlite_text_in_french(int code, const QString& text)
+{
+    if (code == 11 || text.contains(QStringLiteral("malformed")))
+        return QStringLiteral("La base est endommagée.");
+    if (code == 13)
+        return QStringLiteral("Le disque est plein.");
+    if (text.startsWith(QStringLiteral("no such table")) || text.startsWith(QStringLiteral("no such column")))
+        return QStringLiteral("Le fichier n'est pas une base Folian : %1 y manque.")
+            .arg(text.startsWith(QStringLiteral("no such table")) ? QStringLiteral("une table") : QStringLiteral("une colonne"));
+    if (text.startsWith(QStringLiteral("unsafe use of")))
+        return QStringLiteral("La base contient un déclencheur jugé dangereux : il a été refusé.");
+    // SQLite's own words, for the rare rest, without the driver's "Impossible de récupérer la ligne".
+    return QStringLiteral("La base a refusé l'opération (détail : %1).").arg(text);
+}
+
 QString reason_of(const QSqlError& error)
 {
     const int code = primary_code(error);
@@ -161,8 +176,7 @@ QString reason_of(const QSqlError& error)
     case 26:
         return QStringLiteral("Le fichier n'est pas une base Folian valide.");
     default:
-        // SQLite's own words, without the driver's "Impossible de récupérer la ligne" after them.
-        return error.databaseText().isEmpty() ? error.text() : error.databaseText();
+        return sqlite_text_in_french(code, error.databaseText().isEmpty() ? error.text() : error.databaseText());
     }
 }
 
@@ -238,10 +252,9 @@ static SqliteHeader read_sqlite_header(const QString& path, bool short_file_allo
 
 // Checked before SQLite opens the file read-write: a journal lying beside a file of another
 // kind must never be played into it.
-static bool starts_like_sqlite(const QString& path) { return read_sqlite_header(path, true).is_sqlite; }
+bool starts_like_sqlite(const QString& path) { return read_sqlite_header(path, true).is_sqlite; }
 
-// A SQLite file whose header is readable and that holds every page its header counts.
-static bool sqlite_header_is_whole(const QString& path)
+bool sqlite_header_is_whole(const QString& path)
 {
     const SqliteHeader header = read_sqlite_header(path, false);
     return header.is_sqlite && header.page_size >= 512 && header.page_count * header.page_size <= QFileInfo(path).size();

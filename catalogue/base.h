@@ -26,6 +26,10 @@ bool is_catalogue_file(const QString& path);
 // holds locked past the busy timeout apart.
 enum class BaseFileState { catalogue, missing, not_catalogue, busy };
 BaseFileState base_file_state(const QString& path);
+// A file whose first page reads as SQLite's: a base, perhaps a damaged one.
+bool starts_like_sqlite(const QString& path);
+// A SQLite file whose header is readable and that holds every page its header counts.
+bool sqlite_header_is_whole(const QString& path);
 
 // Closes the open connection and opens the file at `path` as the current base,
 // reading its name and version (kept as they were when the same base is held by another

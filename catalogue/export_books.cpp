@@ -1,4 +1,6 @@
 #include "catalogue/export_books.h"
+#include "platform/system_errors.h"
+#include <cerrno>
 
 #include "catalogue/cards.h"
 #include "catalogue/long_date.h"
@@ -135,7 +137,7 @@ ExportOutcome export_books(const QString& path, ExportLayout layout, const std::
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        outcome.reason = file.errorString();
+        outcome.reason = file_write_reason(path, errno, file.errorString());
         return outcome;
     }
     QStringList headers;
@@ -148,7 +150,7 @@ ExportOutcome export_books(const QString& path, ExportLayout layout, const std::
     for (const Line& line : lines)
         file.write(line.bytes);
     if (!file.commit()) {
-        outcome.reason = file.errorString();
+        outcome.reason = file_write_reason(path, errno, file.errorString());
         return outcome;
     }
     outcome.books = int(lines.size());

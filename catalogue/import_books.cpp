@@ -1,4 +1,6 @@
 #include "catalogue/import_books.h"
+#include "platform/system_errors.h"
+#include <cerrno>
 
 #include "catalogue/base.h"
 #include "catalogue/cards.h"
@@ -258,7 +260,7 @@ ImportFile read_import_file(const QString& path)
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        result.error = QStringLiteral("Le fichier ne peut pas être lu : %1").arg(file.errorString());
+        result.error = QStringLiteral("Le fichier ne peut pas être lu : %1").arg(file_read_reason(path, errno));
         return result;
     }
     CsvTable table = read_csv(file.readAll());

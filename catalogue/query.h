@@ -31,6 +31,8 @@ bool simulated_failure(QSqlQuery& query);
 std::optional<QVariant> checked_value(const QString& text, const QVariantList& values, QString* reason);
 
 class QSqlError;
+// SQLite's result code and text, in French for the common causes; its words after "(détail : …)" otherwise.
+QString sqlite_text_in_french(int code, const QString& text);
 // Why a statement failed, in French for the common causes (a base held by another program, a
 // read-only or removed file, a full disk, a file that is not a base); SQLite's own text otherwise.
 QString reason_of(const QSqlError& error);

@@ -10,9 +10,11 @@
 #include "entry/entry_window.h"
 #include "platform/dialogs.h"
 #include "platform/print_service.h"
+#include "platform/system_errors.h"
 #include "platform/web_guard.h"
 #include "platform/program_folder.h"
 
+#include <cerrno>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -396,9 +398,11 @@ bool merge_document(const QString& template_path)
                                 [&work](int done) { return work.advance(done); });
         written = merged && filled.open(QIODevice::WriteOnly) && filled.write(*merged) == merged->size() && filled.commit();
     }
+    const int write_error = errno;
     if (!written) {
-        const QString why = merged ? QStringLiteral("Le document n'a pas pu être préparé : %1 ne peut pas être écrit (%2).")
-                                         .arg(QDir::toNativeSeparators(filled_document_path()), filled.errorString())
+        const QString why = merged ? QStringLiteral("Le document n'a pas pu être préparé : %1 ne peut pas être écrit. %2")
+                                         .arg(QDir::toNativeSeparators(filled_document_path()),
+                                              file_write_reason(filled_document_path(), write_error, filled.errorString()))
                                    : QStringLiteral("Le document n'a pas pu être préparé : le modèle %1 ne peut pas être lu.")
                                          .arg(QDir::toNativeSeparators(template_path));
         // Nothing stale is left to print: the view and the filled document are emptied, the

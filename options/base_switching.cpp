@@ -48,7 +48,7 @@ bool switch_base(const QString& path)
     show_author_card(0);
     show_publisher_card(0);
     clear_category_details();
-    write_config();
+    remember_config();
     return true;
 }
 
@@ -59,9 +59,8 @@ bool create_base(const QString& path)
         inform(base_messages::creation_failed_title, base_messages::creation_failed);
         return false;
     }
-    if (!switch_base(path))
+    if (!switch_base(path)) // which writes config.txt
         return false;
-    write_config();
     list_bases();
     return true;
 }
@@ -98,7 +97,7 @@ void follow_interrupted_rename()
     };
     if (!rename.from.isEmpty() && same_path(rename.from, path) && !QFileInfo::exists(path) && QFileInfo(rename.to).isFile()) {
         path = rename.to;
-        write_config();
+        remember_config();
         inform(base_messages::renamed_title, base_messages::renamed.arg(base_name_of(rename.from), base_name_of(rename.to)));
     }
     forget_rename();

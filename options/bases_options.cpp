@@ -72,7 +72,7 @@ void on_change_folder()
     }
     app_state().bases_folder_path = folder;
     show_folder_path();
-    write_config();
+    remember_config();
     list_bases();
 }
 
@@ -161,7 +161,8 @@ void on_rename_base()
         inform(info_title, QStringLiteral("La base n'a pas pu être renommée"));
         return;
     }
-    if (switch_base(to))
+    // The note goes only once config.txt names the new file: else the next start follows it.
+    if (switch_base(to) && write_config().isEmpty())
         forget_rename();
     list_bases();
 }

@@ -1,6 +1,9 @@
 #include "options/config.h"
 
 #include "ui/app_state.h"
+#include "platform/dialogs.h"
+#include "platform/system_errors.h"
+#include <cerrno>
 
 #include <QDir>
 #include <QFile>
@@ -87,18 +90,28 @@ void read_config()
     app_state().bases_folder_path = lines.bases_folder_path;
 }
 
-void write_config()
+QString write_config()
 {
     QSaveFile file(config_file_name);
     if (!file.open(QIODevice::WriteOnly))
-        return;
+        return file_write_reason(config_file_name, errno, file.errorString());
     const QByteArray bytes = encode_config({app_state().current_base_path, app_state().bases_folder_path});
     // A short write (a full disk) must not replace the previous file with a cut one.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
+        const QString reason = file_write_reason(config_file_name, errno, file.errorString());
         file.cancelWriting();
-        return;
+        return reason;
     }
-    file.commit();
+    return {};
+}
+
+void remember_config()
+{
+    QString reason = write_config();
+    if (reason.isEmpty())
+        return;
+    reason[0] = reason[0].toLower();
+    inform(QStringLiteral("Folian tome:Info"), QStringLiteral("Le choix de la base ne pourra pas être retenu : %1").arg(reason));
 }
 
 void note_rename(const RenameJournal& rename)

@@ -23,8 +23,10 @@ QByteArray encode_config(const ConfigLines& lines);
 // half-way through an earlier write ("config.txt.XXXXXX") is removed.
 void read_config();
 // Writes both paths of the application state. The file is replaced whole, so an
-// interrupted write leaves the previous one intact; a failure is not reported.
-void write_config();
+// interrupted write leaves the previous one intact. Empty when written, else why not in French.
+[[nodiscard]] QString write_config();
+// Writes config.txt and says when it cannot: the choice then lasts for this session only.
+void remember_config();
 
 // A base rename is noted beside config.txt before the file is renamed and forgotten once
 // config.txt names the new path, so a rename stopped between the two is found at the next start.

@@ -105,6 +105,7 @@ void back_up_now()
         break;
     case BackupOutcome::cancelled: inform(title, QStringLiteral("Sauvegarde annulée.")); break;
     case BackupOutcome::failed:
+    case BackupOutcome::damaged:
         inform(title, QStringLiteral("La sauvegarde n'a pas pu être faite, la base et les sauvegardes précédentes sont "
                                      "intactes : %1")
                           .arg(outcome.reason));

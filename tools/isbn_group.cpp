@@ -12,6 +12,7 @@
 #include "ui/images.h"
 #include "ui/reload.h"
 
+#include <QTextDocument>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -62,7 +63,7 @@ void set_cell(int row, int column, const QString& text)
         group.lines->setItem(row, column, item);
     }
     item->setText(text);
-    item->setToolTip(text);
+    item->setToolTip(text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal)); // shown as found, never as markup
 }
 
 // The row of a line: its cells, whether it can be checked, and its cover unless only the texts

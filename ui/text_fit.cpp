@@ -14,7 +14,8 @@ const char* const own_font = "folian_unfitted_font";
 QString plain_text(const QWidget* control)
 {
     if (const auto* label = qobject_cast<const QLabel*>(control)) {
-        if (label->wordWrap() || label->textFormat() == Qt::RichText || Qt::mightBeRichText(label->text()))
+        if (label->wordWrap() || label->textFormat() == Qt::RichText
+            || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
             return {};
         return label->text();
     }

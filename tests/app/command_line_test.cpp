@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTest>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -198,10 +199,164 @@ TEST_F(CommandLine, backups_killed_at_random_moments_never_leave_a_bad_copy_unde
         EXPECT_EQ(backup.books, 3006);
         ++checked;
     }
+    // What the last kill left is gone at the next start of the program on that base.
+    const auto parts = [&] { return QDir(path(QStringLiteral("Sauvegardes"))).entryList({QStringLiteral("*.part*")}, QDir::Files); };
+    const qsizetype left = parts().size();
+    EXPECT_EQ(folian({QStringLiteral("--export"), path(QStringLiteral("x.csv")), QStringLiteral("--base"), base}).code, 0);
+    EXPECT_TRUE(parts().isEmpty()) << parts().join(u' ').toStdString();
     std::cout << "one backup " << one_backup_ms << " ms; 50 runs: " << killed << " killed, " << completed
-              << " completed; " << checked << " backups checked\n";
+              << " completed; " << checked << " backups checked; " << left << " part(s) left, removed at the next start\n";
     EXPECT_GT(killed, 10);
     EXPECT_GT(checked, 0);
+}
+
+TEST_F(CommandLine, an_export_killed_at_any_moment_leaves_the_whole_file_or_the_one_before)
+{
+    const QString base = path(QStringLiteral("livres.mir"));
+    make_sample_base(base);
+    exec_on_file(base, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 20094) "
+                                      "INSERT INTO livres (id, titre, note) SELECT i, 'Livre ' || i, 'Note ' || i FROM n"));
+    const QString csv = path(QStringLiteral("export.csv"));
+    const QByteArray before = "l'export d'avant\n";
+    write(QStringLiteral("export.csv"), before);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(folian({QStringLiteral("--export"), path(QStringLiteral("essai.csv")), QStringLiteral("--base"), base}).code, 0);
+    const qint64 one_export_ms = std::max<qint64>(clock.elapsed(), 20);
+    QFile whole_file(path(QStringLiteral("essai.csv")));
+    ASSERT_TRUE(whole_file.open(QIODevice::ReadOnly));
+    const QByteArray whole = whole_file.readAll();
+    ASSERT_EQ(whole.count('\n'), 20001);
+
+    std::mt19937 random(4242);
+    int killed = 0, whole_files = 0, left_as_before = 0;
+    for (int run = 0; run < 30; ++run) {
+        write(QStringLiteral("export.csv"), before);
+        QProcess process;
+        process.setWorkingDirectory(temp.path());
+        process.start(QStringLiteral(FOLIAN_BINARY), {QStringLiteral("--export"), csv, QStringLiteral("--base"), base});
+        ASSERT_TRUE(process.waitForStarted());
+        if (!process.waitForFinished(int(random() % quint32(one_export_ms * 3 / 2)))) {
+            process.kill();
+            process.waitForFinished();
+            ++killed;
+        }
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray now = file.readAll();
+        EXPECT_TRUE(now == whole || now == before) << run << ": " << now.size() << " bytes";
+        ++(now == whole ? whole_files : left_as_before);
+    }
+    EXPECT_TRUE(QDir(temp.path()).entryList({QStringLiteral("export.csv?*")}, QDir::Files | QDir::Hidden).isEmpty());
+    std::cout << "one export " << one_export_ms << " ms; 30 runs: " << killed << " killed, " << whole_files << " whole, "
+              << left_as_before << " left as before\n";
+    EXPECT_GT(killed, 5);
+}
+
+// Two programs started at the same moment on one base (the window and cron, say).
+class TwoPrograms : public CommandLine {
+protected:
+    std::pair<Outcome, Outcome> both(const QStringList& arguments)
+    {
+        QProcess first, second;
+        for (QProcess* p : {&first, &second}) {
+            p->setWorkingDirectory(temp.path());
+            p->start(QStringLiteral(FOLIAN_BINARY), arguments);
+        }
+        for (QProcess* p : {&first, &second})
+            EXPECT_TRUE(p->waitForFinished(60000));
+        const auto outcome = [](QProcess& p) {
+            return Outcome{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        };
+        return {outcome(first), outcome(second)};
+    }
+};
+
+TEST_F(TwoPrograms, backing_up_one_base_at_once_makes_two_sound_copies_or_says_why_not)
+{
+    const QString base = path(QStringLiteral("livres.mir"));
+    make_sample_base(base);
+    exec_on_file(base, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 1100) "
+                                      "INSERT INTO livres (id, titre, image) SELECT i, 'Livre ' || i, randomblob(8000) FROM n"));
+    int made = 0, refused = 0;
+    for (int run = 0; run < 20; ++run) {
+        const auto [a, b] = both({QStringLiteral("--backup"), QStringLiteral("--base"), base});
+        for (const Outcome& o : {a, b}) {
+            if (o.code == 0) {
+                ++made;
+                EXPECT_TRUE(QFile::exists(o.out.trimmed())) << o.out.toStdString();
+            } else {
+                ++refused;
+                EXPECT_EQ(o.err, QStringLiteral("La sauvegarde n'a pas pu être faite, la base et les sauvegardes précédentes sont "
+                                                "intactes : Une autre sauvegarde de cette base est en cours.\n"));
+            }
+        }
+        if (a.code == 0 && b.code == 0) {
+            EXPECT_NE(a.out, b.out);
+        }
+    }
+    for (const BackupInfo& backup : list_backups(base))
+        EXPECT_EQ(check_integrity(backup.path).kind, IntegrityReport::sound) << backup.path.toStdString();
+    EXPECT_TRUE(QDir(path(QStringLiteral("Sauvegardes"))).entryList({QStringLiteral("*.part*")}, QDir::Files).isEmpty());
+    std::cout << "40 backups started in pairs: " << made << " made, " << refused << " refused\n";
+    EXPECT_EQ(made + refused, 40);
+}
+
+TEST_F(TwoPrograms, importing_one_file_at_once_brings_each_book_in_once)
+{
+    const QString csv = write(QStringLiteral("livres.csv"), "Titre;Auteur\nUn;Jean Un\nDeux;Jean Deux\nTrois;Jean Trois\n");
+    int imported = 0, found_there = 0, busy = 0;
+    for (int run = 0; run < 20; ++run) {
+        const QString base = path(QStringLiteral("livres%1.mir").arg(run));
+        make_sample_base(base);
+        const auto [a, b] = both({QStringLiteral("--import"), csv, QStringLiteral("--base"), base});
+        for (const Outcome& o : {a, b}) {
+            if (o.code == 0)
+                ++imported;
+            else if (o.code == 5) {
+                ++found_there;
+                // Perhaps after a backup: its preview, made before the other import, still saw new books.
+                EXPECT_TRUE(o.err.endsWith(QStringLiteral("Aucun livre importé : 3 doublons, 0 lignes refusées.\n"))) << o.err.toStdString();
+            } else {
+                ++busy;
+                EXPECT_EQ(o.code, 4) << o.err.toStdString();
+                EXPECT_TRUE(o.err.endsWith(QStringLiteral("La base est utilisée par un autre programme. Réessayez dans un instant.\n")))
+                    << o.err.toStdString();
+            }
+        }
+        EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*) FROM livres")), QStringList{QStringLiteral("8")}) << run;
+    }
+    std::cout << "20 imports in pairs: " << imported << " imported, " << found_there << " found the books there, " << busy
+              << " told the base was busy\n";
+    EXPECT_EQ(imported, 20);
+}
+
+TEST_F(CommandLine, check_finds_a_base_cut_short_and_a_base_whose_pages_are_noise)
+{
+    const QString base = path(QStringLiteral("livres.mir"));
+    make_sample_base(base);
+    exec_on_file(base, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                                      "INSERT INTO livres (id, titre, note) SELECT i, 'Livre ' || i, hex(randomblob(300)) FROM n"));
+    QFile file(base);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const QString cut = write(QStringLiteral("coupee.mir"), bytes.left(bytes.size() / 2));
+    QByteArray noise = bytes.left(4096);
+    std::mt19937 random(7);
+    while (noise.size() < bytes.size())
+        noise.append(char(random()));
+    const QString noisy = write(QStringLiteral("bruit.mir"), noise);
+
+    const Outcome cut_check = folian({QStringLiteral("--check"), QStringLiteral("--base"), cut});
+    EXPECT_EQ(cut_check.code, 7);
+    EXPECT_EQ(cut_check.err, QStringLiteral("La base est endommagée : Le fichier est plus court que ce que son en-tête annonce : il a "
+                                            "été tronqué.\nRestaurez une sauvegarde (Outils, Sauvegardes, Restaurer…), puis "
+                                            "ressaisissez ce qui a été fait depuis.\n"));
+    const Outcome noise_check = folian({QStringLiteral("--check"), QStringLiteral("--base"), noisy});
+    EXPECT_EQ(noise_check.code, 7);
+    EXPECT_TRUE(noise_check.err.contains(QStringLiteral("La base est endommagée dans : "))) << noise_check.err.toStdString();
+    EXPECT_EQ(folian({QStringLiteral("--check"), QStringLiteral("--base"), base}).code, 0);
 }
 
 class IsbnCommandLine : public CommandLine {

@@ -73,10 +73,10 @@ TEST_F(ConfigTest, write_config_replaces_the_file_with_exactly_two_lines)
 {
     app_state().current_base_path = QStringLiteral("/un/chemin/tres/long/vers/une/base/livre.mir");
     app_state().bases_folder_path = QStringLiteral("/un/chemin/tres/long/");
-    write_config();
+    EXPECT_EQ(write_config(), QString());
     app_state().current_base_path = QStringLiteral("/b.mir");
     app_state().bases_folder_path = QString();
-    write_config();
+    EXPECT_EQ(write_config(), QString());
     EXPECT_EQ(read_config_file(), QByteArray("/b.mir\n\n"));
 }
 
@@ -85,7 +85,7 @@ TEST_F(ConfigTest, a_config_that_cannot_be_opened_leaves_the_paths_and_reports_n
     QDir().mkdir(path(QStringLiteral("config.txt"))); // a folder cannot be opened as a file
     app_state().current_base_path = QStringLiteral("/b.mir");
     read_config();
-    write_config();
+    EXPECT_FALSE(write_config().isEmpty());
     EXPECT_EQ(app_state().current_base_path, QStringLiteral("/b.mir"));
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("config.txt"))).isDir());
     EXPECT_TRUE(dialogs.shown().isEmpty());

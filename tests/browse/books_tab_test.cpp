@@ -44,7 +44,7 @@ TEST_F(BooksTabTest, selecting_a_book_fills_its_card_and_follows_on_the_other_ta
     click_text(books_tab().book_list, QStringLiteral("Les Misérables"));
     const BooksTab& tab = books_tab();
     EXPECT_EQ(tab.title->text(), QStringLiteral("Les Misérables"));
-    EXPECT_EQ(tab.title->toolTip(), QStringLiteral("Les Misérables"));
+    EXPECT_EQ(tab.title->toolTip(), QStringLiteral("<p>Les Misérables</p>")); // never read as markup
     EXPECT_EQ(tab.release_line->text(), QStringLiteral("Sortie en 1862"));
     EXPECT_EQ(tab.resume->toPlainText(), QStringLiteral("Jean Valjean..."));
     EXPECT_EQ(tab.notes->toPlainText(), QStringLiteral("Relié"));

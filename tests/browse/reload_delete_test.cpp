@@ -135,7 +135,7 @@ TEST_F(DeleteBookTest, an_author_who_could_not_be_deleted_is_said)
     dialogs.answer_yes();
     delete_with_button(QStringLiteral("L'Assommoir"));
     ASSERT_EQ(dialogs.informs().size(), 1);
-    EXPECT_EQ(dialogs.informs()[0].text, QStringLiteral("L'auteur n'a pas été supprimé. refusé"));
+    EXPECT_EQ(dialogs.informs()[0].text, QStringLiteral("L'auteur n'a pas été supprimé. La base a refusé l'opération (détail : refusé)."));
     EXPECT_EQ(rows(QStringLiteral("SELECT nom FROM auteur WHERE id=4")), QStringList{QStringLiteral("Zola")});
 }
 
@@ -147,7 +147,7 @@ TEST_F(DeleteBookTest, a_book_that_could_not_be_deleted_keeps_its_loans_author_a
     delete_with_button(QStringLiteral("L'Assommoir"));
     // It is said, and no question about its author or publisher follows.
     ASSERT_EQ(dialogs.shown().size(), 2);
-    EXPECT_EQ(dialogs.shown()[1].text, QStringLiteral("Le livre n'a pas été supprimé. refusé"));
+    EXPECT_EQ(dialogs.shown()[1].text, QStringLiteral("Le livre n'a pas été supprimé. La base a refusé l'opération (détail : refusé)."));
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM livres")), QStringList{QStringLiteral("5")});
     EXPECT_EQ(rows(QStringLiteral("SELECT pretnom FROM pret WHERE pretidlivre=4")), QStringList{QStringLiteral("A")});
 }

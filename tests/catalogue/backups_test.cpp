@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <sys/file.h>
 
 namespace {
 
@@ -163,6 +164,99 @@ TEST_F(Backups, copies_of_one_minute_are_ordered_by_their_number_and_never_read_
     const std::vector<BackupInfo> kept = list_backups(base, false);
     ASSERT_EQ(kept.size(), 10u);
     EXPECT_EQ(kept.back().copy, 61);
+}
+
+TEST_F(Backups, the_rotation_never_removes_the_copy_it_just_made_and_numbers_only_grow)
+{
+    const QString base = path(QStringLiteral("livres.mir"));
+    make_sample_base(base);
+    // Fourteen backups in one minute: each copy announced is there when announced, and the ten
+    // kept are the ten made last.
+    QStringList announced;
+    for (int i = 0; i < 14; ++i) {
+        const BackupOutcome outcome = make_backup(base);
+        ASSERT_EQ(outcome.kind, BackupOutcome::done) << outcome.reason.toStdString();
+        EXPECT_TRUE(QFile::exists(outcome.path)) << i;
+        announced.append(QFileInfo(outcome.path).fileName());
+    }
+    QStringList newest_first = announced.mid(4);
+    std::reverse(newest_first.begin(), newest_first.end());
+    EXPECT_EQ(backup_names(base), newest_first);
+    // The next copy of the minute takes the number after the highest, never a freed one.
+    EXPECT_EQ(QFileInfo(make_backup(base).path).fileName(), QStringLiteral("livres 2013-07-21 10h30 (15).mir"));
+
+    // A backup before each of thirteen imports, a minute apart: the copy before the last is kept.
+    for (int i = 1; i <= 13; ++i) {
+        set_clock_for_tests(QDateTime(QDate(2013, 7, 21), QTime(11, i)));
+        const BackupOutcome before_import = make_backup(base);
+        ASSERT_EQ(before_import.kind, BackupOutcome::done);
+        exec_on_file(base, QStringLiteral("INSERT INTO livres (titre) VALUES ('Import %1')").arg(i));
+        EXPECT_EQ(list_backups(base, false).front().path, before_import.path);
+    }
+    EXPECT_EQ(backup_names(base).size(), 10);
+}
+
+TEST_F(Backups, a_damaged_base_is_copied_apart_and_never_pushes_a_sound_copy_out)
+{
+    const QString base = path(QStringLiteral("livres.mir"));
+    make_sample_base(base);
+    exec_on_file(base, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                                      "INSERT INTO auteur (id, nom, biographie) SELECT i, 'Auteur ' || i, hex(randomblob(200)) FROM n"));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(make_backup(base).kind, BackupOutcome::done);
+    const QStringList sound = backup_names(base);
+    // Spoil the authors' index on names: the books still count, the quick check fails.
+    const QStringList pages = query_file(base, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name='folian_auteur_nom'"));
+    ASSERT_EQ(pages.size(), 1);
+    QFile file(base);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.seek((pages[0].toLongLong() - 1) * 4096);
+    file.write(QByteArray(2000, '\x7f'));
+    file.close();
+    for (int i = 0; i < 10; ++i) {
+        const BackupOutcome outcome = make_backup(base);
+        ASSERT_EQ(outcome.kind, BackupOutcome::damaged);
+        EXPECT_EQ(outcome.reason, QStringLiteral("La base est endommagée : sa copie est gardée à part (%1) et les sauvegardes "
+                                                 "saines sont conservées.")
+                                      .arg(outcome.path));
+        EXPECT_TRUE(QFileInfo(outcome.path).fileName().startsWith(QStringLiteral("livres 2013-07-21 10h30 endommagée")));
+    }
+    EXPECT_EQ(backup_names(base), sound);
+    EXPECT_EQ(QDir(path(QStringLiteral("Sauvegardes"))).entryList({QStringLiteral("* endommagée*.mir")}).size(), 3);
+}
+
+TEST_F(Backups, parts_left_by_killed_backups_go_but_never_one_a_running_backup_writes)
+{
+    const QString base = path(QStringLiteral("livres.mir"));
+    make_sample_base(base);
+    ASSERT_EQ(make_backup(base).kind, BackupOutcome::done);
+    const QStringList leftovers = {QStringLiteral("livres 2013-07-21 10h29.mir.4242.part"),
+                                   QStringLiteral("livres 2013-07-21 10h29.mir.4242.part-journal"),
+                                   QStringLiteral("livres 2013-07-20 09h00 (2).mir.part")};
+    const QString other_base_part = QStringLiteral("livres 2 2013-07-21 10h29.mir.17.part");
+    const QDir folder(path(QStringLiteral("Sauvegardes")));
+    for (const QString& name : leftovers + QStringList{other_base_part})
+        QFile::copy(base, folder.filePath(name));
+
+    // Another program's backup of this base is running: its lock is held, nothing goes.
+    QFile lock(folder.filePath(QStringLiteral(".livres.verrou")));
+    ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
+    ASSERT_EQ(::flock(lock.handle(), LOCK_EX | LOCK_NB), 0);
+    remove_stale_backup_parts(base);
+    for (const QString& name : leftovers)
+        EXPECT_TRUE(folder.exists(name)) << name.toStdString();
+    set_backup_lock_wait_for_tests(300);
+    const BackupOutcome refused = make_backup(base);
+    set_backup_lock_wait_for_tests(0);
+    EXPECT_EQ(refused.kind, BackupOutcome::failed);
+    EXPECT_EQ(refused.reason, QStringLiteral("Une autre sauvegarde de cette base est en cours."));
+
+    lock.close();
+    remove_stale_backup_parts(base);
+    for (const QString& name : leftovers)
+        EXPECT_FALSE(folder.exists(name)) << name.toStdString();
+    EXPECT_TRUE(folder.exists(other_base_part));
+    EXPECT_EQ(backup_names(base), QStringList{QStringLiteral("livres 2013-07-21 10h30.mir")});
 }
 
 TEST_F(Backups, a_backup_is_due_at_exit_after_a_change_and_a_day)

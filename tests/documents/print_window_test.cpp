@@ -197,9 +197,9 @@ TEST_F(PrintWindowTest, a_template_gone_or_a_document_that_cannot_be_written_is_
     check_rows({2});
     QDir().rmdir(filled_document_path());
     ASSERT_EQ(dialogs.informs().size(), 3);
-    EXPECT_TRUE(dialogs.informs()[2].text.startsWith(
-        QStringLiteral("Le document n'a pas pu être préparé : %1 ne peut pas être écrit (").arg(QDir::toNativeSeparators(filled_document_path()))))
-        << dialogs.informs()[2].text.toStdString();
+    EXPECT_EQ(dialogs.informs()[2].text, QStringLiteral("Le document n'a pas pu être préparé : %1 ne peut pas être écrit. C'est un "
+                                                        "dossier, pas un fichier.")
+                                             .arg(QDir::toNativeSeparators(filled_document_path())));
     EXPECT_EQ(print_window().document_label->text(), QStringLiteral("doc en cours: -"));
 }
 

@@ -80,7 +80,7 @@ int main(int argc, char* argv[])
         setrlimit(RLIMIT_FSIZE, &limit);
         app_state().current_base_path = QStringLiteral("/un/chemin/") + QString(200, QLatin1Char('x')) + QStringLiteral(".mir");
         app_state().bases_folder_path = QStringLiteral("/un/dossier/");
-        write_config();
+        std::printf("%s\n", write_config().toUtf8().constData());
         return 0;
     }
     if (start_application() != StartOutcome::running)

@@ -409,6 +409,7 @@ TEST_F(FaultsTest, a_config_write_that_fails_half_way_keeps_the_previous_file)
     child.start(QStringLiteral(FAULT_CHILD), {QStringLiteral("write-config"), temp.path(), QStringLiteral("64")});
     ASSERT_TRUE(child.waitForFinished(30000));
     EXPECT_EQ(read_config_file(), previous);
+    EXPECT_EQ(child.readAllStandardOutput(), QByteArray("Le disque est plein.\n")); // the reason said to the user
     // With room enough, the same write goes through.
     QProcess roomy;
     roomy.start(QStringLiteral(FAULT_CHILD), {QStringLiteral("write-config"), temp.path(), QStringLiteral("100000")});

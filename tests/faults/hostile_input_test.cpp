@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QTextDocument>
 #include <QWebEngineView>
 
 namespace {
@@ -41,6 +42,18 @@ QStringList hostile_texts()
 }
 
 using HostileInputTest = SampleAppTest;
+
+// Every label shown holds a text that looks like markup as plain text: drawn as typed.
+int expect_labels_show_text_as_typed(const QWidget* window)
+{
+    int seen = 0;
+    for (const QLabel* label : window->findChildren<QLabel*>())
+        if (label->isVisible() && Qt::mightBeRichText(label->text())) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().left(80).toStdString();
+            ++seen;
+        }
+    return seen;
+}
 
 TEST_F(HostileInputTest, every_entry_field_stores_and_shows_the_text_as_typed)
 {
@@ -90,6 +103,10 @@ TEST_F(HostileInputTest, every_entry_field_stores_and_shows_the_text_as_typed)
         EXPECT_EQ(books_tab().title->text(), title) << i;
         EXPECT_EQ(books_tab().resume->toPlainText(), card_text(area_text)) << i;
         EXPECT_EQ(books_tab().isbn_line->text(), QStringLiteral("Isbn: ") + line) << i;
+        EXPECT_EQ(books_tab().title->toolTip(), Qt::convertFromPlainText(title, Qt::WhiteSpaceNormal)) << i;
+        if (Qt::mightBeRichText(title)) {
+            EXPECT_GT(expect_labels_show_text_as_typed(main_window().window), 0) << i;
+        }
     }
     // No statement was changed by what was typed: every table is still there.
     EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table'")), QStringList{QStringLiteral("8")});

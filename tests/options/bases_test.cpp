@@ -5,6 +5,7 @@
 #include "options/bases_options.h"
 #include "catalogue/base.h"
 #include "tests/support/base_files.h"
+#include "tests/support/catalogue_fixture.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/list_driving.h"
 
@@ -63,6 +64,18 @@ TEST_F(BasesTest, selecting_a_base_makes_it_current)
     EXPECT_EQ(main_window().current_base_label->text(), QStringLiteral("Base actuelle: notes"));
     EXPECT_EQ(bases_options().base_path->text(), in_folder(QStringLiteral("notes.mir")));
     EXPECT_EQ(read_config_file(), (in_folder(QStringLiteral("notes.mir")) + QLatin1Char('\n') + folder() + QLatin1Char('\n')).toUtf8());
+}
+
+TEST_F(BasesTest, a_choice_that_config_txt_cannot_keep_is_said_and_lasts_for_the_session)
+{
+    start(path(QStringLiteral("ailleurs.mir")), folder());
+    const QByteArray before = read_config_file();
+    // The disk is full: config.txt cannot grow past a few bytes.
+    with_file_size_limit(8, [&] { click_text(bases_options().bases_list, QStringLiteral("notes")); });
+    dialogs.expect_informs({QStringLiteral("Le choix de la base ne pourra pas être retenu : le disque est plein.")});
+    EXPECT_EQ(current_base().path, in_folder(QStringLiteral("notes.mir")));
+    EXPECT_EQ(main_window().current_base_label->text(), QStringLiteral("Base actuelle: notes"));
+    EXPECT_EQ(read_config_file(), before);
 }
 
 TEST_F(BasesTest, a_base_held_by_another_program_is_not_left_highlighted_when_given_up)
