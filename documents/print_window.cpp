@@ -186,6 +186,22 @@ void retire_print_view()
     set_aside_printing_view(old);
 }
 
+// Past these, reading and laying out a document takes the engine seconds, while it reports
+// little or nothing: its progress shows from the start.
+constexpr int long_document_records = 1000;
+constexpr qint64 long_document_bytes = 512 * 1024;
+
+bool is_long_document(const QList<QStringList>& rows)
+{
+    if (rows.size() >= long_document_records)
+        return true;
+    qint64 characters = 0;
+    for (const QStringList& row : rows)
+        for (const QString& field : row)
+            characters += field.size();
+    return characters >= long_document_bytes / 2;
+}
+
 QString print_label(int records, bool cards)
 {
     if (cards)
@@ -394,6 +410,8 @@ bool merge_document(const QString& template_path)
     {
         // A cancelled merge leaves an empty document: nothing of the catalogue is touched.
         LongWork work(QStringLiteral("Préparation du document…"), static_cast<int>(rows.size()), true);
+        if (is_long_document(rows))
+            work.show_now();
         merged = merge_template(template_path, printing.records->titles(), rows, printing.document_kind == QStringLiteral("fiche"),
                                 [&work](int done) { return work.advance(done); });
         written = merged && filled.open(QIODevice::WriteOnly) && filled.write(*merged) == merged->size() && filled.commit();
@@ -438,6 +456,8 @@ void print_document()
     {
         // Reading and laying out a long document is shown past two seconds, like any long work.
         LongWork work(QStringLiteral("Mise en page du document…"), 100, false);
+        if (records >= long_document_records || QFileInfo(filled_document_path()).size() >= long_document_bytes)
+            work.show_now();
         wait_for_view(work);
         lay_out_for_print(records);
     }

@@ -38,6 +38,16 @@ bool LongWork::advance(int done)
     return !progress_->wasCanceled();
 }
 
+void LongWork::show_now()
+{
+    if (!progress_)
+        return;
+    progress_->setMinimumDuration(0);
+    progress_->show();
+    progress_->repaint();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 bool say_if_base_held(const BaseReading& reading, const QString& what_stays)
 {
     if (reading.busy)

@@ -382,6 +382,29 @@ TEST_F(LongPrintTest, the_cards_of_many_records_print_one_page_each)
     EXPECT_TRUE(print_window().window->isEnabled());
 }
 
+TEST_F(LongPrintTest, a_title_of_a_million_characters_shows_the_progress_of_each_step_from_its_start)
+{
+    exec_on_file(base, QStringLiteral("UPDATE livres SET titre = 'Long ' || printf('%.*c', 1000000, 'x') WHERE id = 1"));
+    print_window().family_buttons[1]->click();
+    print_window().family_buttons[0]->click(); // the books read again
+    // Every progress window seen while the list is prepared, laid out and printed.
+    QStringList seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<QProgressDialog*>(window); progress && progress->isVisible()
+                && !seen.contains(progress->labelText()))
+                seen << progress->labelText();
+    });
+    watch.start(5);
+    QTest::mouseClick(print_window().check_all, Qt::LeftButton);
+    QTest::mouseClick(print_window().print_list, Qt::LeftButton);
+    watch.stop();
+    dialogs.expect_informs({QStringLiteral("Nous sommes prêt à imprimer")});
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Préparation du document…"), QStringLiteral("Mise en page du document…"),
+                                 QStringLiteral("Impression d'une liste de 5 fiches…")}));
+}
+
 TEST_F(LongPrintTest, annuler_stops_the_print_removes_its_files_and_the_next_print_works)
 {
     add_authors();
