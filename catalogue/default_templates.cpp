@@ -1,8 +1,8 @@
 #include "catalogue/default_templates.h"
+#include "platform/whole_file.h"
 
 #include "platform/program_folder.h"
 
-#include <QSaveFile>
 #include <QStringList>
 
 namespace {
@@ -329,10 +329,8 @@ QString default_template_text(DefaultTemplate which)
 QString write_default_template(DefaultTemplate which)
 {
     const QString path = program_folder() + default_template_file_name(which);
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(default_template_text(which).toUtf8());
-        file.commit();
-    }
+    // Not written, the template is missing or as it was (the same text): the print window says
+    // when it cannot read it.
+    static_cast<void>(save_whole_file(path, default_template_text(which).toUtf8()));
     return path;
 }

@@ -146,11 +146,16 @@ ExportOutcome export_books(const QString& path, ExportLayout layout, const std::
             headers.append(QString::fromUtf8(name));
     else
         headers = goodreads_headers;
-    file.write(QByteArrayLiteral("\xEF\xBB\xBF") + csv_line(headers, separator));
-    for (const Line& line : lines)
-        file.write(line.bytes);
-    if (!file.commit()) {
-        outcome.reason = file_write_reason(path, errno, file.errorString());
+    // Every write is checked, and the file flushed before it takes the export's name: a short
+    // write (a full disk) must leave the previous export as it was, never a cut one.
+    bool written = file.write(QByteArrayLiteral("\xEF\xBB\xBF") + csv_line(headers, separator)) > 0;
+    for (size_t i = 0; written && i < lines.size(); ++i)
+        written = file.write(lines[i].bytes) == lines[i].bytes.size();
+    written = written && file.flush();
+    const int write_error = errno;
+    if (!written || !file.commit()) {
+        outcome.reason = file_write_reason(path, written ? errno : write_error, file.errorString());
+        file.cancelWriting();
         return outcome;
     }
     outcome.books = int(lines.size());

@@ -10,11 +10,10 @@
 #include "entry/entry_window.h"
 #include "platform/dialogs.h"
 #include "platform/print_service.h"
-#include "platform/system_errors.h"
+#include "platform/whole_file.h"
 #include "platform/web_guard.h"
 #include "platform/program_folder.h"
 
-#include <cerrno>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -26,7 +25,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QDir>
-#include <QSaveFile>
 #include <QSignalBlocker>
 #include <QTableView>
 #include <QWebEnginePage>
@@ -405,8 +403,7 @@ bool merge_document(const QString& template_path)
 {
     const QList<QStringList> rows = printing.records->checked_rows();
     std::optional<QByteArray> merged;
-    QSaveFile filled(filled_document_path());
-    bool written = false;
+    QString write_failure;
     {
         // A cancelled merge leaves an empty document: nothing of the catalogue is touched.
         LongWork work(QStringLiteral("Préparation du document…"), static_cast<int>(rows.size()), true);
@@ -414,13 +411,12 @@ bool merge_document(const QString& template_path)
             work.show_now();
         merged = merge_template(template_path, printing.records->titles(), rows, printing.document_kind == QStringLiteral("fiche"),
                                 [&work](int done) { return work.advance(done); });
-        written = merged && filled.open(QIODevice::WriteOnly) && filled.write(*merged) == merged->size() && filled.commit();
+        if (merged)
+            write_failure = save_whole_file(filled_document_path(), *merged);
     }
-    const int write_error = errno;
-    if (!written) {
+    if (!merged || !write_failure.isEmpty()) {
         const QString why = merged ? QStringLiteral("Le document n'a pas pu être préparé : %1 ne peut pas être écrit. %2")
-                                         .arg(QDir::toNativeSeparators(filled_document_path()),
-                                              file_write_reason(filled_document_path(), write_error, filled.errorString()))
+                                         .arg(QDir::toNativeSeparators(filled_document_path()), write_failure)
                                    : QStringLiteral("Le document n'a pas pu être préparé : le modèle %1 ne peut pas être lu.")
                                          .arg(QDir::toNativeSeparators(template_path));
         // Nothing stale is left to print: the view and the filled document are emptied, the

@@ -1,4 +1,5 @@
 #include "info/info_windows.h"
+#include "platform/whole_file.h"
 
 #include "ui/app_state.h"
 #include "ui/main_frame.h"
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QWebEngineView>
 
 namespace {
@@ -117,11 +117,8 @@ void open_history_window()
     history.close = make_button(w, QStringLiteral("Femer"), 600, 600, 170, 30);
     QObject::connect(history.close, &QPushButton::clicked, history.close, close_history_window);
 
-    QSaveFile page(donation_page_path());
-    if (page.open(QIODevice::WriteOnly)) {
-        page.write(donation_page_text().toUtf8());
-        page.commit();
-    }
+    // Not written, the page shows as it was last written (the same text), or empty.
+    static_cast<void>(save_whole_file(donation_page_path(), donation_page_text().toUtf8()));
     history.donation_view->setUrl(QUrl::fromLocalFile(donation_page_path()));
     w->show();
 }

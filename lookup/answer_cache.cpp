@@ -1,10 +1,10 @@
 #include "lookup/answer_cache.h"
+#include "platform/whole_file.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 QString path_of(const QString& folder, const QString& key) { return QDir(folder).filePath(key + QStringLiteral(".cache")); }
@@ -28,7 +28,6 @@ void keep_answer(const QString& folder, const QString& key, const QByteArray& bo
 {
     if (folder.isEmpty() || !QDir().mkpath(folder))
         return;
-    QSaveFile file(path_of(folder, key));
-    if (file.open(QIODevice::WriteOnly) && file.write(body) == body.size())
-        (void)file.commit();
+    // An answer that cannot be kept is asked again next time: nothing else is lost.
+    static_cast<void>(save_whole_file(path_of(folder, key), body));
 }

@@ -1,4 +1,5 @@
 #include "lookup/isbn_list.h"
+#include "platform/whole_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,7 +7,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -89,8 +89,7 @@ bool save_isbn_list(const QString& path, const std::vector<IsbnLine>& lines)
     const QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Compact);
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return save_whole_file(path, bytes).isEmpty();
 }
 
 std::vector<IsbnLine> load_isbn_list(const QString& path)

@@ -8,6 +8,23 @@ namespace {
 
 qint64 now_ms() { return QDateTime::currentMSecsSinceEpoch(); }
 
+// The common network failures in French; Qt's own words, as a detail, for the rest.
+QString network_reason(QNetworkReply::NetworkError error, const QString& qt_text)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError: return QStringLiteral("connexion refusée");
+    case QNetworkReply::RemoteHostClosedError: return QStringLiteral("connexion coupée par le serveur");
+    case QNetworkReply::HostNotFoundError: return QStringLiteral("serveur introuvable");
+    case QNetworkReply::TimeoutError: return QStringLiteral("pas de réponse à temps");
+    case QNetworkReply::SslHandshakeFailedError: return QStringLiteral("connexion sécurisée impossible");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError: return QStringLiteral("réseau indisponible");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError: return QStringLiteral("proxy injoignable");
+    default: return QStringLiteral("détail : %1").arg(qt_text);
+    }
+}
+
 bool unreachable(QNetworkReply::NetworkError error)
 {
     switch (error) {
@@ -160,11 +177,11 @@ void PoliteFetcher::start(Job job)
             // The connections to a host that could not be reached are not reused once it is back.
             manager_.clearConnectionCache();
             result.kind = FetchResult::unreachable;
-            result.reason = QStringLiteral("hors ligne (%1)").arg(reply->errorString());
+            result.reason = QStringLiteral("hors ligne (%1)").arg(network_reason(reply->error(), reply->errorString()));
         } else if (reply->error() == QNetworkReply::OperationCanceledError) {
             result.reason = QStringLiteral("pas de réponse en %1 s").arg(limits_.timeout_ms / 1000);
         } else {
-            result.reason = status ? QStringLiteral("HTTP %1").arg(status) : reply->errorString();
+            result.reason = status ? QStringLiteral("HTTP %1").arg(status) : network_reason(reply->error(), reply->errorString());
         }
         finish(job, result);
         pump();

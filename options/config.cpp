@@ -1,14 +1,12 @@
 #include "options/config.h"
+#include "platform/whole_file.h"
 
 #include "ui/app_state.h"
 #include "platform/dialogs.h"
-#include "platform/system_errors.h"
-#include <cerrno>
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringConverter>
 
 namespace {
@@ -92,17 +90,7 @@ void read_config()
 
 QString write_config()
 {
-    QSaveFile file(config_file_name);
-    if (!file.open(QIODevice::WriteOnly))
-        return file_write_reason(config_file_name, errno, file.errorString());
-    const QByteArray bytes = encode_config({app_state().current_base_path, app_state().bases_folder_path});
-    // A short write (a full disk) must not replace the previous file with a cut one.
-    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
-        const QString reason = file_write_reason(config_file_name, errno, file.errorString());
-        file.cancelWriting();
-        return reason;
-    }
-    return {};
+    return save_whole_file(config_file_name, encode_config({app_state().current_base_path, app_state().bases_folder_path}));
 }
 
 void remember_config()

@@ -125,7 +125,7 @@ TEST_F(CommandLine, each_kind_of_failure_has_its_code_and_its_french_message)
     };
     const Case cases[] = {
         {{QStringLiteral("--import"), path(QStringLiteral("absent.csv")), QStringLiteral("--base"), base}, 2,
-         QStringLiteral("%1 : Le fichier ne peut pas être lu").arg(path(QStringLiteral("absent.csv")))},
+         QStringLiteral("%1 : Le fichier ne peut pas être lu : Le fichier n'existe pas.\n").arg(path(QStringLiteral("absent.csv")))},
         {{QStringLiteral("--import"), write(QStringLiteral("vide.csv"), ""), QStringLiteral("--base"), base}, 2,
          QStringLiteral("%1 : Le fichier est vide.").arg(path(QStringLiteral("vide.csv")))},
         {{QStringLiteral("--import"), csv, QStringLiteral("--base"), not_a_base}, 3,
@@ -135,7 +135,7 @@ TEST_F(CommandLine, each_kind_of_failure_has_its_code_and_its_french_message)
         {{QStringLiteral("--export"), path(QStringLiteral("x.csv"))}, 3,
          QStringLiteral("Aucune base en cours dans config.txt : indiquez-la avec --base BASE.mir.")},
         {{QStringLiteral("--export"), path(QStringLiteral("pas/de/dossier.csv")), QStringLiteral("--base"), base}, 6,
-         QStringLiteral("L'export n'a pas pu être écrit dans %1 : ").arg(path(QStringLiteral("pas/de/dossier.csv")))},
+         QStringLiteral("L'export n'a pas pu être écrit dans %1 : Le dossier n'existe pas.\n").arg(path(QStringLiteral("pas/de/dossier.csv")))},
         {{QStringLiteral("--importer"), csv}, 1, QStringLiteral("Option inconnue : --importer")},
         {{QStringLiteral("--import")}, 1, QStringLiteral("L'option --import attend une valeur.")},
     };

@@ -391,7 +391,16 @@ TEST_F(Exchanges, export_of_the_filtered_books_and_a_write_that_fails)
     EXPECT_EQ(two.books, 2);
     const ExportOutcome refused = export_books(path(QStringLiteral("absent/dossier/x.csv")), ExportLayout::french);
     EXPECT_FALSE(refused.done);
+    EXPECT_EQ(refused.reason, QStringLiteral("Le dossier n'existe pas."));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("absent/dossier/x.csv"))));
+    // On a full disk the export before stays as it was.
+    ExportOutcome full;
+    with_file_size_limit(100, [&] { full = export_books(csv, ExportLayout::french); });
+    EXPECT_FALSE(full.done);
+    EXPECT_EQ(full.reason, QStringLiteral("Le disque est plein."));
+    QFile before(csv);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    EXPECT_EQ(before.readAll().count('\n'), 3);
 }
 
 } // namespace
