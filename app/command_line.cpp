@@ -213,6 +213,8 @@ int run_previewed_import(const Arguments& arguments, const ImportPreview& previe
                      .arg(outcome.loans);
         out() << QStringLiteral("%1 doublons ignorés, %2 lignes refusées.").arg(outcome.duplicates_skipped).arg(preview.refused.size())
               << Qt::endl;
+        if (outcome.references_renumbered > 0)
+            out() << renumbered_text(outcome) << Qt::endl;
         return exit_codes::done;
     case ImportOutcome::nothing_to_import:
         return fail(exit_codes::nothing_imported,
@@ -352,6 +354,10 @@ int import_command(const Arguments& arguments)
     const ImportPreview preview = preview_import(file.source);
     for (const RowRefusal& refusal : preview.refused)
         err() << QStringLiteral("Ligne %1 refusée : %2").arg(refusal.line).arg(refusal.reason) << Qt::endl;
+    for (const RowRefusal& warning : preview.warnings)
+        err() << QStringLiteral("Ligne %1 : %2").arg(warning.line).arg(warning.reason) << Qt::endl;
+    if (preview.windows_1252_lines > 0)
+        err() << windows_lines_text(preview.windows_1252_lines) << Qt::endl;
     return run_previewed_import(arguments, preview, import_format_name(file.source.format));
 }
 

@@ -1,10 +1,12 @@
 #include "catalogue/categories.h"
 
+#include <QSet>
 #include <QSqlError>
 
 #include "catalogue/query.h"
 #include "catalogue/write_result.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -75,36 +77,46 @@ CategoryOutcome remove_sub_category(qint64 idsc)
 
 } // namespace
 
-NewCategoryRow add_category_row(const QString& name)
+NewCategoryRow add_category_row(const QString& name, qint64 wanted)
 {
     // Counted in the base: two stored names that differ only by case or accents are two categories.
-    QString reason;
-    const std::optional<QVariant> count = checked_value(QStringLiteral("SELECT count(*) FROM categories"), {}, &reason);
-    if (!count)
-        return {CategoryOutcome::category_failed, 0, reason};
-    const qint64 existing = count->toLongLong();
-    if (existing >= 99)
+    QSqlQuery numbers;
+    if (!run_query(numbers, QStringLiteral("SELECT idc FROM categories")))
+        return {CategoryOutcome::category_failed, 0, reason_of(numbers.lastError())};
+    QSet<qint64> used;
+    while (numbers.next())
+        used.insert(numbers.value(0).toLongLong());
+    if (used.size() >= 99)
         return {CategoryOutcome::limit_reached, 0, {}};
-    QSqlQuery insert;
-    const bool inserted = existing == 0
-        ? run_query(insert, QStringLiteral("INSERT INTO categories (idc, nomcate) VALUES (10, ?)"), {category_case(name)})
-        : run_query(insert, QStringLiteral("INSERT INTO categories (nomcate) VALUES (?)"), {category_case(name)});
-    if (!inserted)
-        return {CategoryOutcome::category_failed, 0, reason_of(insert.lastError())};
-    return {CategoryOutcome::done, insert.lastInsertId().toLongLong(), {}};
+    // The number after the highest (10 for the first); a number asked for when it is free (an
+    // import giving its books back their references); the lowest free one past 99.
+    qint64 number = used.isEmpty() ? 10 : *std::max_element(used.begin(), used.end()) + 1;
+    if (wanted >= 10 && wanted <= 99 && !used.contains(wanted))
+        number = wanted;
+    for (qint64 free = 10; number > 99 && free <= 99; ++free)
+        if (!used.contains(free))
+            number = free;
+    QString reason;
+    if (!execute(QStringLiteral("INSERT INTO categories (idc, nomcate) VALUES (?, ?)"), {number, category_case(name)}, &reason))
+        return {CategoryOutcome::category_failed, 0, reason};
+    return {CategoryOutcome::done, number, {}};
 }
 
-NewCategoryRow add_sub_category_row(qint64 idc, const QString& name)
+NewCategoryRow add_sub_category_row(qint64 idc, const QString& name, qint64 wanted)
 {
     // A category left without sub-category (a failed creation) starts again at 10.
-    QString reason;
-    const std::optional<QVariant> highest =
-        checked_value(QStringLiteral("SELECT refdanscat FROM souscategorie WHERE refmere=? ORDER BY refdanscat DESC"), {idc}, &reason);
-    if (!highest)
-        return {CategoryOutcome::sub_category_failed, 0, reason};
-    const qint64 number = highest->isValid() ? highest->toLongLong() + 1 : 10;
+    QSqlQuery numbers;
+    if (!run_query(numbers, QStringLiteral("SELECT refdanscat FROM souscategorie WHERE refmere=?"), {idc}))
+        return {CategoryOutcome::sub_category_failed, 0, reason_of(numbers.lastError())};
+    QSet<qint64> used;
+    while (numbers.next())
+        used.insert(numbers.value(0).toLongLong());
+    qint64 number = used.isEmpty() ? 10 : *std::max_element(used.begin(), used.end()) + 1;
+    if (wanted >= 10 && wanted <= 99 && !used.contains(wanted))
+        number = wanted;
     if (number >= 100)
         return {CategoryOutcome::limit_reached, 0, {}};
+    QString reason;
     if (!execute(QStringLiteral("INSERT INTO souscategorie (idsc, nomsouscat, refdanscat, refmere) VALUES (?, ?, ?, ?)"),
                  {idc * 100 + number, sub_category_case(name), number, idc}, &reason))
         return {CategoryOutcome::sub_category_failed, 0, reason};

@@ -34,8 +34,9 @@ struct [[nodiscard]] NewCategoryRow {
     qint64 id = 0;  // idc, or idsc
     QString reason; // the base's own words when a row could not be written
 };
-NewCategoryRow add_category_row(const QString& name);
-NewCategoryRow add_sub_category_row(qint64 idc, const QString& name);
+// `wanted`: the number to take when it is free (an import keeping its books' references).
+NewCategoryRow add_category_row(const QString& name, qint64 wanted = 0);
+NewCategoryRow add_sub_category_row(qint64 idc, const QString& name, qint64 wanted = 0);
 
 // Category names are stored in capitals, sub-category names in small letters, accented letters
 // included ("policiers étrangers" -> "POLICIERS ÉTRANGERS").

@@ -1,6 +1,7 @@
 #include "catalogue/csv_reader.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace {
 
@@ -56,25 +57,95 @@ QString windows_1252(const QByteArray& bytes)
 
 } // namespace
 
-QString decode_text_file(const QByteArray& bytes)
+// UTF-16 written without its byte order mark: most of the first bytes of one parity are zero.
+static std::optional<QStringConverter::Encoding> utf16_without_mark(const QByteArray& bytes)
 {
+    const qsizetype probe = std::min<qsizetype>(bytes.size() & ~qsizetype(1), 2048);
+    if (probe < 8)
+        return std::nullopt;
+    int even_zeros = 0, odd_zeros = 0;
+    for (qsizetype i = 0; i < probe; i += 2) {
+        even_zeros += bytes.at(i) == 0;
+        odd_zeros += bytes.at(i + 1) == 0;
+    }
+    const int pairs = int(probe / 2);
+    if (odd_zeros > pairs * 6 / 10 && even_zeros <= pairs / 10)
+        return QStringConverter::Utf16LE;
+    if (even_zeros > pairs * 6 / 10 && odd_zeros <= pairs / 10)
+        return QStringConverter::Utf16BE;
+    return std::nullopt;
+}
+
+QString decode_text_file(const QByteArray& bytes, int* windows_lines)
+{
+    if (windows_lines)
+        *windows_lines = 0;
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
         return decoder(bytes.mid(2));
     }
+    if (const auto utf16 = utf16_without_mark(bytes)) {
+        QStringDecoder decoder(*utf16);
+        return decoder(bytes);
+    }
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString text = utf8(bytes);
     if (!utf8.hasError())
         return text;
-    return windows_1252(bytes);
+    // Line by line: one line pasted from Windows must not garble every accent of the others.
+    text.clear();
+    text.reserve(bytes.size());
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        end = end < 0 ? bytes.size() : end + 1;
+        const QByteArrayView line(bytes.constData() + start, end - start);
+        QStringDecoder line_utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString decoded = line_utf8(line);
+        if (line_utf8.hasError()) {
+            text += windows_1252(line.toByteArray());
+            if (windows_lines)
+                ++*windows_lines;
+        } else {
+            text += decoded;
+        }
+        start = end;
+    }
+    return text;
 }
+
+namespace {
+
+// A tab-separated file quotes its fields only when its header does: elsewhere (LibraryThing's
+// tab export) a quote is an ordinary character, and a comment may begin with one.
+bool header_is_quoted(const QString& text)
+{
+    const QString first = text.section(u'\n', 0, 0).trimmed();
+    const QStringList fields = first.split(u'\t');
+    return std::all_of(fields.begin(), fields.end(), [](const QString& f) {
+        const QString field = f.trimmed();
+        return field.size() >= 2 && field.startsWith(u'"') && field.endsWith(u'"');
+    });
+}
+
+// A quoted field that swallowed whole rows: a line of its text holds as many separators as a row.
+bool swallowed_rows(const QString& field, QChar separator, qsizetype columns)
+{
+    if (!field.contains(u'\n'))
+        return false;
+    const QStringList lines = field.split(u'\n');
+    return std::any_of(lines.begin() + 1, lines.end(),
+                       [&](const QString& line) { return columns > 1 && line.count(separator) >= columns - 1; });
+}
+
+} // namespace
 
 CsvTable read_csv(const QByteArray& bytes)
 {
     CsvTable table;
-    const QString text = decode_text_file(bytes);
+    const QString text = decode_text_file(bytes, &table.windows_1252_lines);
     if (text.trimmed().isEmpty()) {
         table.error = QStringLiteral("Le fichier est vide.");
         return table;
@@ -85,20 +156,24 @@ CsvTable read_csv(const QByteArray& bytes)
     }
     table.separator = separator_of(text);
     const QChar sep = table.separator;
+    const bool quoting = sep != u'\t' || header_is_quoted(text);
 
     QStringList record;
     QString field;
     int line = 1;
     int record_line = 1;
+    qsizetype record_start = 0;
     bool quoted = false;
     bool field_was_quoted = false;
-    int quote_line = 0;
+    bool record_had_nul = false;
     auto end_record = [&] {
         record.append(field);
         field.clear();
         field_was_quoted = false;
         const bool blank = record.size() == 1 && record.first().isEmpty();
         if (!blank) {
+            if (record_had_nul)
+                table.warnings.push_back({record_line, QStringLiteral("caractères nuls retirés")});
             if (table.header.isEmpty()) {
                 table.header = record;
             } else {
@@ -106,11 +181,38 @@ CsvTable read_csv(const QByteArray& bytes)
                 table.lines.push_back(record_line);
             }
         }
+        record_had_nul = false;
         record = QStringList();
     };
+    // The record that began at `record_line` is refused, and reading starts again on the line after.
+    auto refuse_record = [&](qsizetype& i) {
+        table.refused.push_back({record_line, QStringLiteral("guillemet non fermé")});
+        const qsizetype next = text.indexOf(u'\n', record_start);
+        i = next < 0 ? text.size() : next; // the loop's ++i passes the line end
+        line = record_line = record_line + 1;
+        record_start = i + 1;
+        record = QStringList();
+        field.clear();
+        quoted = field_was_quoted = record_had_nul = false;
+    };
     const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
+    for (qsizetype i = 0;; ++i) {
+        if (i >= size) {
+            if (!quoted)
+                break;
+            // Never closed: the row it began is refused, and the rows after it are read again.
+            if (table.header.isEmpty()) {
+                table.error = QStringLiteral("Un guillemet ouvert à la ligne 1 n'est jamais fermé.");
+                return table;
+            }
+            refuse_record(i);
+            continue;
+        }
         const QChar ch = text.at(i);
+        if (ch == QChar(0)) {
+            record_had_nul = true;
+            continue;
+        }
         if (quoted) {
             if (ch == u'"') {
                 if (i + 1 < size && text.at(i + 1) == u'"') {
@@ -118,6 +220,8 @@ CsvTable read_csv(const QByteArray& bytes)
                     ++i;
                 } else {
                     quoted = false;
+                    if (!table.header.isEmpty() && swallowed_rows(field, sep, table.header.size()))
+                        refuse_record(i);
                 }
             } else {
                 if (ch == u'\n')
@@ -126,10 +230,9 @@ CsvTable read_csv(const QByteArray& bytes)
             }
             continue;
         }
-        if (ch == u'"' && field.isEmpty() && !field_was_quoted) {
+        if (quoting && ch == u'"' && field.isEmpty() && !field_was_quoted) {
             quoted = true;
             field_was_quoted = true;
-            quote_line = line;
         } else if (ch == sep) {
             record.append(field);
             field.clear();
@@ -140,16 +243,10 @@ CsvTable read_csv(const QByteArray& bytes)
             end_record();
             ++line;
             record_line = line;
+            record_start = i + 1;
         } else {
             field.append(ch);
         }
-    }
-    if (quoted) {
-        table.error = QStringLiteral("Un guillemet ouvert à la ligne %1 n'est jamais fermé : le fichier semble tronqué.")
-                          .arg(quote_line);
-        table.rows.clear();
-        table.lines.clear();
-        return table;
     }
     if (!field.isEmpty() || !record.isEmpty())
         end_record();

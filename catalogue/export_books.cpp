@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "catalogue/cards.h"
+#include "catalogue/import_formats.h"
 #include "catalogue/long_date.h"
 #include "catalogue/query.h"
 
@@ -12,9 +13,12 @@
 
 namespace {
 
-// Appends a field, quoted only when it holds the separator, a quote or a line break.
-void append_csv_field(QString& line, const QString& value, QChar separator)
+// Appends a field, quoted only when it holds the separator, a quote or a line break. A value
+// that a spreadsheet would take for a formula (=, +, -, @, a tab or a carriage return first)
+// gets an apostrophe before it, as spreadsheet-safe exporters write it; our import takes it off.
+void append_csv_field(QString& line, const QString& raw, QChar separator)
 {
+    const QString value = looks_like_formula(raw) ? QLatin1Char('\'') + raw : raw;
     bool plain = true;
     for (const QChar c : value)
         if (c == separator || c == u'"' || c == u'\n' || c == u'\r') {
@@ -90,8 +94,7 @@ QStringList goodreads_row(const QSqlQuery& q)
     const QString year = q.value(7).toString();
     return {q.value(0).toString(), q.value(1).toString(), person(q.value(2).toString(), q.value(3).toString(), false),
             person(q.value(2).toString(), q.value(3).toString(), true), person(q.value(4).toString(), q.value(5).toString(), false),
-            isbn13 || digits.isEmpty() ? QString() : QStringLiteral("=\"%1\"").arg(digits),
-            isbn13 ? QStringLiteral("=\"%1\"").arg(digits) : QString(), QStringLiteral("0"), QString(), q.value(6).toString(),
+            isbn13 ? QString() : digits, isbn13 ? digits : QString(), // digits alone: no formula in the file QStringLiteral("0"), QString(), q.value(6).toString(),
             q.value(9).toString(), QString(), year, year, QString(), QString(), QString(), QString(), QStringLiteral("to-read"),
             QString(), QString(), q.value(15).toString(), QStringLiteral("0"), QStringLiteral("1")};
 }

@@ -118,13 +118,23 @@ public:
         const qint64 author = author_id(author_nom(b), b.prenom);
         const qint64 co_author = b.co_nom.isEmpty() ? 0 : author_id(b.co_nom, b.co_prenom);
         const qint64 publisher = publisher_id(publisher_name(b));
-        const qint64 category = category_id(b.categorie.isEmpty() ? choice.categorie : b.categorie);
-        const qint64 sub_category =
-            sub_category_id(category, b.souscategorie.isEmpty() ? choice.souscategorie : b.souscategorie);
+        // A reference from our own export ("1010-0007") is kept where the base lets it be.
+        static const QRegularExpression reference(QStringLiteral("^(\\d{2})(\\d{2})-(\\d+)$"));
+        const QRegularExpressionMatch wanted = reference.match(b.reference.trimmed());
+        const qint64 category = category_id(b.categorie.isEmpty() ? choice.categorie : b.categorie,
+                                            wanted.hasMatch() ? wanted.captured(1).toLongLong() : 0);
+        const qint64 sub_category = sub_category_id(category, b.souscategorie.isEmpty() ? choice.souscategorie : b.souscategorie,
+                                                    wanted.hasMatch() ? wanted.captured(2).toLongLong() : 0);
+        const bool keeps_reference = wanted.hasMatch()
+            && sub_category == wanted.captured(1).toLongLong() * 100 + wanted.captured(2).toLongLong()
+            && take_classement(sub_category, wanted.captured(3).toLongLong());
+        if (wanted.hasMatch() && !keeps_reference)
+            ++renumbered;
         const qint64 place = place_id(b.rangement.isEmpty() ? choice.rangement : b.rangement);
         const QVariant year = b.annee.isEmpty() ? QVariant(QString()) : QVariant(b.annee.toLongLong());
         run(insert_book_, {b.titre, author, publisher, year, b.isbn, b.note, b.resume, place, b.type, b.langue, category,
-                           sub_category, co_author, next_classement(sub_category),
+                           sub_category, co_author,
+                           keeps_reference ? wanted.captured(3).toLongLong() : next_classement(sub_category),
                            b.cover.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(b.cover)});
         return insert_book_.lastInsertId().toLongLong();
     }
@@ -184,12 +194,12 @@ private:
     }
 
     // Numbered and written in their case as the Options tab does.
-    qint64 category_id(const QString& name)
+    qint64 category_id(const QString& name, qint64 wanted)
     {
         const QString key = name_key(name);
         if (const auto found = categories_.constFind(key); found != categories_.cend())
             return *found;
-        const NewCategoryRow made = add_category_row(name);
+        const NewCategoryRow made = add_category_row(name, wanted);
         if (made.outcome == CategoryOutcome::limit_reached)
             throw WriteFailed{QStringLiteral("la base a déjà 99 catégories, la catégorie « %1 » ne peut pas être créée.").arg(name)};
         if (made.outcome != CategoryOutcome::done)
@@ -197,12 +207,12 @@ private:
         return *categories_.insert(key, made.id);
     }
 
-    qint64 sub_category_id(qint64 category, const QString& name)
+    qint64 sub_category_id(qint64 category, const QString& name, qint64 wanted)
     {
         const QString key = sub_key(category, name);
         if (const auto found = sub_categories_.constFind(key); found != sub_categories_.cend())
             return *found;
-        const NewCategoryRow made = add_sub_category_row(category, name);
+        const NewCategoryRow made = add_sub_category_row(category, name, wanted);
         if (made.outcome == CategoryOutcome::limit_reached)
             throw WriteFailed{QStringLiteral("la catégorie a déjà 90 sous-catégories, « %1 » ne peut pas être créée.").arg(name)};
         if (made.outcome != CategoryOutcome::done)
@@ -221,20 +231,49 @@ private:
     // Each new book takes the next number of its sub-category: its reference on the spine.
     qint64 next_classement(qint64 sub_category)
     {
+        Numbers& numbers = numbers_of(sub_category);
+        numbers.used.insert(++numbers.highest);
+        return numbers.highest;
+    }
+
+    // A number asked for, when no book of the sub-category has it yet.
+    bool take_classement(qint64 sub_category, qint64 number)
+    {
+        Numbers& numbers = numbers_of(sub_category);
+        if (number <= 0 || numbers.used.contains(number))
+            return false;
+        numbers.used.insert(number);
+        numbers.highest = std::max(numbers.highest, number);
+        return true;
+    }
+
+public:
+    int renumbered = 0; // books whose reference could not be kept
+
+private:
+    struct Numbers {
+        qint64 highest = 0;
+        QSet<qint64> used;
+    };
+    Numbers& numbers_of(qint64 sub_category)
+    {
         auto found = classements_.find(sub_category);
         if (found == classements_.end()) {
-            QString reason;
-            const std::optional<QVariant> highest =
-                checked_value(QStringLiteral("SELECT max(classement) FROM livres WHERE souscategorie=?"), {sub_category}, &reason);
-            if (!highest)
-                throw WriteFailed{reason};
-            found = classements_.insert(sub_category, highest->toLongLong());
+            QSqlQuery query;
+            if (!run_query(query, QStringLiteral("SELECT classement FROM livres WHERE souscategorie=?"), {sub_category}))
+                throw WriteFailed{reason_of(query.lastError())};
+            Numbers numbers;
+            while (query.next()) {
+                numbers.used.insert(query.value(0).toLongLong());
+                numbers.highest = std::max(numbers.highest, query.value(0).toLongLong());
+            }
+            found = classements_.insert(sub_category, numbers);
         }
-        return ++*found;
+        return *found;
     }
 
     QHash<QString, qint64> authors_, publishers_, categories_, places_, sub_categories_;
-    QHash<qint64, qint64> classements_;
+    QHash<qint64, Numbers> classements_;
     QSqlQuery insert_author_, insert_publisher_, insert_book_, insert_loan_;
 };
 
@@ -274,9 +313,19 @@ ImportFile read_import_file(const QString& path)
     source.header = std::move(table.header);
     source.rows = std::move(table.rows);
     source.lines = std::move(table.lines);
+    for (const CsvNote& note : table.refused)
+        source.unreadable.push_back({note.line, note.reason});
+    for (const CsvNote& note : table.warnings)
+        source.warnings.push_back({note.line, note.reason});
+    source.windows_1252_lines = table.windows_1252_lines;
     if (std::find(source.fields.begin(), source.fields.end(), ImportField::title) == source.fields.end())
         result.error = QStringLiteral("La première ligne du fichier ne nomme aucune colonne de titre (« Titre » ou « Title »).");
     return result;
+}
+
+QString windows_lines_text(int lines)
+{
+    return lines == 1 ? QStringLiteral("1 ligne lue en Windows-1252") : QStringLiteral("%1 lignes lues en Windows-1252").arg(lines);
 }
 
 ImportPreview preview_import(const ImportSource& source)
@@ -291,7 +340,11 @@ ImportPreview preview_import(const ImportSource& source)
             refused.push_back({source.lines[i], row.refusal});
     }
     ImportPreview preview = preview_books(std::move(books));
-    preview.refused = std::move(refused);
+    preview.refused = source.unreadable;
+    preview.refused.insert(preview.refused.end(), refused.begin(), refused.end());
+    std::sort(preview.refused.begin(), preview.refused.end(), [](const RowRefusal& a, const RowRefusal& b) { return a.line < b.line; });
+    preview.warnings = source.warnings;
+    preview.windows_1252_lines = source.windows_1252_lines;
     return preview;
 }
 
@@ -383,6 +436,15 @@ QHash<QString, QString> references_by_isbn(const QSet<QString>& isbn13s)
     return references;
 }
 
+QString renumbered_text(const ImportOutcome& outcome)
+{
+    if (outcome.references_renumbered == 0)
+        return {};
+    return outcome.references_renumbered == 1
+        ? QStringLiteral("1 référence était déjà prise : ce livre a reçu un nouveau numéro.")
+        : QStringLiteral("%1 références étaient déjà prises : ces livres ont reçu un nouveau numéro.").arg(outcome.references_renumbered);
+}
+
 ImportOutcome run_import(const ImportPreview& preview, const ImportChoice& choice, const std::function<bool(int, int)>& progress)
 {
     ImportOutcome outcome;
@@ -430,6 +492,7 @@ ImportOutcome run_import(const ImportPreview& preview, const ImportChoice& choic
         }
         if (!execute(QStringLiteral("COMMIT"), {}, &reason))
             throw WriteFailed{reason};
+        outcome.references_renumbered = writer.renumbered;
         if (progress)
             progress(total, total);
         outcome.books = total;

@@ -11,12 +11,19 @@
 
 // Importing a file of books into the current base: read, preview, then one transaction.
 
+struct RowRefusal {
+    int line = 0;
+    QString reason;
+};
 struct ImportSource {
     ImportFormat format = ImportFormat::other;
     QStringList header;
     std::vector<ImportField> fields; // one per header column
     std::vector<QStringList> rows;
     std::vector<int> lines;
+    std::vector<RowRefusal> unreadable; // rows the file itself spoils (a quote never closed)
+    std::vector<RowRefusal> warnings;   // rows read with something left out
+    int windows_1252_lines = 0;
 };
 // Reads and recognises a file; `error` says in French why it cannot be imported.
 struct ImportFile {
@@ -25,21 +32,21 @@ struct ImportFile {
 };
 ImportFile read_import_file(const QString& path);
 
-struct RowRefusal {
-    int line = 0;
-    QString reason;
-};
 // What an import would do to the current base, found without writing anything.
 struct ImportPreview {
     std::vector<ImportBook> books;      // new to the base
     std::vector<ImportBook> duplicates; // already there (same ISBN-13, or same title and author), or twice in the file
     std::vector<RowRefusal> refused;
+    std::vector<RowRefusal> warnings; // imported, with a value left out (and why)
+    int windows_1252_lines = 0;       // lines of the file read as Windows-1252
     int authors_new = 0, authors_reused = 0;
     int publishers_new = 0, publishers_reused = 0;
     int loans = 0;
     bool loans_skipped = false; // the base, before version 2, has no loans
 };
 ImportPreview preview_import(const ImportSource& source);
+// "3 lignes lues en Windows-1252".
+QString windows_lines_text(int lines);
 // The same for books read elsewhere (an ISBN look-up): which are new, which already there.
 ImportPreview preview_books(std::vector<ImportBook> books);
 
@@ -71,8 +78,11 @@ struct [[nodiscard]] ImportOutcome {
     int books = 0;
     int loans = 0;
     int duplicates_skipped = 0;
-    QString reason; // why it failed, in French
+    QString reason;                // why it failed, in French
+    int references_renumbered = 0; // books of our own export whose reference was taken already
 };
+// "12 références étaient déjà prises : ces livres ont reçu un nouveau numéro.", or empty.
+QString renumbered_text(const ImportOutcome& outcome);
 // Everything or nothing, in one transaction. `progress` is told (done, total) and returns
 // false to cancel, which leaves the base as it was.
 ImportOutcome run_import(const ImportPreview& preview, const ImportChoice& choice,

@@ -45,7 +45,7 @@ const std::map<QString, F>& common_names()
             {"rangement", F::place}, {"place", F::place}, {"location", F::place}, {"emplacement", F::place},
             {"prete a", F::borrower}, {"emprunteur", F::borrower}, {"borrower", F::borrower},
             {"lending patron", F::borrower}, {"prete depuis", F::loan_start}, {"lending start", F::loan_start},
-            {"lending end", F::loan_end}, {"series", F::series},
+            {"lending end", F::loan_end}, {"series", F::series}, {"reference", F::reference},
         };
         std::map<QString, F> m;
         for (const auto& [name, field] : pairs)
@@ -113,10 +113,37 @@ void read_publication(const QString& publication, QString& publisher, QString& y
         year = year_in(publication);
 }
 
-QString first_of_list(const QString& names)
+// Words that begin a French surname ("Jean de La Fontaine", "Daphne du Maurier", "J. M. G. Le
+// Clézio"), in either case, and foreign particles when written with a capital ("Maxence Van der
+// Meersch"). "de" or "d'" alone stays with the first name: "Honoré de Balzac".
+bool starts_surname(const QString& word)
 {
-    static const QRegularExpression separators(QStringLiteral("\\s*(?:&|;|\\|)\\s*"));
-    return names.split(separators, Qt::SkipEmptyParts).value(0).trimmed();
+    static const QStringList articles = {QStringLiteral("le"), QStringLiteral("la"), QStringLiteral("les"),
+                                         QStringLiteral("du"), QStringLiteral("des")};
+    static const QStringList particles = {QStringLiteral("Van"), QStringLiteral("Von"), QStringLiteral("Vander"),
+                                          QStringLiteral("Mac"), QStringLiteral("Di"), QStringLiteral("Da"),
+                                          QStringLiteral("Del"), QStringLiteral("Della"), QStringLiteral("Dos"),
+                                          QStringLiteral("Ten"), QStringLiteral("Ter"), QStringLiteral("Zu")};
+    return articles.contains(word.toLower()) || particles.contains(word);
+}
+
+// The names of a list of authors: split on " & ", ";", "|", " and ", " et ", and, in a list of
+// "Prénom Nom", on commas when every part is a whole name ("Pierre Bottero, René Goscinny", never
+// "Hugo, Victor").
+QStringList names_in_list(const QString& text, bool last_first)
+{
+    static const QRegularExpression separators(QStringLiteral("\\s*(?:&|;|\\||\\s(?:and|et)\\s)\\s*"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    QStringList names;
+    for (const QString& part : text.split(separators, Qt::SkipEmptyParts)) {
+        const QStringList pieces = part.split(u',', Qt::SkipEmptyParts);
+        const bool whole_names = !last_first && pieces.size() > 1
+            && std::all_of(pieces.begin(), pieces.end(), [](const QString& p) { return p.simplified().contains(u' '); });
+        for (const QString& name : whole_names ? pieces : QStringList{part})
+            if (!name.simplified().isEmpty())
+                names.append(name.simplified());
+    }
+    return names;
 }
 
 } // namespace
@@ -159,6 +186,7 @@ const std::vector<ImportFieldName>& import_field_names()
         {F::author_last_name, QStringLiteral("Nom de l'auteur")},
         {F::author_first_name, QStringLiteral("Prénom de l'auteur")},
         {F::co_author, QStringLiteral("Co-auteur")},
+        {F::co_author_last_first, QStringLiteral("Co-auteur (Nom, Prénom)")},
         {F::co_authors, QStringLiteral("Autres auteurs")},
         {F::publisher, QStringLiteral("Éditeur")},
         {F::publication, QStringLiteral("Éditeur (année), …")},
@@ -178,6 +206,7 @@ const std::vector<ImportFieldName>& import_field_names()
         {F::loan_start, QStringLiteral("Prêté depuis")},
         {F::loan_end, QStringLiteral("Rendu le")},
         {F::series, QStringLiteral("Série")},
+        {F::reference, QStringLiteral("Référence")},
     };
     return names;
 }
@@ -193,8 +222,9 @@ std::vector<ImportField> default_column_fields(ImportFormat format, const QStrin
             fields.push_back(F::ignored);
             continue;
         }
-        if (format == ImportFormat::folian && name == u"auteur") {
-            fields.push_back(F::author_last_first);
+        // Our own export writes "Nom, Prénom", and a name alone when there is no first name.
+        if (format == ImportFormat::folian && (name == u"auteur" || name == u"co-auteur")) {
+            fields.push_back(name == u"auteur" ? F::author_last_first : F::co_author_last_first);
             continue;
         }
         const auto found = common_names().find(name);
@@ -212,14 +242,34 @@ void split_person_name(const QString& written, QString& nom, QString& prenom)
         prenom = text.mid(comma + 1).trimmed();
         return;
     }
-    const qsizetype space = text.lastIndexOf(u' ');
-    if (space < 0) {
-        nom = text;
-        prenom.clear();
-        return;
-    }
-    nom = text.mid(space + 1);
-    prenom = text.left(space);
+    const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+    // An article first is a name known as one ("Le Corbusier"); else the surname starts at the
+    // first article or particle, or is the last word.
+    qsizetype start = words.size() - 1;
+    if (!words.isEmpty() && starts_surname(words.first()))
+        start = 0;
+    else
+        for (qsizetype i = 1; i + 1 < words.size(); ++i)
+            if (starts_surname(words.at(i))) {
+                start = i;
+                break;
+            }
+    nom = words.mid(std::max<qsizetype>(start, 0)).join(u' ');
+    prenom = words.mid(0, std::max<qsizetype>(start, 0)).join(u' ');
+}
+
+bool looks_like_formula(const QString& value)
+{
+    static const QString starts = QStringLiteral("=+-@\t\r");
+    return !value.isEmpty() && starts.contains(value.front());
+}
+
+void split_last_first(const QString& written, QString& nom, QString& prenom)
+{
+    const QString text = written.simplified();
+    const qsizetype comma = text.indexOf(u',');
+    nom = (comma < 0 ? text : text.left(comma)).trimmed();
+    prenom = comma < 0 ? QString() : text.mid(comma + 1).trimmed();
 }
 
 ImportRow read_import_row(const std::vector<ImportField>& fields, const QStringList& row, int line)
@@ -230,7 +280,11 @@ ImportRow read_import_row(const std::vector<ImportField>& fields, const QStringL
     for (qsizetype i = 0; i < columns; ++i) {
         if (fields[i] == F::ignored)
             continue;
-        const QString text = row.at(i).trimmed();
+        QString text = row.at(i);
+        // The apostrophe a spreadsheet-safe export put before a formula-like value is not part of it.
+        if (text.startsWith(u'\'') && looks_like_formula(text.mid(1)))
+            text.remove(0, 1);
+        text = text.trimmed();
         if (!text.isEmpty() && !value.count(fields[i]))
             value.emplace(fields[i], text);
     }
@@ -244,24 +298,39 @@ ImportRow read_import_row(const std::vector<ImportField>& fields, const QStringL
     if (b.titre.isEmpty())
         return {std::nullopt, QStringLiteral("pas de titre")};
 
+    // The fullest author column: a list of names in either form, the longer one winning (Calibre's
+    // authors over author_sort, Libib's creators); each "Nom, Prénom" kept as written.
+    const QStringList last_first = names_in_list(get(F::author_last_first), true);
+    const QStringList first_last = names_in_list(get(F::author), false);
+    const bool by_last_name = !last_first.isEmpty() && last_first.size() >= first_last.size();
+    QStringList authors = by_last_name ? last_first : first_last;
+    const auto split = [by_last_name](const QString& name, QString& nom, QString& prenom) {
+        by_last_name ? split_last_first(name, nom, prenom) : split_person_name(name, nom, prenom);
+    };
     if (!get(F::author_last_name).isEmpty()) {
         b.nom = get(F::author_last_name);
         b.prenom = get(F::author_first_name);
-    } else if (!get(F::author_last_first).isEmpty()) {
-        split_person_name(first_of_list(get(F::author_last_first)), b.nom, b.prenom);
-    } else {
-        const QString authors = get(F::author);
-        split_person_name(first_of_list(authors), b.nom, b.prenom);
-        static const QRegularExpression list_separators(QStringLiteral("\\s*(?:&|;|\\|)\\s*"));
-        const QString second = authors.split(list_separators, Qt::SkipEmptyParts).value(1);
-        if (!second.isEmpty() && get(F::co_author).isEmpty() && get(F::co_authors).isEmpty())
-            split_person_name(second, b.co_nom, b.co_prenom);
+        authors.prepend(QString()); // the first author is given apart
+    } else if (!authors.isEmpty()) {
+        split(authors.first(), b.nom, b.prenom);
     }
-    if (!get(F::co_author).isEmpty())
-        split_person_name(first_of_list(get(F::co_author)), b.co_nom, b.co_prenom);
-    else if (!get(F::co_authors).isEmpty())
-        split_person_name(get(F::co_authors).section(u',', 0, 0), b.co_nom, b.co_prenom);
-
+    // The co-author: a column of its own, else the second of the list, else the first of the
+    // additional authors ("Prénom Nom"); whoever is left goes into the notes.
+    QStringList others = authors.mid(1);
+    QStringList additional = names_in_list(get(F::co_authors), false);
+    if (!get(F::co_author_last_first).isEmpty() || !get(F::co_author).isEmpty()) {
+        const bool last_first_column = !get(F::co_author_last_first).isEmpty();
+        const QStringList co = names_in_list(get(last_first_column ? F::co_author_last_first : F::co_author), last_first_column);
+        const QString first = co.value(0);
+        last_first_column || first.contains(u',') ? split_last_first(first, b.co_nom, b.co_prenom)
+                                                  : split_person_name(first, b.co_nom, b.co_prenom);
+        others = co.mid(1) + others;
+    } else if (!others.isEmpty()) {
+        split(others.takeFirst(), b.co_nom, b.co_prenom);
+    } else if (!additional.isEmpty()) {
+        split_person_name(additional.takeFirst(), b.co_nom, b.co_prenom);
+    }
+    others += additional;
     b.editeur = get(F::publisher).simplified();
     b.annee = year_in(get(F::year));
     if (!get(F::publication).isEmpty())
@@ -275,9 +344,12 @@ ImportRow read_import_row(const std::vector<ImportField>& fields, const QStringL
     for (F field : {F::notes, F::review, F::private_notes})
         if (!get(field).isEmpty())
             notes.append(get(field));
+    if (!others.isEmpty())
+        notes.append(QStringLiteral("Autres auteurs : ") + others.join(QStringLiteral(", ")));
     if (!series.isEmpty())
         notes.append(QStringLiteral("Série : ") + series);
     b.note = notes.join(QStringLiteral("\n\n"));
+    b.reference = get(F::reference);
     b.categorie = get(F::category);
     b.souscategorie = get(F::sub_category);
     b.rangement = get(F::place);

@@ -16,7 +16,8 @@ ImportFormat detect_import_format(const QStringList& header);
 
 // What a column of the file holds.
 enum class ImportField {
-    ignored, title, author, author_last_first, author_last_name, author_first_name, co_author, co_authors, publisher,
+    ignored, title, author, author_last_first, author_last_name, author_first_name, co_author, co_author_last_first,
+    co_authors, publisher, reference,
     publication, year, isbn, isbn13, type, language, summary, notes, review, private_notes, category, sub_category,
     place, borrower, loan_start, loan_end, series,
 };
@@ -43,6 +44,7 @@ struct ImportBook {
     QString borrower;
     qint64 loan_start = 0, loan_end = 0; // date numbers; 0: none
     QByteArray cover; // picture bytes, stored as a chosen cover file is; empty: none
+    QString reference; // "1010-0007", from our own export: kept when the base lets it be
 };
 struct ImportRow {
     std::optional<ImportBook> book;
@@ -50,5 +52,12 @@ struct ImportRow {
 };
 ImportRow read_import_row(const std::vector<ImportField>& fields, const QStringList& row, int line);
 
-// "Herbert, Frank" and "Frank Herbert" both give nom "Herbert", prénom "Frank".
+// "Herbert, Frank" and "Frank Herbert" both give nom "Herbert", prénom "Frank". In "Prénom Nom"
+// the surname starts at an article or a foreign particle ("Jean de La Fontaine": "La Fontaine",
+// "Jean de"; "Daphne du Maurier": "du Maurier", "Daphne"); a name that starts with an article
+// has no first name ("Le Corbusier").
 void split_person_name(const QString& written, QString& nom, QString& prenom);
+// A value a spreadsheet would run as a formula: =, +, -, @, a tab or a carriage return first.
+bool looks_like_formula(const QString& value);
+// "Nom, Prénom"; without a comma, the whole is the surname.
+void split_last_first(const QString& written, QString& nom, QString& prenom);

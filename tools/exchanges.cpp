@@ -53,6 +53,10 @@ void show_preview()
     d.problems->clear();
     for (const RowRefusal& refusal : p.refused)
         d.problems->addItem(QStringLiteral("Ligne %1 refusée : %2").arg(refusal.line).arg(refusal.reason));
+    for (const RowRefusal& warning : p.warnings)
+        d.problems->addItem(QStringLiteral("Ligne %1 : %2").arg(warning.line).arg(warning.reason));
+    if (p.windows_1252_lines > 0)
+        d.problems->addItem(windows_lines_text(p.windows_1252_lines));
     for (const ImportBook& b : p.duplicates)
         d.problems->addItem(QStringLiteral("Ligne %1 déjà dans la base : %2").arg(b.line).arg(b.titre));
     d.with_duplicates->setText(p.duplicates.size() == 1
@@ -104,10 +108,12 @@ QString outcome_text(const ImportOutcome& outcome)
 {
     switch (outcome.kind) {
     case ImportOutcome::done:
-        return QStringLiteral("%1 livres importés (%2 prêts), %3 doublons ignorés.")
-            .arg(outcome.books)
-            .arg(outcome.loans)
-            .arg(outcome.duplicates_skipped);
+        return (QStringLiteral("%1 livres importés (%2 prêts), %3 doublons ignorés.")
+                    .arg(outcome.books)
+                    .arg(outcome.loans)
+                    .arg(outcome.duplicates_skipped)
+                + QLatin1Char(' ') + renumbered_text(outcome))
+            .trimmed();
     case ImportOutcome::nothing_to_import:
         return QStringLiteral("Aucun livre à importer : tous sont déjà dans la base.");
     case ImportOutcome::cancelled:

@@ -78,10 +78,58 @@ TEST(CsvReading, quotes_separators_line_breaks_and_encodings)
         {"", "Le fichier est vide."},
         {"\n  \n", "Le fichier est vide."},
         {QByteArray("PK\x03\x04\0\0\x08\0binary", 16), "Le fichier n'est pas un fichier texte (CSV ou tabulé)."},
-        {"Titre;Notes\nA;\"jamais fermé\nB;C\n", "Un guillemet ouvert à la ligne 2 n'est jamais fermé : le fichier semble tronqué."},
     };
     for (const Bad& b : bad)
         EXPECT_EQ(read_csv(b.bytes).error, QString::fromUtf8(b.error)) << b.bytes.toStdString();
+}
+
+// What files of other programs do: each quirk keeps every other row whole and says what it left.
+TEST(CsvReading, quotes_that_never_close_mixed_encodings_and_nul_characters)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QList<QStringList> rows;
+        QStringList refused; // "line: reason"
+        QStringList warnings;
+        int windows_lines = 0;
+    };
+    QByteArray long_file = "Titre;Notes\n";
+    for (int i = 0; long_file.size() < 9000; ++i)
+        long_file += "Livre " + QByteArray::number(i) + ";note\n";
+    const int nul_line = int(long_file.count('\n')) + 1;
+    long_file += QByteArray("Ti\0tre;n\0ote\n", 13);
+    QList<QStringList> long_rows;
+    for (const QByteArray& line : long_file.split('\n').mid(1))
+        if (!line.isEmpty())
+            long_rows << QString::fromUtf8(QByteArray(line).replace('\0', "")).split(u';');
+    QByteArray utf16("T\0i\0t\0r\0e\0\n\0\xC9\0t\0\xE9\0\n\0", 18);
+    const Case cases[] = {
+        {"a tab file whose comment opens a quote", "Title\tComments\nA\t\"un commentaire\nB\tx\nC\t\"cité\" ici\n",
+         {{"A", "\"un commentaire"}, {"B", "x"}, {"C", "\"cité\" ici"}}, {}, {}},
+        {"a tab file that quotes its fields", "\"Title\"\t\"Comments\"\n\"A\"\t\"deux\nlignes\"\n", {{"A", "deux\nlignes"}}, {}, {}},
+        {"a quote that swallows rows", "Titre;Auteur;Notes\nA;Jean A;ok\nB;Jean B;\"pas fermé\nC;Jean C;ok\nD;Jean D;\"vu\"\nE;Jean E;ok\n",
+         {{"A", "Jean A", "ok"}, {"C", "Jean C", "ok"}, {"D", "Jean D", "vu"}, {"E", "Jean E", "ok"}}, {"3: guillemet non fermé"}, {}},
+        {"a quote never closed", "Titre;Notes\nA;\"jamais fermé\nB;C\n", {{"B", "C"}}, {"2: guillemet non fermé"}, {}},
+        {"a quoted note over two lines stays one", "Titre;Notes\nA;\"un\ndeux\"\nB;C\n", {{"A", "un\ndeux"}, {"B", "C"}}, {}, {}},
+        {"one Windows line in a UTF-8 file", "Titre\nLes Mis\xC3\xA9rables\nCaf\xE9 cr\xE8me\n", {{"Les Misérables"}, {"Café crème"}}, {}, {}, 1},
+        {"UTF-16 without its mark", utf16, {{"Été"}}, {}, {}},
+        {"NUL characters past the first 8 KB", long_file, long_rows, {}, {QStringLiteral("%1: caractères nuls retirés").arg(nul_line)}},
+    };
+    for (const Case& c : cases) {
+        const CsvTable table = read_csv(c.bytes);
+        EXPECT_TRUE(table.error.isEmpty()) << c.name << ": " << table.error.toStdString();
+        QList<QStringList> rows(table.rows.begin(), table.rows.end());
+        EXPECT_EQ(rows, c.rows) << c.name;
+        QStringList refused, warnings;
+        for (const CsvNote& note : table.refused)
+            refused << QStringLiteral("%1: %2").arg(note.line).arg(note.reason);
+        for (const CsvNote& note : table.warnings)
+            warnings << QStringLiteral("%1: %2").arg(note.line).arg(note.reason);
+        EXPECT_EQ(refused, c.refused) << c.name;
+        EXPECT_EQ(warnings, c.warnings) << c.name;
+        EXPECT_EQ(table.windows_1252_lines, c.windows_lines) << c.name;
+    }
 }
 
 TEST(Isbns, forms_and_check_digits)
@@ -194,7 +242,7 @@ TEST_F(Exchanges, goodreads_quirks_become_co_author_notes_and_series)
     EXPECT_EQ(b.co_prenom, QStringLiteral("Brian"));
     EXPECT_EQ(b.isbn, QString());
     EXPECT_EQ(b.type, QStringLiteral("Paperback"));
-    EXPECT_EQ(b.note, QStringLiteral("Bien.\nVraiment.\n\nà relire\n\nSérie : Dune, #1"));
+    EXPECT_EQ(b.note, QStringLiteral("Bien.\nVraiment.\n\nà relire\n\nAutres auteurs : Kevin J. Anderson\n\nSérie : Dune, #1"));
 }
 
 TEST_F(Exchanges, import_reuses_names_skips_duplicates_refuses_rows_and_records_loans)
@@ -368,11 +416,25 @@ TEST_F(Exchanges, round_trip_of_ten_thousand_books)
                            "1 + i % 700, 1 + i % 90, 1900 + i % 120, '978' || (1000000000 + i), 'note ' || i || char(10) || 'suite', "
                            "'résumé, ' || i, 1 + i % 2, 'Poche', 'français', 10 + i % 2, CASE i % 2 WHEN 0 THEN 1010 ELSE 1110 END, "
                            "i, CASE WHEN i % 3 = 0 THEN 1 + (i + 1) % 700 ELSE 0 END FROM n"));
+    // Names without a first name or with an article, and titles a spreadsheet would run.
+    exec_on_file(base, QStringLiteral("UPDATE auteur SET nom = 'Le Corbusier', prenom = '' WHERE id = 1"));
+    exec_on_file(base, QStringLiteral("UPDATE auteur SET nom = 'Saint-John Perse', prenom = '' WHERE id = 2"));
+    exec_on_file(base, QStringLiteral("UPDATE auteur SET nom = 'La Fontaine', prenom = 'Jean de' WHERE id = 3"));
+    exec_on_file(base, QStringLiteral("UPDATE livres SET titre = '=HYPERLINK(\"http://x\";\"y\")' WHERE id = 5"));
+    exec_on_file(base, QStringLiteral("UPDATE livres SET titre = '@SUM(A1)', note = '-2+3' WHERE id = 6"));
+    exec_on_file(base, QStringLiteral("UPDATE livres SET titre = '+33 1 00', resume = '=cmd|'' /C calc''!A0' WHERE id = 7"));
     ASSERT_TRUE(open_current_base(base));
     const QString csv = path(QStringLiteral("grande.csv"));
     ASSERT_EQ(export_books(csv, ExportLayout::french).books, 10000);
     const QStringList before = books_of(base);
+    const QStringList references = query_file(base, QStringLiteral("SELECT titre, souscategorie, classement FROM livres ORDER BY 1, 2, 3"));
     close_current_base();
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.contains(";\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\";")) << "a formula is written as text";
+    EXPECT_TRUE(bytes.contains(";'@SUM(A1);"));
+    EXPECT_FALSE(bytes.contains(";=") || bytes.contains(";@") || bytes.contains(";+") || bytes.contains(";-"));
 
     const QString copy = path(QStringLiteral("copie.mir"));
     make_base(copy);
@@ -380,7 +442,72 @@ TEST_F(Exchanges, round_trip_of_ten_thousand_books)
     const ImportOutcome outcome = run_import(preview_of(csv), ImportChoice{});
     ASSERT_EQ(outcome.kind, ImportOutcome::done) << outcome.reason.toStdString();
     EXPECT_EQ(outcome.books, 10000);
+    EXPECT_EQ(outcome.references_renumbered, 0);
     expect_same_books(books_of(copy), before);
+    EXPECT_EQ(query_file(copy, QStringLiteral("SELECT titre, souscategorie, classement FROM livres ORDER BY 1, 2, 3")), references);
+
+    // Into a base where those numbers are taken, the books are numbered afresh, and it is said.
+    const ImportOutcome again = run_import(preview_of(csv), ImportChoice{QStringLiteral("IMPORTS"), QStringLiteral("à classer"),
+                                                                          QStringLiteral("À ranger"), true});
+    ASSERT_EQ(again.kind, ImportOutcome::done) << again.reason.toStdString();
+    EXPECT_EQ(again.references_renumbered, 10000);
+    EXPECT_EQ(renumbered_text(again), QStringLiteral("10000 références étaient déjà prises : ces livres ont reçu un nouveau numéro."));
+    EXPECT_EQ(query_file(copy, QStringLiteral("SELECT count(DISTINCT souscategorie || '-' || classement) FROM livres")),
+              QStringList{QStringLiteral("20000")});
+}
+
+TEST(Names, french_surnames_and_lists_of_authors)
+{
+    struct Case {
+        const char* written;
+        const char* nom;
+        const char* prenom;
+    };
+    const Case cases[] = {
+        {"Victor Hugo", "Hugo", "Victor"},
+        {"Hugo, Victor", "Hugo", "Victor"},
+        {"Jean de La Fontaine", "La Fontaine", "Jean de"},
+        {"Honoré de Balzac", "Balzac", "Honoré de"},
+        {"Daphne du Maurier", "du Maurier", "Daphne"},
+        {"J. M. G. Le Clézio", "Le Clézio", "J. M. G."},
+        {"Maxence Van der Meersch", "Van der Meersch", "Maxence"},
+        {"Le Corbusier", "Le Corbusier", ""},
+        {"Homère", "Homère", ""},
+        {"Antoine de Saint-Exupéry", "Saint-Exupéry", "Antoine de"},
+    };
+    for (const Case& c : cases) {
+        QString nom, prenom;
+        split_person_name(QString::fromUtf8(c.written), nom, prenom);
+        EXPECT_EQ(nom, QString::fromUtf8(c.nom)) << c.written;
+        EXPECT_EQ(prenom, QString::fromUtf8(c.prenom)) << c.written;
+    }
+
+    // Lists, in the columns each format fills: the first name is the author, the second the
+    // co-author, the rest in the notes.
+    struct ListCase {
+        QByteArray file;
+        QStringList expected; // nom, prénom, co nom, co prénom, notes
+    };
+    const ListCase lists[] = {
+        {"authors,title,author_sort\n\"Frank Herbert & Brian Herbert\",Dune,\"Herbert, Frank & Herbert, Brian\"\n",
+         {"Herbert", "Frank", "Herbert", "Brian", ""}},
+        {"title,creators,ean_isbn13\nLa Quête d'Ewilan,\"Pierre Bottero, René Goscinny\",\n",
+         {"Bottero", "Pierre", "Goscinny", "René", ""}},
+        {"Titre;Auteur\nLes Misérables;Hugo, Victor\n", {"Hugo", "Victor", "", "", ""}},
+        {"Titre;Auteur\nContes;Charles Perrault et Jean de La Fontaine | Hans Christian Andersen\n",
+         {"Perrault", "Charles", "La Fontaine", "Jean de", "Autres auteurs : Hans Christian Andersen"}},
+        {"Titre;Auteur\nBons présages;Terry Pratchett and Neil Gaiman\n", {"Pratchett", "Terry", "Gaiman", "Neil", ""}},
+        {"Référence;Titre;Auteur;Co-auteur;Sous-catégorie;Prêté à\n1010-0001;Vers une architecture;Le Corbusier;Saint-John Perse;policier;\n",
+         {"Le Corbusier", "", "Saint-John Perse", "", ""}},
+    };
+    for (const ListCase& c : lists) {
+        const CsvTable table = read_csv(c.file);
+        const std::vector<ImportField> fields = default_column_fields(detect_import_format(table.header), table.header);
+        const ImportRow row = read_import_row(fields, table.rows.at(0), 2);
+        ASSERT_TRUE(row.book.has_value()) << c.file.constData();
+        const ImportBook& b = *row.book;
+        EXPECT_EQ((QStringList{b.nom, b.prenom, b.co_nom, b.co_prenom, b.note}), c.expected) << c.file.constData();
+    }
 }
 
 TEST_F(Exchanges, export_of_the_filtered_books_and_a_write_that_fails)
