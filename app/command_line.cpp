@@ -34,6 +34,8 @@ const QString help_text = QStringLiteral(
     "      --sous-categorie NOM            sous-catégorie (par défaut « à classer »)\n"
     "      --rangement NOM                 lieu de rangement (par défaut « À ranger »)\n"
     "      --avec-doublons                 importe aussi les livres déjà présents dans la base\n"
+    "      --sans-etagere NOM[,NOM…]       laisse de côté les livres de ces étagères Goodreads (to-read…)\n"
+    "      --autres-medias                 importe aussi les lignes de films, musique, jeux et revues\n"
     "  folian --export FICHIER.csv [--goodreads]\n"
     "                                      exporte tous les livres en CSV (point-virgule, en-têtes\n"
     "                                      français ; --goodreads : virgules, colonnes de Goodreads)\n"
@@ -47,7 +49,7 @@ const QString help_text = QStringLiteral(
     "  folian --check                      vérifie l'intégrité de la base\n"
     "  folian --help                       affiche cette aide\n"
     "Chaque commande accepte --base BASE.mir ; sans elle, la base en cours de config.txt est utilisée.\n"
-    "Une base nommée par --import qui n'existe pas encore est créée.\n"
+    "Une base nommée par --import qui n'existe pas encore est créée (et retirée si rien n'y est importé).\n"
     "Codes de sortie : 0 réussi, 1 commande incorrecte, 2 fichier illisible, 3 pas une base Folian,\n"
     "4 base utilisée par un autre programme, 5 rien à importer ou rien trouvé, 6 écriture impossible,\n"
     "7 base endommagée, 8 aucune source en ligne n'a pu être jointe.\n");
@@ -83,10 +85,11 @@ Arguments parse(const QStringList& arguments)
 {
     static const QStringList with_value = {QStringLiteral("--import"), QStringLiteral("--export"), QStringLiteral("--base"),
                                            QStringLiteral("--categorie"), QStringLiteral("--sous-categorie"),
-                                           QStringLiteral("--rangement")};
+                                           QStringLiteral("--rangement"), QStringLiteral("--sans-etagere")};
     static const QStringList flags = {QStringLiteral("--help"), QStringLiteral("-h"), QStringLiteral("--backup"),
                                       QStringLiteral("--check"), QStringLiteral("--goodreads"),
-                                      QStringLiteral("--avec-doublons"), QStringLiteral("--ajouter")};
+                                      QStringLiteral("--avec-doublons"), QStringLiteral("--ajouter"),
+                                      QStringLiteral("--autres-medias")};
     // These take every value up to the next option.
     static const QStringList with_values = {QStringLiteral("--isbn"), QStringLiteral("--isbn-image")};
     Arguments parsed;
@@ -128,8 +131,6 @@ Arguments parse(const QStringList& arguments)
     return parsed;
 }
 
-// The base named by --base, else the current base of config.txt; opened as the current base.
-// An import may name a base that does not exist yet: it is created.
 // The base named by --base, or else the current one of config.txt.
 int base_path_of(const Arguments& arguments, QString& path)
 {
@@ -145,7 +146,9 @@ int base_path_of(const Arguments& arguments, QString& path)
     return exit_codes::done;
 }
 
-int open_base(const Arguments& arguments, bool create_missing = false)
+// The base named by --base, else the current base of config.txt; opened as the current base.
+// An import may name a base that does not exist yet: it is created, and `created` says so.
+int open_base(const Arguments& arguments, bool create_missing = false, bool* created = nullptr)
 {
     QString path;
     if (const int code = base_path_of(arguments, path))
@@ -154,6 +157,8 @@ int open_base(const Arguments& arguments, bool create_missing = false)
         if (!create_base_file(path))
             return fail(exit_codes::write_failed, QStringLiteral("La base %1 n'a pas pu être créée.").arg(path));
         err() << QStringLiteral("La base %1 n'existait pas : elle a été créée.").arg(path) << Qt::endl;
+        if (created)
+            *created = true;
     }
     switch (base_file_state(path)) {
     case BaseFileState::catalogue: break;
@@ -349,16 +354,28 @@ int import_command(const Arguments& arguments)
         }
         return fail(exit_codes::unreadable_file, QStringLiteral("%1 : %2").arg(arguments.command_value, file.error));
     }
-    if (const int code = open_base(arguments, true))
+    bool created = false;
+    if (const int code = open_base(arguments, true, &created))
         return code;
-    const ImportPreview preview = preview_import(file.source);
+    ImportSource source = file.source;
+    source.reading.keep_other_media = arguments.options.contains(QStringLiteral("--autres-medias"));
+    source.left_out_shelves = arguments.options.value(QStringLiteral("--sans-etagere")).split(u',', Qt::SkipEmptyParts);
+    const ImportPreview preview = preview_import(source);
     for (const RowRefusal& refusal : preview.refused)
         err() << QStringLiteral("Ligne %1 refusée : %2").arg(refusal.line).arg(refusal.reason) << Qt::endl;
     for (const RowRefusal& warning : preview.warnings)
         err() << QStringLiteral("Ligne %1 : %2").arg(warning.line).arg(warning.reason) << Qt::endl;
     if (preview.windows_1252_lines > 0)
         err() << windows_lines_text(preview.windows_1252_lines) << Qt::endl;
-    return run_previewed_import(arguments, preview, import_format_name(file.source.format));
+    const int code = run_previewed_import(arguments, preview, import_format_name(file.source.format));
+    // A base made for this import and left empty is not left behind.
+    if (created && code != exit_codes::done && catalogue_counters().books == 0) {
+        const QString path = current_base().path;
+        close_current_base();
+        if (QFile::remove(path))
+            err() << QStringLiteral("La base %1, créée pour cet import, a été retirée.").arg(path) << Qt::endl;
+    }
+    return code;
 }
 
 int export_command(const Arguments& arguments)

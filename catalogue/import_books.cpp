@@ -332,19 +332,39 @@ ImportPreview preview_import(const ImportSource& source)
 {
     std::vector<ImportBook> books;
     std::vector<RowRefusal> refused;
+    std::vector<RowRefusal> warnings = source.warnings;
+    std::vector<std::pair<QString, int>> shelves;
+    int left_out = 0;
     for (size_t i = 0; i < source.rows.size(); ++i) {
-        ImportRow row = read_import_row(source.fields, source.rows[i], source.lines[i]);
-        if (row.book)
-            books.push_back(std::move(*row.book));
-        else
+        ImportRow row = read_import_row(source.fields, source.rows[i], source.lines[i], source.reading);
+        if (!row.book) {
             refused.push_back({source.lines[i], row.refusal});
+            continue;
+        }
+        if (!row.shelf.isEmpty()) {
+            auto shelf = std::find_if(shelves.begin(), shelves.end(), [&](const auto& s) { return s.first == row.shelf; });
+            if (shelf == shelves.end())
+                shelves.push_back({row.shelf, 1});
+            else
+                ++shelf->second;
+            if (source.left_out_shelves.contains(row.shelf)) {
+                ++left_out;
+                continue;
+            }
+        }
+        if (!row.warning.isEmpty())
+            warnings.push_back({source.lines[i], row.warning});
+        books.push_back(std::move(*row.book));
     }
     ImportPreview preview = preview_books(std::move(books));
     preview.refused = source.unreadable;
     preview.refused.insert(preview.refused.end(), refused.begin(), refused.end());
     std::sort(preview.refused.begin(), preview.refused.end(), [](const RowRefusal& a, const RowRefusal& b) { return a.line < b.line; });
-    preview.warnings = source.warnings;
+    std::sort(warnings.begin(), warnings.end(), [](const RowRefusal& a, const RowRefusal& b) { return a.line < b.line; });
+    preview.warnings = std::move(warnings);
     preview.windows_1252_lines = source.windows_1252_lines;
+    preview.shelves = std::move(shelves);
+    preview.left_out = left_out;
     return preview;
 }
 

@@ -24,6 +24,8 @@ struct ImportSource {
     std::vector<RowRefusal> unreadable; // rows the file itself spoils (a quote never closed)
     std::vector<RowRefusal> warnings;   // rows read with something left out
     int windows_1252_lines = 0;
+    ImportReading reading;         // the user's choices for reading the rows
+    QStringList left_out_shelves;  // Goodreads shelves whose books are not imported ("to-read")
 };
 // Reads and recognises a file; `error` says in French why it cannot be imported.
 struct ImportFile {
@@ -39,6 +41,8 @@ struct ImportPreview {
     std::vector<RowRefusal> refused;
     std::vector<RowRefusal> warnings; // imported, with a value left out (and why)
     int windows_1252_lines = 0;       // lines of the file read as Windows-1252
+    std::vector<std::pair<QString, int>> shelves; // each shelf of the file and its books, in order of appearance
+    int left_out = 0;                             // books of the shelves left out
     int authors_new = 0, authors_reused = 0;
     int publishers_new = 0, publishers_reused = 0;
     int loans = 0;

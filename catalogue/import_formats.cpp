@@ -46,6 +46,13 @@ const std::map<QString, F>& common_names()
             {"prete a", F::borrower}, {"emprunteur", F::borrower}, {"borrower", F::borrower},
             {"lending patron", F::borrower}, {"prete depuis", F::loan_start}, {"lending start", F::loan_start},
             {"lending end", F::loan_end}, {"series", F::series}, {"reference", F::reference},
+            {"serie", F::series}, {"series_index", F::series_number}, {"volume", F::series_number},
+            {"tome", F::series_number}, {"numero dans la serie", F::series_number},
+            {"date de publication", F::year}, {"date de parution", F::year}, {"annee de publication", F::year},
+            {"auteur(s)", F::author}, {"auteurs", F::author}, {"maison d'edition", F::publisher},
+            {"nombre de pages", F::pages}, {"pages", F::pages}, {"number of pages", F::pages},
+            {"my rating", F::rating}, {"rating", F::rating}, {"evaluation", F::rating}, {"ma note", F::rating},
+            {"exclusive shelf", F::shelf}, {"etagere", F::shelf},
         };
         std::map<QString, F> m;
         for (const auto& [name, field] : pairs)
@@ -146,6 +153,47 @@ QStringList names_in_list(const QString& text, bool last_first)
     return names;
 }
 
+// Goodreads writes its reviews' line breaks as HTML.
+QString without_html_breaks(QString text)
+{
+    static const QRegularExpression breaks(QStringLiteral("<br\\s*/?>"), QRegularExpression::CaseInsensitiveOption);
+    return text.replace(breaks, QStringLiteral("\n"));
+}
+
+// "4", "4/5", "3,5", "★★★★": a rating, said in the notes as "Note : 4/5"; 0 is "not rated".
+QString rating_line(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("^(\\d(?:[.,]\\d+)?)\\s*(?:/\\s*(\\d+))?$"));
+    const QString value = text.trimmed();
+    const QRegularExpressionMatch match = number.match(value);
+    if (match.hasMatch()) {
+        if (match.captured(1).toDouble() == 0 && !match.captured(1).contains(u','))
+            return {};
+        return QStringLiteral("Note : %1/%2").arg(match.captured(1), match.captured(2).isEmpty() ? QStringLiteral("5") : match.captured(2));
+    }
+    if (!value.isEmpty() && value.count(u'★') + value.count(u'☆') == value.size())
+        return QStringLiteral("Note : %1/%2").arg(value.count(u'★')).arg(value.size());
+    return {};
+}
+
+// "5.0" -> "5"; a number as written otherwise.
+QString series_number_text(const QString& text)
+{
+    bool number = false;
+    const double value = text.trimmed().toDouble(&number);
+    return number && value == double(qint64(value)) ? QString::number(qint64(value)) : text.trimmed();
+}
+
+// What a type column says when the row is not a book.
+QString other_medium(const QString& type)
+{
+    static const QRegularExpression media(
+        QStringLiteral("\\b(film|movie|dvd|blu-?ray|video|music|musique|album|cd|vinyl|vinyle|game|jeu|video game|jeu video|"
+                       "magazine|revue|periodique)\\b"));
+    const QRegularExpressionMatch match = media.match(folded(type));
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
 } // namespace
 
 QString import_format_name(ImportFormat format)
@@ -207,6 +255,10 @@ const std::vector<ImportFieldName>& import_field_names()
         {F::loan_end, QStringLiteral("Rendu le")},
         {F::series, QStringLiteral("Série")},
         {F::reference, QStringLiteral("Référence")},
+        {F::series_number, QStringLiteral("Numéro dans la série")},
+        {F::pages, QStringLiteral("Nombre de pages")},
+        {F::rating, QStringLiteral("Note sur 5")},
+        {F::shelf, QStringLiteral("Étagère")},
     };
     return names;
 }
@@ -272,7 +324,7 @@ void split_last_first(const QString& written, QString& nom, QString& prenom)
     prenom = comma < 0 ? QString() : text.mid(comma + 1).trimmed();
 }
 
-ImportRow read_import_row(const std::vector<ImportField>& fields, const QStringList& row, int line)
+ImportRow read_import_row(const std::vector<ImportField>& fields, const QStringList& row, int line, const ImportReading& reading)
 {
     // The first non-empty value of each field: "Author l-f" and "Author" both fill the author.
     std::map<F, QString> value;
@@ -295,8 +347,12 @@ ImportRow read_import_row(const std::vector<ImportField>& fields, const QStringL
     b.titre = get(F::title).simplified();
     QString series = get(F::series);
     take_series_from_title(b.titre, series);
+    if (!series.isEmpty() && !get(F::series_number).isEmpty() && !series.contains(u'#'))
+        series += QStringLiteral(", ") + series_number_text(get(F::series_number));
     if (b.titre.isEmpty())
-        return {std::nullopt, QStringLiteral("pas de titre")};
+        return {std::nullopt, QStringLiteral("pas de titre"), {}, {}};
+    if (const QString medium = other_medium(get(F::type)); !medium.isEmpty() && !reading.keep_other_media)
+        return {std::nullopt, QStringLiteral("pas un livre (%1)").arg(get(F::type)), {}, {}};
 
     // The fullest author column: a list of names in either form, the longer one winning (Calibre's
     // authors over author_sort, Libib's creators); each "Nom, Prénom" kept as written.
@@ -335,15 +391,27 @@ ImportRow read_import_row(const std::vector<ImportField>& fields, const QStringL
     b.annee = year_in(get(F::year));
     if (!get(F::publication).isEmpty())
         read_publication(get(F::publication), b.editeur, b.annee);
+    // The entry window's rule: a year from 1000 to this one.
+    QString warning;
+    if (!b.annee.isEmpty() && b.annee.toInt() > current_year()) {
+        warning = QStringLiteral("année %1 laissée vide (après l'année en cours)").arg(b.annee);
+        b.annee.clear();
+    }
     const QString isbn13 = unquoted_spreadsheet_value(get(F::isbn13));
     b.isbn = isbn13.isEmpty() ? unquoted_spreadsheet_value(get(F::isbn)).section(u',', 0, 0).trimmed() : isbn13;
     b.type = get(F::type);
     b.langue = get(F::language);
-    b.resume = get(F::summary);
+    b.resume = without_html_breaks(get(F::summary));
     QStringList notes;
+    // A "Note" column of a reading site holds a rating: said as one, never as the notes.
+    const QString rating = rating_line(get(F::rating).isEmpty() ? get(F::notes) : get(F::rating));
     for (F field : {F::notes, F::review, F::private_notes})
-        if (!get(field).isEmpty())
-            notes.append(get(field));
+        if (!get(field).isEmpty() && !(field == F::notes && get(F::rating).isEmpty() && !rating.isEmpty()))
+            notes.append(without_html_breaks(get(field)));
+    if (!rating.isEmpty())
+        notes.append(rating);
+    if (!get(F::pages).isEmpty())
+        notes.append(QStringLiteral("Pages : ") + get(F::pages));
     if (!others.isEmpty())
         notes.append(QStringLiteral("Autres auteurs : ") + others.join(QStringLiteral(", ")));
     if (!series.isEmpty())
@@ -358,5 +426,5 @@ ImportRow read_import_row(const std::vector<ImportField>& fields, const QStringL
     b.loan_end = date_number_in(get(F::loan_end));
     if (!b.borrower.isEmpty() && b.loan_start == 0)
         b.loan_start = date_number_now();
-    return {b, {}};
+    return {b, {}, warning, get(F::shelf)};
 }

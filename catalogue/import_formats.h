@@ -17,7 +17,7 @@ ImportFormat detect_import_format(const QStringList& header);
 // What a column of the file holds.
 enum class ImportField {
     ignored, title, author, author_last_first, author_last_name, author_first_name, co_author, co_author_last_first,
-    co_authors, publisher, reference,
+    co_authors, publisher, reference, series_number, pages, rating, shelf,
     publication, year, isbn, isbn13, type, language, summary, notes, review, private_notes, category, sub_category,
     place, borrower, loan_start, loan_end, series,
 };
@@ -49,8 +49,16 @@ struct ImportBook {
 struct ImportRow {
     std::optional<ImportBook> book;
     QString refusal; // why the row is not a book, when it is not
+    QString warning; // what was left out of the book, and why
+    QString shelf;   // Goodreads' exclusive shelf ("to-read" is often a wish list)
 };
-ImportRow read_import_row(const std::vector<ImportField>& fields, const QStringList& row, int line);
+// How rows are read: `keep_other_media` imports rows whose type says film, music, game or
+// magazine, which are otherwise refused.
+struct ImportReading {
+    bool keep_other_media = false;
+};
+ImportRow read_import_row(const std::vector<ImportField>& fields, const QStringList& row, int line,
+                          const ImportReading& reading = {});
 
 // "Herbert, Frank" and "Frank Herbert" both give nom "Herbert", prénom "Frank". In "Prénom Nom"
 // the surname starts at an article or a foreign particle ("Jean de La Fontaine": "La Fontaine",

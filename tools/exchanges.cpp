@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QSignalBlocker>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -49,7 +50,8 @@ void show_preview()
             .arg(p.publishers_new)
             .arg(p.publishers_reused)
             .arg(p.loans)
-            .arg(p.loans_skipped ? QStringLiteral(" (base de version 1 : les prêts ne sont pas importés)") : QString()));
+            .arg(p.loans_skipped ? QStringLiteral(" (base de version 1 : les prêts ne sont pas importés)") : QString())
+        + (p.left_out > 0 ? QStringLiteral("\nLivres des étagères laissées de côté : %1").arg(p.left_out) : QString()));
     d.problems->clear();
     for (const RowRefusal& refusal : p.refused)
         d.problems->addItem(QStringLiteral("Ligne %1 refusée : %2").arg(refusal.line).arg(refusal.reason));
@@ -75,6 +77,32 @@ void show_preview()
             d.first_rows->setItem(row, column, new QTableWidgetItem(cells[column]));
     }
     d.import_button->setEnabled(!p.books.empty() || (d.with_duplicates->isChecked() && !p.duplicates.empty()));
+}
+
+// The shelves of the file, all checked: the user unchecks those to leave out.
+void fill_shelves()
+{
+    ImportDialog& d = preview_window;
+    const QSignalBlocker quiet(d.shelves);
+    d.shelves->clear();
+    for (const auto& [name, books] : d.preview.shelves) {
+        auto* item = new QListWidgetItem(QStringLiteral("%1 (%2)").arg(name).arg(books), d.shelves);
+        item->setData(Qt::UserRole, name);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+    }
+    d.shelves->setEnabled(!d.preview.shelves.empty());
+}
+
+void shelves_changed()
+{
+    ImportDialog& d = preview_window;
+    d.source.left_out_shelves.clear();
+    for (int row = 0; row < d.shelves->count(); ++row)
+        if (d.shelves->item(row)->checkState() != Qt::Checked)
+            d.source.left_out_shelves << d.shelves->item(row)->data(Qt::UserRole).toString();
+    d.preview = preview_import(d.source);
+    show_preview();
 }
 
 // The user changed which field a column fills: read the rows again.
@@ -164,6 +192,10 @@ ImportDialog build_import_dialog()
     d.filing = build_filing_choice(filing);
     d.with_duplicates = new QCheckBox(QStringLiteral("Importer aussi les livres déjà dans la base"));
     filing->addRow(d.with_duplicates);
+    // "to-read" is often a wish list: each shelf may be left out.
+    d.shelves = new QListWidget;
+    d.shelves->setMaximumHeight(90);
+    filing->addRow(QStringLiteral("Étagères importées :"), d.shelves);
     middle->addLayout(filing, 1);
     layout->addLayout(middle, 2);
     d.summary = new QLabel;
@@ -187,6 +219,7 @@ ImportDialog build_import_dialog()
     buttons->addWidget(d.cancel_button);
     layout->addLayout(buttons);
     QObject::connect(d.with_duplicates, &QCheckBox::toggled, d.with_duplicates, [] { show_preview(); });
+    QObject::connect(d.shelves, &QListWidget::itemChanged, d.shelves, [] { shelves_changed(); });
     QObject::connect(d.import_button, &QPushButton::clicked, d.import_button, run_previewed_import);
     QObject::connect(d.cancel_button, &QPushButton::clicked, d.dialog, &QDialog::reject);
     return d;
@@ -255,6 +288,7 @@ void start_import()
     d.with_duplicates->setChecked(false);
     fill_columns();
     fill_filing_choice(d.filing);
+    fill_shelves();
     show_preview();
     d.dialog->open();
 }

@@ -32,6 +32,7 @@ struct ImportDialog {
     QTableWidget* first_rows = nullptr;
     FilingChoice filing; // category, sub-category and place of the books whose line names none
     QCheckBox* with_duplicates = nullptr;
+    QListWidget* shelves = nullptr; // Goodreads shelves, each checked to be imported
     QPushButton* import_button = nullptr;
     QPushButton* cancel_button = nullptr;
     ImportSource source;

@@ -146,6 +146,17 @@ TEST_F(CommandLine, each_kind_of_failure_has_its_code_and_its_french_message)
     }
     EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*) FROM livres")), QStringList{QStringLiteral("5")});
 
+    // A base made for an import that brought nothing in is removed again.
+    const QString fresh = path(QStringLiteral("nouvelle.mir"));
+    const Outcome nothing = folian({QStringLiteral("--import"), write(QStringLiteral("sans_titre.csv"), "Titre;Auteur\n;Jean Rien\n"),
+                                    QStringLiteral("--base"), fresh});
+    EXPECT_EQ(nothing.code, 5);
+    EXPECT_EQ(nothing.err, QStringLiteral("La base %1 n'existait pas : elle a été créée.\nLigne 2 refusée : pas de titre\n"
+                                          "Aucun livre importé : 0 doublons, 1 lignes refusées.\n"
+                                          "La base %1, créée pour cet import, a été retirée.\n")
+                               .arg(fresh));
+    EXPECT_FALSE(QFile::exists(fresh));
+
     const Outcome help = folian({QStringLiteral("--help")});
     EXPECT_EQ(help.code, 0);
     EXPECT_TRUE(help.out.startsWith(QStringLiteral("Utilisation :\n")));

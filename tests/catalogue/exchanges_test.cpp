@@ -245,6 +245,67 @@ TEST_F(Exchanges, goodreads_quirks_become_co_author_notes_and_series)
     EXPECT_EQ(b.note, QStringLiteral("Bien.\nVraiment.\n\nà relire\n\nAutres auteurs : Kevin J. Anderson\n\nSérie : Dune, #1"));
 }
 
+TEST_F(Exchanges, fields_each_format_writes_its_own_way)
+{
+    open_sample_base();
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QStringList expected; // titre, année, notes; or the refusal
+    };
+    const Case cases[] = {
+        {"Goodreads' line breaks", "Book Id,Title,Author,Author l-f,My Review,Exclusive Shelf\n1,Dune,Frank Herbert,\"Herbert, Frank\","
+                                   "\"Bien.<br/>Vraiment.<br /><BR>Oui\",read\n",
+         {"Dune", "", "Bien.\nVraiment.\n\nOui"}},
+        {"Calibre's series number", "authors,title,author_sort,series,series_index\nRoger Martin du Gard,Le Cahier gris,"
+                                    "\"Martin du Gard, Roger\",Les Thibault,5.0\n",
+         {"Le Cahier gris", "", "Série : Les Thibault, 5"}},
+        {"a series volume", "Title;Author;Series;Volume\nAstérix le Gaulois;René Goscinny;Astérix;1\n",
+         {"Astérix le Gaulois", "", "Série : Astérix, 1"}},
+        {"a French reading site", "Titre;Auteur(s);Éditeur;Date de publication;Note;Nombre de pages\n"
+                                  "L'Étranger;Albert Camus;Gallimard;12/05/1942;4;185\n",
+         {"L'Étranger", "1942", "Note : 4/5\n\nPages : 185"}},
+        {"a rating of stars and notes apart", "Title;Author;My Rating;Notes\nCandide;Voltaire;★★★☆☆;Relu\n",
+         {"Candide", "", "Relu\n\nNote : 3/5"}},
+        {"a film in a Libib file", "title,creators,ean_isbn13,type\nAmélie,Jean-Pierre Jeunet,,movie\n", {"pas un livre (movie)"}},
+        {"a year to come", "Titre;Auteur;Année\nDemain;Jean Futur;2020\n", {"Demain", "", ""}},
+    };
+    for (const Case& c : cases) {
+        const QString file = path(QStringLiteral("quirk.csv"));
+        write_file(file, c.file);
+        const ImportPreview preview = preview_of(file);
+        if (c.expected.size() == 1) {
+            ASSERT_EQ(preview.refused.size(), 1u) << c.name;
+            EXPECT_EQ(preview.refused[0].reason, c.expected[0]) << c.name;
+            continue;
+        }
+        ASSERT_EQ(preview.books.size(), 1u) << c.name;
+        const ImportBook& b = preview.books[0];
+        EXPECT_EQ((QStringList{b.titre, b.annee, b.note}), c.expected) << c.name;
+    }
+    // The year to come is said; a film is kept when the user asks.
+    write_file(path(QStringLiteral("futur.csv")), "Titre;Auteur;Année\nDemain;Jean Futur;2020\n");
+    const ImportPreview future = preview_of(path(QStringLiteral("futur.csv")));
+    ASSERT_EQ(future.warnings.size(), 1u);
+    EXPECT_EQ(future.warnings[0].line, 2);
+    EXPECT_EQ(future.warnings[0].reason, QStringLiteral("année 2020 laissée vide (après l'année en cours)"));
+    write_file(path(QStringLiteral("film.csv")), "title,creators,ean_isbn13,type\nAmélie,Jean-Pierre Jeunet,,movie\n");
+    ImportFile film = read_import_file(path(QStringLiteral("film.csv")));
+    film.source.reading.keep_other_media = true;
+    EXPECT_EQ(preview_import(film.source).books.size(), 1u);
+
+    // Goodreads shelves are listed, and the books of one left out.
+    write_file(path(QStringLiteral("etageres.csv")), "Book Id,Title,Author,Author l-f,Exclusive Shelf\n1,Dune,Frank Herbert,\"Herbert, Frank\",read\n"
+                                                     "2,Hyperion,Dan Simmons,\"Simmons, Dan\",to-read\n3,Ubik,Philip K. Dick,\"Dick, Philip K.\",to-read\n");
+    ImportFile shelves = read_import_file(path(QStringLiteral("etageres.csv")));
+    EXPECT_EQ(preview_import(shelves.source).shelves,
+              (std::vector<std::pair<QString, int>>{{QStringLiteral("read"), 1}, {QStringLiteral("to-read"), 2}}));
+    shelves.source.left_out_shelves = {QStringLiteral("to-read")};
+    const ImportPreview read_only = preview_import(shelves.source);
+    EXPECT_EQ(read_only.books.size(), 1u);
+    EXPECT_EQ(read_only.left_out, 2);
+}
+
 TEST_F(Exchanges, import_reuses_names_skips_duplicates_refuses_rows_and_records_loans)
 {
     const QString base = open_sample_base();
@@ -413,7 +474,7 @@ TEST_F(Exchanges, round_trip_of_ten_thousand_books)
                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
                            "INSERT INTO livres (titre, auteur, edition, sortie, isbn, note, resume, rangement, type, langue, "
                            "categorie, souscategorie, classement, coauteur) SELECT 'Titre « ' || i || ' »; \"cité\"', "
-                           "1 + i % 700, 1 + i % 90, 1900 + i % 120, '978' || (1000000000 + i), 'note ' || i || char(10) || 'suite', "
+                           "1 + i % 700, 1 + i % 90, 1900 + i % 110, '978' || (1000000000 + i), 'note ' || i || char(10) || 'suite', "
                            "'résumé, ' || i, 1 + i % 2, 'Poche', 'français', 10 + i % 2, CASE i % 2 WHEN 0 THEN 1010 ELSE 1110 END, "
                            "i, CASE WHEN i % 3 = 0 THEN 1 + (i + 1) % 700 ELSE 0 END FROM n"));
     // Names without a first name or with an article, and titles a spreadsheet would run.

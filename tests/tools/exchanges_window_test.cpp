@@ -91,6 +91,26 @@ TEST_F(ExchangesWindow, an_import_is_previewed_matched_by_hand_then_written)
               (QStringList{QStringLiteral("Germinal|4|1011|101|Cave"), QStringLiteral("Nana|4|1011|102|À ranger")}));
 }
 
+TEST_F(ExchangesWindow, a_goodreads_shelf_left_out_brings_none_of_its_books)
+{
+    dialogs.answer_open_file(write(QStringLiteral("goodreads.csv"),
+                                   "Book Id,Title,Author,Author l-f,Exclusive Shelf\n1,Dune,Frank Herbert,\"Herbert, Frank\",read\n"
+                                   "2,Hyperion,Dan Simmons,\"Simmons, Dan\",to-read\n3,Ubik,Philip K. Dick,\"Dick, Philip K.\",to-read\n"));
+    QTest::mouseClick(exchanges_group().import_button, Qt::LeftButton);
+    ImportDialog& d = import_dialog();
+    ASSERT_TRUE(d.dialog->isVisible());
+    ASSERT_EQ(d.shelves->count(), 2);
+    EXPECT_EQ(d.shelves->item(1)->text(), QStringLiteral("to-read (2)"));
+    // The user unchecks the wish list.
+    const QRect box = d.shelves->visualItemRect(d.shelves->item(1));
+    QTest::mouseClick(d.shelves->viewport(), Qt::LeftButton, {}, QPoint(box.left() + 10, box.center().y()));
+    ASSERT_EQ(d.shelves->item(1)->checkState(), Qt::Unchecked);
+    EXPECT_TRUE(d.summary->text().endsWith(QStringLiteral("\nLivres des étagères laissées de côté : 2"))) << d.summary->text().toStdString();
+    QTest::mouseClick(d.import_button, Qt::LeftButton);
+    dialogs.expect_informs({QStringLiteral("1 livres importés (0 prêts), 0 doublons ignorés.")});
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT titre FROM livres WHERE id > 5")), QStringList{QStringLiteral("Dune")});
+}
+
 TEST_F(ExchangesWindow, cancelling_the_preview_writes_nothing)
 {
     dialogs.answer_open_file(write(QStringLiteral("a.csv"), "Title,Author\nUn,Jean Un\n"));
