@@ -93,9 +93,8 @@ IsbnCamera build_isbn_camera(QWidget* parent, std::function<void(const QString&)
     layout->setContentsMargins(4, 4, 4, 4);
     c.choice = new QComboBox;
     layout->addWidget(c.choice);
-    c.preview = new QVideoWidget;
-    c.preview->setMinimumSize(240, 135);
-    layout->addWidget(c.preview, 1);
+    // The preview (QVideoWidget) comes with the first start: made now, it would load the
+    // multimedia back-ends (GStreamer, FFmpeg, PulseAudio) at every start of the program.
     c.message = new QLabel;
     layout->addWidget(c.message);
     c.frame->hide();
@@ -124,6 +123,9 @@ bool start_camera(IsbnCamera& c)
     c.choice->blockSignals(false);
     if (!c.decoder) {
         IsbnCamera* self = &c;
+        c.preview = new QVideoWidget;
+        c.preview->setMinimumSize(240, 135);
+        static_cast<QVBoxLayout*>(c.frame->layout())->insertWidget(1, c.preview, 1);
         c.sound = new QSoundEffect(c.frame);
         c.sound->setSource(QUrl(QStringLiteral("qrc:/sounds/isbn_read.wav")));
         c.sound->setVolume(0.5f);
