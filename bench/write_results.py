@@ -114,7 +114,8 @@ if os.path.exists(tools_file):
     print("|---|---:|---|---:|---:|---:|")
     for name, b in sorted(tools.items()):
         if name.startswith("import_bench/"):
-            floor = tools.get("import_floor_bench")
+            # The floor's name carries the same suffixes as the runs (min_warmup_time…).
+            floor = next((v for k, v in tools.items() if k.split("/")[0] == "import_floor_bench"), None)
             label = f"import of 10 000 rows, {b.get('label', '')} file"
             floor_label, goal = "bare inserts in one transaction", "<= 3"
         elif name.startswith("export_bench/"):
