@@ -131,13 +131,14 @@ bool header_is_quoted(const QString& text)
 }
 
 // A quoted field that swallowed whole rows: a line of its text holds as many separators as a row.
+// With two columns a row and a line of notes cannot be told apart: such a field is kept whole.
 bool swallowed_rows(const QString& field, QChar separator, qsizetype columns)
 {
     if (!field.contains(u'\n'))
         return false;
     const QStringList lines = field.split(u'\n');
     return std::any_of(lines.begin() + 1, lines.end(),
-                       [&](const QString& line) { return columns > 1 && line.count(separator) >= columns - 1; });
+                       [&](const QString& line) { return columns >= 3 && line.count(separator) >= columns - 1; });
 }
 
 } // namespace

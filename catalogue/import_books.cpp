@@ -335,8 +335,10 @@ ImportPreview preview_import(const ImportSource& source)
     std::vector<RowRefusal> warnings = source.warnings;
     std::vector<std::pair<QString, int>> shelves;
     int left_out = 0;
+    ImportReading reading = source.reading;
+    reading.this_year = current_year();
     for (size_t i = 0; i < source.rows.size(); ++i) {
-        ImportRow row = read_import_row(source.fields, source.rows[i], source.lines[i], source.reading);
+        ImportRow row = read_import_row(source.fields, source.rows[i], source.lines[i], reading);
         if (!row.book) {
             refused.push_back({source.lines[i], row.refusal});
             continue;

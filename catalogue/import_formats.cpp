@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <functional>
 #include <map>
 
 namespace {
@@ -324,6 +325,42 @@ void split_last_first(const QString& written, QString& nom, QString& prenom)
     prenom = comma < 0 ? QString() : text.mid(comma + 1).trimmed();
 }
 
+// The author and co-author of a row, from the fullest author column (a list of names in either
+// form, the longer one winning: Calibre's authors over author_sort, Libib's creators; each "Nom,
+// Prénom" kept as written). The co-author: a column of its own, else the second of the list, else
+// the first of the additional authors ("Prénom Nom"). Gives whoever is left, for the notes.
+static QStringList read_authors(const std::function<QString(F)>& get, ImportBook& b)
+{
+    const QStringList last_first = names_in_list(get(F::author_last_first), true);
+    const QStringList first_last = names_in_list(get(F::author), false);
+    const bool by_last_name = !last_first.isEmpty() && last_first.size() >= first_last.size();
+    const QStringList authors = by_last_name ? last_first : first_last;
+    const auto split = [by_last_name](const QString& name, QString& nom, QString& prenom) {
+        by_last_name ? split_last_first(name, nom, prenom) : split_person_name(name, nom, prenom);
+    };
+    QStringList others = authors;
+    if (!get(F::author_last_name).isEmpty()) { // given apart: the whole list is left for the others
+        b.nom = get(F::author_last_name);
+        b.prenom = get(F::author_first_name);
+    } else if (!others.isEmpty()) {
+        split(others.takeFirst(), b.nom, b.prenom);
+    }
+    QStringList additional = names_in_list(get(F::co_authors), false);
+    if (!get(F::co_author_last_first).isEmpty() || !get(F::co_author).isEmpty()) {
+        const bool last_first_column = !get(F::co_author_last_first).isEmpty();
+        const QStringList co = names_in_list(get(last_first_column ? F::co_author_last_first : F::co_author), last_first_column);
+        const QString first = co.value(0);
+        last_first_column || first.contains(u',') ? split_last_first(first, b.co_nom, b.co_prenom)
+                                                  : split_person_name(first, b.co_nom, b.co_prenom);
+        others = co.mid(1) + others;
+    } else if (!others.isEmpty()) {
+        split(others.takeFirst(), b.co_nom, b.co_prenom);
+    } else if (!additional.isEmpty()) {
+        split_person_name(additional.takeFirst(), b.co_nom, b.co_prenom);
+    }
+    return others + additional;
+}
+
 ImportRow read_import_row(const std::vector<ImportField>& fields, const QStringList& row, int line, const ImportReading& reading)
 {
     // The first non-empty value of each field: "Author l-f" and "Author" both fill the author.
@@ -340,7 +377,7 @@ ImportRow read_import_row(const std::vector<ImportField>& fields, const QStringL
         if (!text.isEmpty() && !value.count(fields[i]))
             value.emplace(fields[i], text);
     }
-    auto get = [&](F field) { return value.count(field) ? value.at(field) : QString(); };
+    const std::function<QString(F)> get = [&](F field) { return value.count(field) ? value.at(field) : QString(); };
 
     ImportBook b;
     b.line = line;
@@ -354,46 +391,14 @@ ImportRow read_import_row(const std::vector<ImportField>& fields, const QStringL
     if (const QString medium = other_medium(get(F::type)); !medium.isEmpty() && !reading.keep_other_media)
         return {std::nullopt, QStringLiteral("pas un livre (%1)").arg(get(F::type)), {}, {}};
 
-    // The fullest author column: a list of names in either form, the longer one winning (Calibre's
-    // authors over author_sort, Libib's creators); each "Nom, Prénom" kept as written.
-    const QStringList last_first = names_in_list(get(F::author_last_first), true);
-    const QStringList first_last = names_in_list(get(F::author), false);
-    const bool by_last_name = !last_first.isEmpty() && last_first.size() >= first_last.size();
-    QStringList authors = by_last_name ? last_first : first_last;
-    const auto split = [by_last_name](const QString& name, QString& nom, QString& prenom) {
-        by_last_name ? split_last_first(name, nom, prenom) : split_person_name(name, nom, prenom);
-    };
-    if (!get(F::author_last_name).isEmpty()) {
-        b.nom = get(F::author_last_name);
-        b.prenom = get(F::author_first_name);
-        authors.prepend(QString()); // the first author is given apart
-    } else if (!authors.isEmpty()) {
-        split(authors.first(), b.nom, b.prenom);
-    }
-    // The co-author: a column of its own, else the second of the list, else the first of the
-    // additional authors ("Prénom Nom"); whoever is left goes into the notes.
-    QStringList others = authors.mid(1);
-    QStringList additional = names_in_list(get(F::co_authors), false);
-    if (!get(F::co_author_last_first).isEmpty() || !get(F::co_author).isEmpty()) {
-        const bool last_first_column = !get(F::co_author_last_first).isEmpty();
-        const QStringList co = names_in_list(get(last_first_column ? F::co_author_last_first : F::co_author), last_first_column);
-        const QString first = co.value(0);
-        last_first_column || first.contains(u',') ? split_last_first(first, b.co_nom, b.co_prenom)
-                                                  : split_person_name(first, b.co_nom, b.co_prenom);
-        others = co.mid(1) + others;
-    } else if (!others.isEmpty()) {
-        split(others.takeFirst(), b.co_nom, b.co_prenom);
-    } else if (!additional.isEmpty()) {
-        split_person_name(additional.takeFirst(), b.co_nom, b.co_prenom);
-    }
-    others += additional;
+    const QStringList others = read_authors(get, b);
     b.editeur = get(F::publisher).simplified();
     b.annee = year_in(get(F::year));
     if (!get(F::publication).isEmpty())
         read_publication(get(F::publication), b.editeur, b.annee);
     // The entry window's rule: a year from 1000 to this one.
     QString warning;
-    if (!b.annee.isEmpty() && b.annee.toInt() > current_year()) {
+    if (!b.annee.isEmpty() && b.annee.toInt() > (reading.this_year > 0 ? reading.this_year : current_year())) {
         warning = QStringLiteral("année %1 laissée vide (après l'année en cours)").arg(b.annee);
         b.annee.clear();
     }
@@ -426,5 +431,5 @@ ImportRow read_import_row(const std::vector<ImportField>& fields, const QStringL
     b.loan_end = date_number_in(get(F::loan_end));
     if (!b.borrower.isEmpty() && b.loan_start == 0)
         b.loan_start = date_number_now();
-    return {b, {}, warning, get(F::shelf)};
+    return {std::move(b), {}, warning, get(F::shelf)};
 }

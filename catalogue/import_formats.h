@@ -56,6 +56,7 @@ struct ImportRow {
 // magazine, which are otherwise refused.
 struct ImportReading {
     bool keep_other_media = false;
+    int this_year = 0; // read once for a whole file (the clock costs a file lookup each time); 0: now
 };
 ImportRow read_import_row(const std::vector<ImportField>& fields, const QStringList& row, int line,
                           const ImportReading& reading = {});
