@@ -373,6 +373,7 @@ ImportPreview preview_import(const ImportSource& source)
 ImportPreview preview_books(std::vector<ImportBook> books)
 {
     ImportPreview preview;
+    preview.state_key = base_state_key();
     // Counts to show: a base that cannot be read shows every book as new here, and the import
     // itself, which reads again under its write lock, says why it stops.
     KnownBooks known;
@@ -480,9 +481,13 @@ ImportOutcome run_import(const ImportPreview& preview, const ImportChoice& choic
         return {ImportOutcome::failed, 0, 0, choice.with_duplicates ? 0 : int(preview.duplicates.size()), reason};
     const bool with_loans = current_base().version >= 2;
     try {
-        // Checked again under the write lock: another program may have brought the same books in
-        // since the preview; they are duplicates now.
-        const KnownBooks known = choice.with_duplicates ? KnownBooks{} : known_books();
+        // Checked again under the write lock when the base changed since the preview: another
+        // program may have brought the same books in; they are duplicates now.
+        const QString state_now = base_state_key();
+        if (state_now.isEmpty())
+            throw WriteFailed{QStringLiteral("La base ne peut pas être lue.")};
+        const bool changed = state_now != preview.state_key;
+        const KnownBooks known = choice.with_duplicates || !changed ? KnownBooks{} : known_books();
         std::vector<const ImportBook*> books;
         for (const ImportBook& b : preview.books)
             if (choice.with_duplicates || !known.knows(b))

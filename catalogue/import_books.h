@@ -47,6 +47,7 @@ struct ImportPreview {
     int publishers_new = 0, publishers_reused = 0;
     int loans = 0;
     bool loans_skipped = false; // the base, before version 2, has no loans
+    QString state_key;          // the base as the preview saw it: the import reads again only if it changed
 };
 ImportPreview preview_import(const ImportSource& source);
 // "3 lignes lues en Windows-1252".
