@@ -26,6 +26,16 @@ protected:
         set_user_backups_folder_for_tests(QString());
         CatalogueTest::TearDown();
     }
+    // Writes noise over the first page of `index` in the file.
+    static void spoil_first_page(const QString& base, const QString& index)
+    {
+        const QStringList pages = query_file(base, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name='%1'").arg(index));
+        ASSERT_EQ(pages.size(), 1);
+        QFile file(base);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek((pages[0].toLongLong() - 1) * 4096);
+        file.write(QByteArray(2000, '\x7f'));
+    }
     QStringList backup_names(const QString& base)
     {
         QStringList names;
@@ -206,13 +216,7 @@ TEST_F(Backups, a_damaged_base_is_copied_apart_and_never_pushes_a_sound_copy_out
         ASSERT_EQ(make_backup(base).kind, BackupOutcome::done);
     const QStringList sound = backup_names(base);
     // Spoil the authors' index on names: the books still count, the quick check fails.
-    const QStringList pages = query_file(base, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name='folian_auteur_nom'"));
-    ASSERT_EQ(pages.size(), 1);
-    QFile file(base);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    file.seek((pages[0].toLongLong() - 1) * 4096);
-    file.write(QByteArray(2000, '\x7f'));
-    file.close();
+    spoil_first_page(base, QStringLiteral("folian_auteur_nom"));
     for (int i = 0; i < 10; ++i) {
         const BackupOutcome outcome = make_backup(base);
         ASSERT_EQ(outcome.kind, BackupOutcome::damaged);
@@ -301,13 +305,7 @@ TEST_F(Backups, the_integrity_check_names_the_damaged_table_and_can_be_stopped)
     EXPECT_EQ(check_integrity(base, [](qint64, qint64) { return false; }).kind, IntegrityReport::cancelled);
 
     // Spoil one page of the books table's index on titles.
-    const QStringList pages = query_file(base, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name='folian_livres_titre'"));
-    ASSERT_EQ(pages.size(), 1);
-    QFile file(base);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    file.seek((pages[0].toLongLong() - 1) * 4096);
-    file.write(QByteArray(2000, '\x7f'));
-    file.close();
+    spoil_first_page(base, QStringLiteral("folian_livres_titre"));
     const IntegrityReport report = check_integrity(base);
     EXPECT_EQ(report.kind, IntegrityReport::damaged);
     EXPECT_EQ(report.damaged_tables, QStringList{QStringLiteral("livres")});
