@@ -452,6 +452,9 @@ BackupOutcome make_backup(const QString& base_path, const WorkProgress& progress
 
 void remove_stale_backup_parts(const QString& base_path)
 {
+    // A base never backed up has nothing to clear: no folder is made for it at start-up.
+    if (!QFileInfo(beside_base_folder(base_path)).isDir() && !QFileInfo(user_backups_folder()).isDir())
+        return;
     BackupLock lock(backups_folder_for(base_path), base_name_of(base_path));
     if (lock.try_take()) // otherwise a backup is running and its part is no leftover
         remove_parts_of(base_path);

@@ -233,6 +233,10 @@ TEST_F(Backups, parts_left_by_killed_backups_go_but_never_one_a_running_backup_w
 {
     const QString base = path(QStringLiteral("livres.mir"));
     make_sample_base(base);
+    // A base never backed up: the start-up clearing makes no folder for it.
+    remove_stale_backup_parts(base);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Sauvegardes"))));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("utilisateur/Sauvegardes"))));
     ASSERT_EQ(make_backup(base).kind, BackupOutcome::done);
     const QStringList leftovers = {QStringLiteral("livres 2013-07-21 10h29.mir.4242.part"),
                                    QStringLiteral("livres 2013-07-21 10h29.mir.4242.part-journal"),
