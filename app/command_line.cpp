@@ -367,7 +367,9 @@ int import_command(const Arguments& arguments)
         err() << QStringLiteral("Ligne %1 : %2").arg(warning.line).arg(warning.reason) << Qt::endl;
     if (preview.windows_1252_lines > 0)
         err() << windows_lines_text(preview.windows_1252_lines) << Qt::endl;
-    const int code = run_previewed_import(arguments, preview, import_format_name(file.source.format));
+    const int code = preview.error.isEmpty()
+        ? run_previewed_import(arguments, preview, import_format_name(file.source.format))
+        : fail(exit_codes::unreadable_file, QStringLiteral("%1 : %2").arg(arguments.command_value, preview.error));
     // A base made for this import and left empty is not left behind.
     if (created && code != exit_codes::done && catalogue_counters().books == 0) {
         const QString path = current_base().path;

@@ -141,6 +141,22 @@ if os.path.exists(tools_file):
         floor_ms = f"{floor['real_time']:.1f}" if floor else ""
         print(f"| {label} | {b['real_time']:.1f} | {floor_label} | {floor_ms} | {ratio} | {goal} |")
 
+import_file = os.path.join(out, "import.txt")
+if os.path.exists(import_file):
+    print()
+    print("### Import of large files (fresh process, read as a stream: preview, then import in one transaction)")
+    print()
+    print("| Rows | File MB | s | Peak memory MB | Floor: the process with the base open, MB | Goal |")
+    print("|---:|---:|---:|---:|---:|---|")
+    with open(import_file) as f:
+        for line in f:
+            fields = line.split()
+            if len(fields) == 6:
+                rows, mb, ms, peak, floor, books = fields
+                goal = "< 150 MB" if float(mb) < 100 else "< 250 MB"
+                note = "" if books == rows else f" (only {books} imported)"
+                print(f"| {int(rows):,} | {mb} | {int(ms) / 1000:.1f} | {peak}{note} | {floor} | {goal} |".replace(",", " "))
+
 isbn = os.path.join(out, "isbn.txt")
 if os.path.exists(isbn):
     print()

@@ -1,5 +1,6 @@
 #include "catalogue/csv_reader.h"
 
+#include <QBuffer>
 #include <QStringDecoder>
 #include <algorithm>
 
@@ -118,140 +119,299 @@ QString decode_text_file(const QByteArray& bytes, int* windows_lines)
 
 namespace {
 
+constexpr qint64 chunk_size = 1 << 20;
+
+// Where the line that starts at `start` ends (past its "\n", "\r\n" or lone "\r"), looking from
+// `scan`; -1 when the buffer must grow first.
+template <typename Buffer>
+qsizetype line_end(const Buffer& buffer, qsizetype start, qsizetype scan, bool at_end)
+{
+    const qsizetype size = buffer.size();
+    for (qsizetype i = scan; i < size; ++i) {
+        const auto c = buffer.at(i);
+        if (c == '\n')
+            return i + 1;
+        if (c == '\r') {
+            if (i + 1 < size)
+                return buffer.at(i + 1) == '\n' ? i + 2 : i + 1;
+            return at_end ? i + 1 : -1;
+        }
+    }
+    return at_end && size > start ? size : -1;
+}
+
+// The lines of a device, decoded: UTF-16 through one decoder, anything else line by line.
+struct LineSource {
+    QIODevice& device;
+    std::optional<QStringDecoder> utf16;
+    int* windows_lines;
+    QString* error;
+    QByteArray bytes; // read, not yet given
+    QString text;     // the same for UTF-16
+    QByteArray chunk;
+    qsizetype start = 0, scanned = 0;
+    bool at_end = false;
+    int number = 0; // of the last line given
+
+    // More of the file into the buffer; false when nothing more came.
+    template <typename Buffer>
+    bool grow(Buffer& buffer)
+    {
+        if (at_end)
+            return false;
+        buffer.remove(0, start);
+        scanned -= start;
+        start = 0;
+        chunk.resize(chunk_size);
+        const qint64 got = device.read(chunk.data(), chunk_size);
+        if (got < 0) {
+            *error = QStringLiteral("Le fichier ne peut pas être lu jusqu'au bout.");
+            at_end = true;
+            return false;
+        }
+        at_end = got == 0;
+        const QByteArrayView read(chunk.constData(), got);
+        if constexpr (std::is_same_v<Buffer, QString>)
+            buffer += (*utf16)(read);
+        else
+            buffer += read;
+        return true; // at the end, the last line without its end can now be cut
+    }
+
+    // The next line's place in the buffer; false at the end of the file.
+    template <typename Buffer>
+    bool cut(Buffer& buffer, qsizetype& from, qsizetype& to)
+    {
+        for (;;) {
+            const qsizetype end = line_end(buffer, start, scanned, at_end);
+            if (end >= 0) {
+                from = start;
+                to = start = scanned = end;
+                return true;
+            }
+            // A "\r" last in the buffer is looked at again once the next byte is there.
+            scanned = std::max(start, buffer.size() - 1);
+            if (!grow(buffer))
+                return false;
+        }
+    }
+
+    bool next(QString& line)
+    {
+        qsizetype from = 0, to = 0;
+        if (utf16) {
+            if (!cut(text, from, to))
+                return false;
+            line = text.mid(from, to - from);
+        } else {
+            if (!cut(bytes, from, to))
+                return false;
+            const QByteArrayView raw(bytes.constData() + from, to - from);
+            if (raw.isValidUtf8()) {
+                line = QString::fromUtf8(raw);
+            } else {
+                // One line pasted from Windows must not garble every accent of the others.
+                line = windows_1252(raw.toByteArray());
+                ++*windows_lines;
+            }
+        }
+        ++number;
+        return true;
+    }
+};
+
 // A tab-separated file quotes its fields only when its header does: elsewhere (LibraryThing's
 // tab export) a quote is an ordinary character, and a comment may begin with one.
-bool header_is_quoted(const QString& text)
+bool header_is_quoted(const QString& first_line)
 {
-    const QString first = text.section(u'\n', 0, 0).trimmed();
-    const QStringList fields = first.split(u'\t');
+    const QStringList fields = first_line.trimmed().split(u'\t');
     return std::all_of(fields.begin(), fields.end(), [](const QString& f) {
         const QString field = f.trimmed();
         return field.size() >= 2 && field.startsWith(u'"') && field.endsWith(u'"');
     });
 }
 
-// A quoted field that swallowed whole rows: a line of its text holds as many separators as a row.
-// With two columns a row and a line of notes cannot be told apart: such a field is kept whole.
-bool swallowed_rows(const QString& field, QChar separator, qsizetype columns)
-{
-    if (!field.contains(u'\n'))
-        return false;
-    const QStringList lines = field.split(u'\n');
-    return std::any_of(lines.begin() + 1, lines.end(),
-                       [&](const QString& line) { return columns >= 3 && line.count(separator) >= columns - 1; });
-}
+using NumberedLine = std::pair<int, QString>;
 
 } // namespace
+
+struct CsvStream::Reading {
+    LineSource source;
+    bool quoting = true;
+    // The lines of the row being read, kept until it ends: a row refused is read again from its
+    // second line.
+    std::vector<NumberedLine> row_lines;
+    std::vector<NumberedLine> again; // lines to read again, the next one last
+};
+
+CsvStream::~CsvStream() = default;
+
+CsvStream::CsvStream(QIODevice& device)
+{
+    const QByteArray probe = device.peek(8192 * 2);
+    std::optional<QStringConverter::Encoding> utf16;
+    qsizetype skip = 0;
+    if (probe.startsWith("\xEF\xBB\xBF")) {
+        skip = 3;
+    } else if (probe.startsWith("\xFF\xFE") || probe.startsWith("\xFE\xFF")) {
+        utf16 = probe.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE;
+        skip = 2;
+    } else {
+        utf16 = utf16_without_mark(probe);
+    }
+    const QString probe_text = utf16 ? QStringDecoder(*utf16)(probe.mid(skip)) : decode_text_file(probe.mid(skip));
+    if (probe_text.trimmed().isEmpty() && device.size() <= probe.size()) {
+        error = QStringLiteral("Le fichier est vide.");
+        return;
+    }
+    if (looks_binary(probe_text)) {
+        error = QStringLiteral("Le fichier n'est pas un fichier texte (CSV ou tabulé).");
+        return;
+    }
+    device.skip(skip);
+    reading_ = std::make_unique<Reading>(Reading{LineSource{device, {}, &windows_1252_lines, &error, {}, {}, {}}, true, {}, {}});
+    if (utf16)
+        reading_->source.utf16.emplace(*utf16);
+    // The separator and the quoting are the header's: its first line, read again as the header.
+    QString first;
+    while (reading_->source.next(first) && first.trimmed().isEmpty())
+        ;
+    if (first.trimmed().isEmpty()) {
+        if (error.isEmpty())
+            error = QStringLiteral("Le fichier est vide.");
+        return;
+    }
+    separator = separator_of(first);
+    reading_->quoting = separator != u'\t' || header_is_quoted(first);
+    reading_->again.push_back({reading_->source.number, first});
+    int line = 0;
+    if (!next(header, line) && error.isEmpty())
+        error = QStringLiteral("Le fichier est vide.");
+    for (QString& name : header)
+        name = name.trimmed();
+}
+
+bool CsvStream::next(QStringList& row, int& line)
+{
+    if (!reading_ || !error.isEmpty())
+        return false;
+    Reading& r = *reading_;
+    const QChar sep = separator;
+    const qsizetype columns = header.size();
+    QString field;
+    bool quoted = false, field_was_quoted = false, had_nul = false;
+    int field_breaks = 0;       // line breaks inside the quoted field
+    qsizetype segment_seps = 0; // separators on the quoted field's current line
+    auto start_row = [&] {
+        row.clear();
+        field.clear();
+        quoted = field_was_quoted = had_nul = false;
+        field_breaks = 0;
+        segment_seps = 0;
+        r.row_lines.clear();
+    };
+    // The row that began on its first line is refused; its other lines are read again.
+    auto refuse_row = [&] {
+        refused.push_back({r.row_lines.front().first, QStringLiteral("guillemet non fermé")});
+        for (auto l = r.row_lines.rbegin(); l + 1 != r.row_lines.rend(); ++l)
+            r.again.push_back(std::move(*l));
+        start_row();
+    };
+    // A quoted field that swallowed whole rows: a line of its text holds as many separators as a
+    // row. With two columns a row and a line of notes cannot be told apart: the field stays whole.
+    auto swallowed = [&] { return columns >= 3 && field_breaks >= 1 && segment_seps >= columns - 1; };
+    start_row();
+    for (;;) {
+        NumberedLine numbered;
+        if (!r.again.empty()) {
+            numbered = std::move(r.again.back());
+            r.again.pop_back();
+        } else if (r.source.next(numbered.second)) {
+            numbered.first = r.source.number;
+        } else if (!error.isEmpty()) {
+            return false;
+        } else if (quoted) {
+            // Never closed: the row it began is refused, and the rows after it are read again.
+            if (header.isEmpty()) {
+                error = QStringLiteral("Un guillemet ouvert à la ligne 1 n'est jamais fermé.");
+                return false;
+            }
+            refuse_row();
+            continue;
+        } else {
+            return false;
+        }
+        r.row_lines.push_back(std::move(numbered));
+        const QString& text = r.row_lines.back().second;
+        const qsizetype size = text.size();
+        bool refused_now = false;
+        for (qsizetype i = 0; i < size && !refused_now; ++i) {
+            const QChar ch = text.at(i);
+            if (ch == QChar(0)) {
+                had_nul = true;
+            } else if (quoted) {
+                if (ch == u'"' && i + 1 < size && text.at(i + 1) == u'"') {
+                    field.append(u'"');
+                    ++i;
+                } else if (ch == u'"') {
+                    quoted = false;
+                    refused_now = swallowed();
+                } else {
+                    if (ch == sep)
+                        ++segment_seps;
+                    if (ch == u'\n') {
+                        refused_now = swallowed();
+                        ++field_breaks;
+                        segment_seps = 0;
+                    }
+                    field.append(ch);
+                }
+            } else if (r.quoting && ch == u'"' && field.isEmpty() && !field_was_quoted) {
+                quoted = field_was_quoted = true;
+            } else if (ch == sep) {
+                row.append(field);
+                field.clear();
+                field_was_quoted = false;
+            } else if (ch != u'\n' && ch != u'\r') {
+                field.append(ch);
+            }
+        }
+        if (refused_now) {
+            refuse_row();
+            continue;
+        }
+        if (quoted) // the field goes on over the next line
+            continue;
+        row.append(field);
+        if (row.size() == 1 && row.first().isEmpty()) { // an empty line
+            start_row();
+            continue;
+        }
+        line = r.row_lines.front().first;
+        if (had_nul)
+            warnings.push_back({line, QStringLiteral("caractères nuls retirés")});
+        return true;
+    }
+}
 
 CsvTable read_csv(const QByteArray& bytes)
 {
     CsvTable table;
-    const QString text = decode_text_file(bytes, &table.windows_1252_lines);
-    if (text.trimmed().isEmpty()) {
-        table.error = QStringLiteral("Le fichier est vide.");
-        return table;
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    CsvStream stream(buffer);
+    table.separator = stream.separator;
+    table.header = stream.header;
+    QStringList row;
+    int line = 0;
+    while (stream.next(row, line)) {
+        table.rows.push_back(row);
+        table.lines.push_back(line);
     }
-    if (looks_binary(text)) {
-        table.error = QStringLiteral("Le fichier n'est pas un fichier texte (CSV ou tabulé).");
-        return table;
-    }
-    table.separator = separator_of(text);
-    const QChar sep = table.separator;
-    const bool quoting = sep != u'\t' || header_is_quoted(text);
-
-    QStringList record;
-    QString field;
-    int line = 1;
-    int record_line = 1;
-    qsizetype record_start = 0;
-    bool quoted = false;
-    bool field_was_quoted = false;
-    bool record_had_nul = false;
-    auto end_record = [&] {
-        record.append(field);
-        field.clear();
-        field_was_quoted = false;
-        const bool blank = record.size() == 1 && record.first().isEmpty();
-        if (!blank) {
-            if (record_had_nul)
-                table.warnings.push_back({record_line, QStringLiteral("caractères nuls retirés")});
-            if (table.header.isEmpty()) {
-                table.header = record;
-            } else {
-                table.rows.push_back(std::move(record));
-                table.lines.push_back(record_line);
-            }
-        }
-        record_had_nul = false;
-        record = QStringList();
-    };
-    // The record that began at `record_line` is refused, and reading starts again on the line after.
-    auto refuse_record = [&](qsizetype& i) {
-        table.refused.push_back({record_line, QStringLiteral("guillemet non fermé")});
-        const qsizetype next = text.indexOf(u'\n', record_start);
-        i = next < 0 ? text.size() : next; // the loop's ++i passes the line end
-        line = record_line = record_line + 1;
-        record_start = i + 1;
-        record = QStringList();
-        field.clear();
-        quoted = field_was_quoted = record_had_nul = false;
-    };
-    const qsizetype size = text.size();
-    for (qsizetype i = 0;; ++i) {
-        if (i >= size) {
-            if (!quoted)
-                break;
-            // Never closed: the row it began is refused, and the rows after it are read again.
-            if (table.header.isEmpty()) {
-                table.error = QStringLiteral("Un guillemet ouvert à la ligne 1 n'est jamais fermé.");
-                return table;
-            }
-            refuse_record(i);
-            continue;
-        }
-        const QChar ch = text.at(i);
-        if (ch == QChar(0)) {
-            record_had_nul = true;
-            continue;
-        }
-        if (quoted) {
-            if (ch == u'"') {
-                if (i + 1 < size && text.at(i + 1) == u'"') {
-                    field.append(u'"');
-                    ++i;
-                } else {
-                    quoted = false;
-                    if (!table.header.isEmpty() && swallowed_rows(field, sep, table.header.size()))
-                        refuse_record(i);
-                }
-            } else {
-                if (ch == u'\n')
-                    ++line;
-                field.append(ch);
-            }
-            continue;
-        }
-        if (quoting && ch == u'"' && field.isEmpty() && !field_was_quoted) {
-            quoted = true;
-            field_was_quoted = true;
-        } else if (ch == sep) {
-            record.append(field);
-            field.clear();
-            field_was_quoted = false;
-        } else if (ch == u'\n' || ch == u'\r') {
-            if (ch == u'\r' && i + 1 < size && text.at(i + 1) == u'\n')
-                ++i;
-            end_record();
-            ++line;
-            record_line = line;
-            record_start = i + 1;
-        } else {
-            field.append(ch);
-        }
-    }
-    if (!field.isEmpty() || !record.isEmpty())
-        end_record();
-    for (QString& name : table.header)
-        name = name.trimmed();
+    table.error = stream.error;
+    table.refused = std::move(stream.refused);
+    table.warnings = std::move(stream.warnings);
+    table.windows_1252_lines = stream.windows_1252_lines;
     return table;
 }

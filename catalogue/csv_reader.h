@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QChar>
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -28,6 +30,31 @@ struct CsvTable {
     std::vector<CsvNote> refused;  // rows that could not be read ("guillemet non fermé")
     std::vector<CsvNote> warnings; // rows read with something left out ("caractères nuls retirés")
     int windows_1252_lines = 0;
+};
+
+// Rows read one at a time from a device, the file never held whole: the header at once, then
+// each row as `next` is called. Notes on the rows refused or read with something left out
+// gather as the reading goes.
+class CsvStream {
+public:
+    explicit CsvStream(QIODevice& device);
+    ~CsvStream();
+    CsvStream(const CsvStream&) = delete;
+    CsvStream& operator=(const CsvStream&) = delete;
+
+    // The next row and the line it starts on; false at the end of the file or on an error.
+    bool next(QStringList& row, int& line);
+
+    QString error; // in French; empty while the file reads
+    QChar separator;
+    QStringList header;
+    std::vector<CsvNote> refused;
+    std::vector<CsvNote> warnings;
+    int windows_1252_lines = 0;
+
+private:
+    struct Reading;
+    std::unique_ptr<Reading> reading_;
 };
 
 // Reads a whole file: the separator (comma, semicolon or tab) is the one the header uses most;

@@ -37,22 +37,35 @@ struct WriteFailed {
     QString reason;
 };
 
+// 128 bits standing for a key: a file of a million books keeps its keys in 16 bytes each, and
+// two keys are taken for one by chance once in 10^38.
+struct KeyPrint {
+    quint64 a = 0, b = 0;
+    bool operator==(const KeyPrint&) const = default;
+};
+size_t qHash(const KeyPrint& key, size_t seed = 0) { return qHashMulti(seed, key.a); }
+KeyPrint print_of(const QString& key)
+{
+    return {::qHash(key, size_t(0x9E3779B97F4A7C15ull)), ::qHash(key, size_t(0xC2B2AE3D27D4EB4Full))};
+}
+
 // The books already in the base, by their ISBN-13 and by title and author.
 struct KnownBooks {
-    QSet<QString> isbns;
-    QSet<QString> titles;
+    QSet<qint64> isbns;
+    QSet<KeyPrint> titles;
     bool knows(const ImportBook& b) const
     {
         const QString isbn = isbn13_form(b.isbn);
-        return isbn.isEmpty() ? titles.contains(title_key(b.titre, author_nom(b))) : isbns.contains(isbn);
+        return isbn.isEmpty() ? titles.contains(print_of(title_key(b.titre, author_nom(b)))) : isbns.contains(isbn.toLongLong());
     }
-    void add(const ImportBook& b)
+    void add(const QString& isbn, const QString& titre, const QString& nom)
     {
-        const QString isbn = isbn13_form(b.isbn);
-        if (!isbn.isEmpty())
-            isbns.insert(isbn);
-        titles.insert(title_key(b.titre, author_nom(b)));
+        const QString isbn13 = isbn13_form(isbn);
+        if (!isbn13.isEmpty())
+            isbns.insert(isbn13.toLongLong());
+        titles.insert(print_of(title_key(titre, nom)));
     }
+    void add(const ImportBook& b) { add(b.isbn, b.titre, author_nom(b)); }
 };
 
 KnownBooks known_books()
@@ -62,12 +75,8 @@ KnownBooks known_books()
     if (!run_query(query, QStringLiteral("SELECT livres.isbn, livres.titre, auteur.nom FROM livres "
                                          "LEFT JOIN auteur ON auteur.id = livres.auteur")))
         throw WriteFailed{reason_of(query.lastError())};
-    while (query.next()) {
-        const QString isbn = isbn13_form(query.value(0).toString());
-        if (!isbn.isEmpty())
-            known.isbns.insert(isbn);
-        known.titles.insert(title_key(query.value(1).toString(), query.value(2).toString()));
-    }
+    while (query.next())
+        known.add(query.value(0).toString(), query.value(1).toString(), query.value(2).toString());
     return known;
 }
 
@@ -283,9 +292,125 @@ QString filing_key(const QString& name) { return folded(name.simplified()); }
 
 bool import_needs_backup(const ImportPreview& preview, bool with_duplicates)
 {
-    const bool writes = !preview.books.empty() || (with_duplicates && !preview.duplicates.empty());
+    const bool writes = preview.new_books > 0 || (with_duplicates && !preview.duplicates.empty());
     return writes && catalogue_counters().books > 0;
 }
+
+namespace {
+
+QString changed_file_reason()
+{
+    return QStringLiteral("le fichier a changé depuis son aperçu : ouvrez-le de nouveau pour l'importer.");
+}
+
+// What reading a file's rows left to say.
+struct RowsRead {
+    int rows = 0;
+    std::vector<CsvNote> refused, warnings;
+    int windows_1252_lines = 0;
+    QString error;
+};
+
+// Gives each row of the file, read as a book, to `visit` with its line and the bytes read so
+// far; `visit` returns false to stop.
+RowsRead read_rows(const ImportSource& source, const std::function<bool(ImportRow&, int, qint64)>& visit)
+{
+    RowsRead read;
+    QFile file(source.path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        read.error = QStringLiteral("Le fichier ne peut pas être lu : %1").arg(file_read_reason(source.path, errno));
+        return read;
+    }
+    CsvStream csv(file);
+    ImportReading reading = source.reading;
+    if (reading.this_year == 0)
+        reading.this_year = current_year();
+    QStringList cells;
+    int line = 0;
+    while (csv.next(cells, line)) {
+        ++read.rows;
+        ImportRow row = read_import_row(source.fields, cells, line, reading);
+        if (!visit(row, line, file.pos()))
+            break;
+    }
+    read.error = csv.error;
+    read.refused = std::move(csv.refused);
+    read.warnings = std::move(csv.warnings);
+    read.windows_1252_lines = csv.windows_1252_lines;
+    return read;
+}
+
+bool on_left_out_shelf(const ImportRow& row, const ImportSource& source)
+{
+    return !row.shelf.isEmpty() && source.left_out_shelves.contains(row.shelf);
+}
+
+// The counts of a preview, one book at a time.
+struct PreviewCount {
+    ImportPreview& preview;
+    KnownBooks known;
+    QHash<QString, qint64> authors, publishers;
+    QSet<KeyPrint> new_authors, new_publishers, reused_authors, reused_publishers;
+
+    explicit PreviewCount(ImportPreview& p) : preview(p)
+    {
+        preview.state_key = base_state_key();
+        preview.loans_skipped = current_base().version < 2;
+        // Counts to show: a base that cannot be read shows every book as new here, and the import
+        // itself, which reads again under its write lock, says why it stops.
+        try {
+            known = known_books();
+            authors = author_ids();
+            publishers = publisher_ids();
+        } catch (const WriteFailed&) {
+        }
+    }
+
+    void count_person(const QString& nom, const QString& prenom)
+    {
+        const QString key = person_key(nom, prenom);
+        (authors.contains(key) ? reused_authors : new_authors).insert(print_of(key));
+    }
+
+    void add(ImportBook& b)
+    {
+        const bool duplicate = known.knows(b);
+        preview.duplicate_at.push_back(duplicate);
+        if (duplicate) {
+            preview.duplicates.push_back({b.line, b.titre});
+            return;
+        }
+        known.add(b);
+        count_person(author_nom(b), b.prenom);
+        if (!b.co_nom.isEmpty())
+            count_person(b.co_nom, b.co_prenom);
+        const QString publisher = name_key(publisher_name(b));
+        (publishers.contains(publisher) ? reused_publishers : new_publishers).insert(print_of(publisher));
+        if (!b.borrower.isEmpty() && !preview.loans_skipped)
+            ++preview.loans;
+        ++preview.new_books;
+        if (preview.books.size() < previewed_books)
+            preview.books.push_back(std::move(b));
+    }
+
+    void finish()
+    {
+        preview.authors_new = int(new_authors.size());
+        preview.authors_reused = int(reused_authors.size());
+        preview.publishers_new = int(new_publishers.size());
+        preview.publishers_reused = int(reused_publishers.size());
+    }
+};
+
+std::vector<RowRefusal> notes_in_order(std::vector<RowRefusal> notes, const std::vector<CsvNote>& more)
+{
+    for (const CsvNote& note : more)
+        notes.push_back({note.line, note.reason});
+    std::stable_sort(notes.begin(), notes.end(), [](const RowRefusal& a, const RowRefusal& b) { return a.line < b.line; });
+    return notes;
+}
+
+} // namespace
 
 ImportFile read_import_file(const QString& path)
 {
@@ -302,22 +427,18 @@ ImportFile read_import_file(const QString& path)
         result.error = QStringLiteral("Le fichier ne peut pas être lu : %1").arg(file_read_reason(path, errno));
         return result;
     }
-    CsvTable table = read_csv(file.readAll());
-    if (!table.error.isEmpty()) {
-        result.error = table.error;
+    const CsvStream csv(file);
+    if (!csv.error.isEmpty()) {
+        result.error = csv.error;
         return result;
     }
     ImportSource& source = result.source;
-    source.format = detect_import_format(table.header);
-    source.fields = default_column_fields(source.format, table.header);
-    source.header = std::move(table.header);
-    source.rows = std::move(table.rows);
-    source.lines = std::move(table.lines);
-    for (const CsvNote& note : table.refused)
-        source.unreadable.push_back({note.line, note.reason});
-    for (const CsvNote& note : table.warnings)
-        source.warnings.push_back({note.line, note.reason});
-    source.windows_1252_lines = table.windows_1252_lines;
+    source.path = path;
+    source.size = info.size();
+    source.modified = info.lastModified();
+    source.format = detect_import_format(csv.header);
+    source.fields = default_column_fields(source.format, csv.header);
+    source.header = csv.header;
     if (std::find(source.fields.begin(), source.fields.end(), ImportField::title) == source.fields.end())
         result.error = QStringLiteral("La première ligne du fichier ne nomme aucune colonne de titre (« Titre » ou « Title »).");
     return result;
@@ -328,87 +449,56 @@ QString windows_lines_text(int lines)
     return lines == 1 ? QStringLiteral("1 ligne lue en Windows-1252") : QStringLiteral("%1 lignes lues en Windows-1252").arg(lines);
 }
 
-ImportPreview preview_import(const ImportSource& source)
+ImportPreview preview_import(const ImportSource& source, const std::function<bool(qint64, qint64)>& progress)
 {
-    std::vector<ImportBook> books;
-    std::vector<RowRefusal> refused;
-    std::vector<RowRefusal> warnings = source.warnings;
-    std::vector<std::pair<QString, int>> shelves;
-    int left_out = 0;
-    ImportReading reading = source.reading;
-    reading.this_year = current_year();
-    for (size_t i = 0; i < source.rows.size(); ++i) {
-        ImportRow row = read_import_row(source.fields, source.rows[i], source.lines[i], reading);
+    ImportPreview preview;
+    preview.source = source;
+    PreviewCount count(preview);
+    std::vector<RowRefusal> refused, warnings;
+    qint64 told = -1;
+    const RowsRead read = read_rows(source, [&](ImportRow& row, int line, qint64 position) {
+        if (progress && position != told && !progress(told = position, source.size)) {
+            preview.cancelled = true;
+            return false;
+        }
         if (!row.book) {
-            refused.push_back({source.lines[i], row.refusal});
-            continue;
+            refused.push_back({line, row.refusal});
+            return true;
         }
         if (!row.shelf.isEmpty()) {
-            auto shelf = std::find_if(shelves.begin(), shelves.end(), [&](const auto& s) { return s.first == row.shelf; });
-            if (shelf == shelves.end())
-                shelves.push_back({row.shelf, 1});
+            auto shelf = std::find_if(preview.shelves.begin(), preview.shelves.end(), [&](const auto& s) { return s.first == row.shelf; });
+            if (shelf == preview.shelves.end())
+                preview.shelves.push_back({row.shelf, 1});
             else
                 ++shelf->second;
-            if (source.left_out_shelves.contains(row.shelf)) {
-                ++left_out;
-                continue;
+            if (on_left_out_shelf(row, source)) {
+                ++preview.left_out;
+                return true;
             }
         }
         if (!row.warning.isEmpty())
-            warnings.push_back({source.lines[i], row.warning});
-        books.push_back(std::move(*row.book));
-    }
-    ImportPreview preview = preview_books(std::move(books));
-    preview.refused = source.unreadable;
-    preview.refused.insert(preview.refused.end(), refused.begin(), refused.end());
-    std::sort(preview.refused.begin(), preview.refused.end(), [](const RowRefusal& a, const RowRefusal& b) { return a.line < b.line; });
-    std::sort(warnings.begin(), warnings.end(), [](const RowRefusal& a, const RowRefusal& b) { return a.line < b.line; });
-    preview.warnings = std::move(warnings);
-    preview.windows_1252_lines = source.windows_1252_lines;
-    preview.shelves = std::move(shelves);
-    preview.left_out = left_out;
+            warnings.push_back({line, row.warning});
+        count.add(*row.book);
+        return true;
+    });
+    count.finish();
+    preview.rows = read.rows + int(read.refused.size());
+    preview.refused = notes_in_order(std::move(refused), read.refused);
+    preview.warnings = notes_in_order(std::move(warnings), read.warnings);
+    preview.windows_1252_lines = read.windows_1252_lines;
+    preview.error = read.error;
     return preview;
 }
 
 ImportPreview preview_books(std::vector<ImportBook> books)
 {
     ImportPreview preview;
-    preview.state_key = base_state_key();
-    // Counts to show: a base that cannot be read shows every book as new here, and the import
-    // itself, which reads again under its write lock, says why it stops.
-    KnownBooks known;
-    QHash<QString, qint64> authors, publishers;
-    try {
-        known = known_books();
-        authors = author_ids();
-        publishers = publisher_ids();
-    } catch (const WriteFailed&) {
-    }
-    QSet<QString> new_authors, new_publishers, reused_authors, reused_publishers;
-    auto count_person = [&](const QString& nom, const QString& prenom) {
-        const QString key = person_key(nom, prenom);
-        (authors.contains(key) ? reused_authors : new_authors).insert(key);
-    };
-    preview.loans_skipped = current_base().version < 2;
-    for (ImportBook& b : books) {
-        if (known.knows(b)) {
-            preview.duplicates.push_back(std::move(b));
-            continue;
-        }
-        known.add(b);
-        count_person(author_nom(b), b.prenom);
-        if (!b.co_nom.isEmpty())
-            count_person(b.co_nom, b.co_prenom);
-        const QString publisher = name_key(publisher_name(b));
-        (publishers.contains(publisher) ? reused_publishers : new_publishers).insert(publisher);
-        if (!b.borrower.isEmpty() && !preview.loans_skipped)
-            ++preview.loans;
-        preview.books.push_back(std::move(b));
-    }
-    preview.authors_new = int(new_authors.size());
-    preview.authors_reused = int(reused_authors.size());
-    preview.publishers_new = int(new_publishers.size());
-    preview.publishers_reused = int(reused_publishers.size());
+    preview.given = books;
+    PreviewCount count(preview);
+    for (ImportBook& b : books)
+        count.add(b);
+    count.finish();
+    preview.rows = int(preview.given.size());
     return preview;
 }
 
@@ -468,17 +558,41 @@ QString renumbered_text(const ImportOutcome& outcome)
         : QStringLiteral("%1 références étaient déjà prises : ces livres ont reçu un nouveau numéro.").arg(outcome.references_renumbered);
 }
 
+namespace {
+
+// Each book of the preview in order, as the import writes them: the file read again, or the
+// books given; `visit` returns false to stop. The reason when the file cannot be read as before.
+QString for_each_book(const ImportPreview& preview, const std::function<bool(ImportBook&)>& visit)
+{
+    const ImportSource& source = preview.source;
+    if (source.path.isEmpty()) {
+        for (ImportBook b : preview.given)
+            if (!visit(b))
+                break;
+        return {};
+    }
+    const QFileInfo info(source.path);
+    if (info.size() != source.size || info.lastModified() != source.modified)
+        return changed_file_reason();
+    return read_rows(source, [&](ImportRow& row, int, qint64) {
+               return !row.book || on_left_out_shelf(row, source) || visit(*row.book);
+           }).error;
+}
+
+} // namespace
+
 ImportOutcome run_import(const ImportPreview& preview, const ImportChoice& choice, const std::function<bool(int, int)>& progress)
 {
     ImportOutcome outcome;
-    if (preview.books.empty() && (!choice.with_duplicates || preview.duplicates.empty())) {
+    const int duplicates = int(preview.duplicates.size());
+    if (preview.new_books == 0 && (!choice.with_duplicates || duplicates == 0)) {
         outcome.kind = ImportOutcome::nothing_to_import;
-        outcome.duplicates_skipped = int(preview.duplicates.size());
+        outcome.duplicates_skipped = duplicates;
         return outcome;
     }
     QString reason;
     if (!execute(QStringLiteral("BEGIN IMMEDIATE"), {}, &reason))
-        return {ImportOutcome::failed, 0, 0, choice.with_duplicates ? 0 : int(preview.duplicates.size()), reason};
+        return {ImportOutcome::failed, 0, 0, choice.with_duplicates ? 0 : duplicates, reason};
     const bool with_loans = current_base().version >= 2;
     try {
         // Checked again under the write lock when the base changed since the preview: another
@@ -487,42 +601,53 @@ ImportOutcome run_import(const ImportPreview& preview, const ImportChoice& choic
         if (state_now.isEmpty())
             throw WriteFailed{QStringLiteral("La base ne peut pas être lue.")};
         const bool changed = state_now != preview.state_key;
-        const KnownBooks known = choice.with_duplicates || !changed ? KnownBooks{} : known_books();
-        std::vector<const ImportBook*> books;
-        for (const ImportBook& b : preview.books)
-            if (choice.with_duplicates || !known.knows(b))
-                books.push_back(&b);
-            else
+        KnownBooks known = changed ? known_books() : KnownBooks{};
+        const int total = preview.new_books + (choice.with_duplicates ? duplicates : 0);
+        ImportWriter writer;
+        size_t at = 0;
+        bool cancelled = false;
+        const QString unread = for_each_book(preview, [&](ImportBook& b) {
+            if (at >= preview.duplicate_at.size())
+                throw WriteFailed{changed_file_reason()};
+            bool duplicate = preview.duplicate_at[at++];
+            if (changed && !duplicate) {
+                duplicate = known.knows(b);
+                known.add(b);
+            }
+            if (duplicate && !choice.with_duplicates) {
                 ++outcome.duplicates_skipped;
-        if (choice.with_duplicates)
-            for (const ImportBook& b : preview.duplicates)
-                books.push_back(&b);
-        else
-            outcome.duplicates_skipped += int(preview.duplicates.size());
-        if (books.empty()) {
+                return true;
+            }
+            if (progress && outcome.books % 100 == 0 && !progress(outcome.books, total)) {
+                cancelled = true;
+                return false;
+            }
+            const qint64 book = writer.write_book(b, choice);
+            ++outcome.books;
+            if (with_loans && !b.borrower.isEmpty()) {
+                writer.write_loan(book, b);
+                ++outcome.loans;
+            }
+            return true;
+        });
+        if (!unread.isEmpty())
+            throw WriteFailed{unread};
+        if (cancelled) {
+            execute(QStringLiteral("ROLLBACK"));
+            return {ImportOutcome::cancelled, 0, 0, outcome.duplicates_skipped, {}};
+        }
+        if (at != preview.duplicate_at.size())
+            throw WriteFailed{changed_file_reason()};
+        if (outcome.books == 0) {
             execute(QStringLiteral("ROLLBACK"));
             outcome.kind = ImportOutcome::nothing_to_import;
             return outcome;
-        }
-        const int total = int(books.size());
-        ImportWriter writer;
-        for (int i = 0; i < total; ++i) {
-            if (progress && i % 100 == 0 && !progress(i, total)) {
-                execute(QStringLiteral("ROLLBACK"));
-                return {ImportOutcome::cancelled, 0, 0, outcome.duplicates_skipped, {}};
-            }
-            const qint64 book = writer.write_book(*books[i], choice);
-            if (with_loans && !books[i]->borrower.isEmpty()) {
-                writer.write_loan(book, *books[i]);
-                ++outcome.loans;
-            }
         }
         if (!execute(QStringLiteral("COMMIT"), {}, &reason))
             throw WriteFailed{reason};
         outcome.references_renumbered = writer.renumbered;
         if (progress)
-            progress(total, total);
-        outcome.books = total;
+            progress(outcome.books, total);
         return outcome;
     } catch (const WriteFailed& failure) {
         execute(QStringLiteral("ROLLBACK"));

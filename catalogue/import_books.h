@@ -2,6 +2,7 @@
 
 #include "catalogue/import_formats.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -15,31 +16,40 @@ struct RowRefusal {
     int line = 0;
     QString reason;
 };
+// A file to import and how to read it. Its rows are never held whole: the preview reads them
+// once, the import once more.
 struct ImportSource {
+    QString path;
+    qint64 size = 0;
+    QDateTime modified; // the file as it was recognised: the import refuses one changed since
     ImportFormat format = ImportFormat::other;
     QStringList header;
     std::vector<ImportField> fields; // one per header column
-    std::vector<QStringList> rows;
-    std::vector<int> lines;
-    std::vector<RowRefusal> unreadable; // rows the file itself spoils (a quote never closed)
-    std::vector<RowRefusal> warnings;   // rows read with something left out
-    int windows_1252_lines = 0;
-    ImportReading reading;         // the user's choices for reading the rows
-    QStringList left_out_shelves;  // Goodreads shelves whose books are not imported ("to-read")
+    ImportReading reading;           // the user's choices for reading the rows
+    QStringList left_out_shelves;    // Goodreads shelves whose books are not imported ("to-read")
 };
-// Reads and recognises a file; `error` says in French why it cannot be imported.
+// Reads a file's header and recognises it; `error` says in French why it cannot be imported.
 struct ImportFile {
     ImportSource source;
     QString error;
 };
 ImportFile read_import_file(const QString& path);
 
+struct DuplicateBook {
+    int line = 0;
+    QString titre;
+};
+// The books shown before an import, at most.
+inline constexpr size_t previewed_books = 20;
+
 // What an import would do to the current base, found without writing anything.
 struct ImportPreview {
-    std::vector<ImportBook> books;      // new to the base
-    std::vector<ImportBook> duplicates; // already there (same ISBN-13, or same title and author), or twice in the file
+    int new_books = 0;                    // new to the base
+    std::vector<ImportBook> books;        // the first of them, shown before the import
+    std::vector<DuplicateBook> duplicates; // already there (same ISBN-13, or same title and author), or twice in the file
     std::vector<RowRefusal> refused;
     std::vector<RowRefusal> warnings; // imported, with a value left out (and why)
+    int rows = 0;                     // rows of the file, read or not
     int windows_1252_lines = 0;       // lines of the file read as Windows-1252
     std::vector<std::pair<QString, int>> shelves; // each shelf of the file and its books, in order of appearance
     int left_out = 0;                             // books of the shelves left out
@@ -47,9 +57,16 @@ struct ImportPreview {
     int publishers_new = 0, publishers_reused = 0;
     int loans = 0;
     bool loans_skipped = false; // the base, before version 2, has no loans
-    QString state_key;          // the base as the preview saw it: the import reads again only if it changed
+    QString error;              // the file could not be read to its end, in French
+    bool cancelled = false;
+    // What the import reads again: the file, or the books given whole (an ISBN look-up).
+    ImportSource source;
+    std::vector<ImportBook> given;
+    std::vector<bool> duplicate_at; // for each book in order: a duplicate when the base is as the preview saw it
+    QString state_key;              // the base as the preview saw it: the import reads again only if it changed
 };
-ImportPreview preview_import(const ImportSource& source);
+// Reads the whole file once. `progress` is told (bytes read, file size) and returns false to cancel.
+ImportPreview preview_import(const ImportSource& source, const std::function<bool(qint64, qint64)>& progress = {});
 // "3 lignes lues en Windows-1252".
 QString windows_lines_text(int lines);
 // The same for books read elsewhere (an ISBN look-up): which are new, which already there.

@@ -42,7 +42,7 @@ void show_preview()
     d.summary->setText(
         QStringLiteral("Livres à créer : %1    déjà dans la base : %2    lignes refusées : %3\n"
                        "Auteurs : %4 nouveaux, %5 repris    Éditeurs : %6 nouveaux, %7 repris    Prêts : %8%9")
-            .arg(p.books.size())
+            .arg(p.new_books)
             .arg(p.duplicates.size())
             .arg(p.refused.size())
             .arg(p.authors_new)
@@ -59,7 +59,7 @@ void show_preview()
         d.problems->addItem(QStringLiteral("Ligne %1 : %2").arg(warning.line).arg(warning.reason));
     if (p.windows_1252_lines > 0)
         d.problems->addItem(windows_lines_text(p.windows_1252_lines));
-    for (const ImportBook& b : p.duplicates)
+    for (const DuplicateBook& b : p.duplicates)
         d.problems->addItem(QStringLiteral("Ligne %1 déjà dans la base : %2").arg(b.line).arg(b.titre));
     d.with_duplicates->setText(p.duplicates.size() == 1
                                    ? QStringLiteral("Importer aussi le livre déjà dans la base")
@@ -76,7 +76,26 @@ void show_preview()
         for (int column = 0; column < 8; ++column)
             d.first_rows->setItem(row, column, new QTableWidgetItem(cells[column]));
     }
-    d.import_button->setEnabled(!p.books.empty() || (d.with_duplicates->isChecked() && !p.duplicates.empty()));
+    d.import_button->setEnabled(p.new_books > 0 || (d.with_duplicates->isChecked() && !p.duplicates.empty()));
+}
+
+// Reads the whole file with the choices made, the progress shown; false when the user stops it
+// or the file cannot be read to its end (said).
+bool read_preview(const ImportSource& source, bool cancellable)
+{
+    ImportPreview read;
+    {
+        LongWork work(QStringLiteral("Lecture du fichier…"), 1000, cancellable);
+        read = preview_import(source, [&work](qint64 done, qint64 size) { return work.advance(size > 0 ? int(done * 1000 / size) : 0); });
+    }
+    if (read.cancelled)
+        return false;
+    if (!read.error.isEmpty()) {
+        inform(import_title, QStringLiteral("%1 ne peut pas être importé : %2").arg(QFileInfo(source.path).fileName(), read.error));
+        return false;
+    }
+    preview_window.preview = std::move(read);
+    return true;
 }
 
 // The shelves of the file, all checked: the user unchecks those to leave out.
@@ -101,7 +120,7 @@ void shelves_changed()
     for (int row = 0; row < d.shelves->count(); ++row)
         if (d.shelves->item(row)->checkState() != Qt::Checked)
             d.source.left_out_shelves << d.shelves->item(row)->data(Qt::UserRole).toString();
-    d.preview = preview_import(d.source);
+    read_preview(d.source, false);
     show_preview();
 }
 
@@ -113,7 +132,7 @@ void column_field_changed()
         auto* choice = qobject_cast<QComboBox*>(d.columns->cellWidget(row, 1));
         d.source.fields[size_t(row)] = static_cast<ImportField>(choice->currentData().toInt());
     }
-    d.preview = preview_import(d.source);
+    read_preview(d.source, false);
     show_preview();
 }
 
@@ -162,7 +181,7 @@ void run_previewed_import()
         return;
     ImportOutcome outcome;
     {
-        LongWork work(QStringLiteral("Import des livres…"), int(d.preview.books.size() + d.preview.duplicates.size()), true);
+        LongWork work(QStringLiteral("Import des livres…"), d.preview.new_books + int(d.preview.duplicates.size()), true);
         outcome = run_import(d.preview, choice, [&work](int done, int) { return work.advance(done); });
     }
     if (outcome.kind == ImportOutcome::done)
@@ -269,22 +288,18 @@ void start_import()
                                        QStringLiteral("Fichiers CSV ou tabulés|*.csv *.tsv *.txt"));
     if (path.isEmpty())
         return;
-    ImportFile file;
-    {
-        LongWork work(QStringLiteral("Lecture du fichier…"), 0, false);
-        file = read_import_file(path);
-        if (file.error.isEmpty())
-            preview_window.preview = preview_import(file.source);
-    }
+    ImportFile file = read_import_file(path);
     if (!file.error.isEmpty()) {
         inform(import_title, QStringLiteral("%1 ne peut pas être importé : %2").arg(QFileInfo(path).fileName(), file.error));
         return;
     }
+    if (!read_preview(file.source, true))
+        return;
     ImportDialog& d = preview_window;
     d.source = std::move(file.source);
     d.format_line->setText(QStringLiteral("%1 : format %2, %3 lignes. Vérifiez ce que devient chaque colonne.")
                                .arg(QFileInfo(path).fileName(), import_format_name(d.source.format))
-                               .arg(d.source.rows.size()));
+                               .arg(d.preview.rows));
     d.with_duplicates->setChecked(false);
     fill_columns();
     fill_filing_choice(d.filing);

@@ -508,7 +508,7 @@ void add_checked_books()
         return;
     ImportOutcome outcome;
     {
-        LongWork work(QStringLiteral("Ajout des livres…"), int(preview.books.size()), true);
+        LongWork work(QStringLiteral("Ajout des livres…"), preview.new_books, true);
         outcome = run_import(preview, chosen_filing(group.filing), [&work](int done, int) { return work.advance(done); });
     }
     switch (outcome.kind) {
@@ -519,7 +519,7 @@ void add_checked_books()
             isbns.insert(group.list[row].isbn13);
         const QHash<QString, QString> references = references_by_isbn(isbns);
         QSet<int> duplicate_lines;
-        for (const ImportBook& b : preview.duplicates)
+        for (const DuplicateBook& b : preview.duplicates)
             duplicate_lines.insert(b.line);
         for (const size_t row : rows) {
             IsbnLine& line = group.list[row];

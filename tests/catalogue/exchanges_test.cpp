@@ -133,6 +133,61 @@ TEST(CsvReading, quotes_that_never_close_mixed_encodings_and_nul_characters)
     }
 }
 
+// A file read in pieces gives the rows a whole read gives: lines, "\r\n" pairs, quoted line breaks
+// and UTF-16 characters cut by the end of a piece are put back together.
+TEST(CsvReading, a_file_larger_than_one_piece_reads_as_a_whole)
+{
+    QByteArray text = "Titre;Notes\r\n";
+    QList<QStringList> expected;
+    std::vector<int> lines;
+    int line = 1;
+    for (int i = 0; text.size() < 3 * 1024 * 1024; ++i) {
+        const QByteArray title = "Livre " + QByteArray::number(i) + QByteArray(i % 97, 'x');
+        ++line;
+        // A "\r" last in the first piece, then one inside quotes last in the second.
+        const qsizetype piece_end = text.size() < (1 << 20) ? (1 << 20) - 1 : (2 << 20) - 1;
+        if (text.size() < piece_end && text.size() + 300 > piece_end) {
+            const bool quoted = piece_end > (1 << 20);
+            const QByteArray fill(piece_end - text.size() - title.size() - (quoted ? 3 : 1), 'y');
+            text += title + (quoted ? ";\"" : ";") + fill + (quoted ? "\r\nz\"\r\n" : "\r\n");
+            expected << QStringList{QString::fromUtf8(title), QString::fromUtf8(fill) + (quoted ? QStringLiteral("\r\nz") : QString())};
+            lines.push_back(line);
+            line += quoted;
+            continue;
+        }
+        if (i % 50 == 0) {
+            text += title + ";\"deux\r\nlignes \xC3\xA9t\xC3\xA9\"\r\n";
+            expected << QStringList{QString::fromUtf8(title), QStringLiteral("deux\r\nlignes été")};
+            lines.push_back(line++);
+        } else if (i % 333 == 0) {
+            text += title + ";caf\xE9\r\n"; // one line from Windows
+            expected << QStringList{QString::fromUtf8(title), QStringLiteral("café")};
+            lines.push_back(line);
+        } else {
+            text += title + ";\xC3\xA9t\xC3\xA9\r\n";
+            expected << QStringList{QString::fromUtf8(title), QStringLiteral("été")};
+            lines.push_back(line);
+        }
+    }
+    const CsvTable table = read_csv(text);
+    ASSERT_TRUE(table.error.isEmpty()) << table.error.toStdString();
+    EXPECT_EQ(QList<QStringList>(table.rows.begin(), table.rows.end()), expected);
+    EXPECT_EQ(table.lines, lines);
+    EXPECT_GT(table.windows_1252_lines, 0);
+
+    // The same text in UTF-16 (without its Windows line), whose pieces end inside characters.
+    QString utf16_text = QStringLiteral("Titre;Notes\r\n");
+    for (int i = 0; utf16_text.size() < 700 * 1024; ++i)
+        utf16_text += QStringLiteral("Été %1 ;\"a\r\nb\"\r\n").arg(i);
+    QByteArray utf16_bytes("\xFF\xFE");
+    utf16_bytes += QByteArray(reinterpret_cast<const char*>(utf16_text.utf16()), utf16_text.size() * 2);
+    const CsvTable wide = read_csv(utf16_bytes);
+    ASSERT_FALSE(wide.rows.empty());
+    EXPECT_EQ(wide.rows.size(), size_t(utf16_text.count(QStringLiteral("\"\r\n"))));
+    EXPECT_EQ(wide.rows.back().at(0), QStringLiteral("Été %1 ").arg(wide.rows.size() - 1));
+    EXPECT_EQ(wide.rows.back().at(1), QStringLiteral("a\r\nb"));
+}
+
 TEST(Isbns, forms_and_check_digits)
 {
     EXPECT_EQ(isbn13_form(QStringLiteral("2-07-036002-4")), QStringLiteral("9782070360024"));
@@ -409,6 +464,45 @@ TEST_F(Exchanges, a_cancelled_or_failed_import_leaves_the_base_as_it_was)
     EXPECT_EQ(failed.kind, ImportOutcome::failed);
     EXPECT_EQ(failed.reason, QStringLiteral("la base a déjà 99 catégories, la catégorie « IMPORTS » ne peut pas être créée."));
     EXPECT_EQ(books_of(base), before);
+}
+
+// The preview keeps the first books only and counts the others; the import reads the file again,
+// and refuses one changed since its preview rather than import what nobody saw.
+TEST_F(Exchanges, a_large_file_is_previewed_by_count_and_read_again_at_import)
+{
+    const QString base = open_sample_base();
+    const QString file = path(QStringLiteral("grand.csv"));
+    QByteArray bytes = "Titre;Auteur;ISBN\n";
+    for (int i = 0; i < 3000; ++i)
+        bytes += "Livre " + QByteArray::number(i % 2500) + ";Auteur " + QByteArray::number(i % 2500 % 40) + ";\n";
+    write_file(file, bytes);
+    const ImportPreview preview = preview_of(file);
+    EXPECT_EQ(preview.rows, 3000);
+    EXPECT_EQ(preview.new_books, 2500);
+    EXPECT_EQ(preview.books.size(), previewed_books);
+    EXPECT_EQ(preview.books.back().titre, QStringLiteral("Livre 19"));
+    EXPECT_EQ(preview.duplicates.size(), 500u);
+    EXPECT_EQ(preview.authors_new, 40);
+
+    // Changed after the preview (same size, a later time): nothing is imported.
+    QByteArray changed = bytes;
+    changed.replace("Livre 7;", "Livre X;");
+    write_file(file, changed);
+    QFile touched(file);
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(touched.setFileTime(preview.source.modified.addSecs(5), QFileDevice::FileModificationTime));
+    touched.close();
+    const QStringList before = books_of(base);
+    const ImportOutcome refused = run_import(preview, ImportChoice{});
+    EXPECT_EQ(refused.kind, ImportOutcome::failed);
+    EXPECT_EQ(refused.reason, QStringLiteral("le fichier a changé depuis son aperçu : ouvrez-le de nouveau pour l'importer."));
+    EXPECT_EQ(books_of(base), before);
+
+    const ImportOutcome outcome = run_import(preview_of(file), ImportChoice{});
+    ASSERT_EQ(outcome.kind, ImportOutcome::done) << outcome.reason.toStdString();
+    EXPECT_EQ(outcome.books, 2500);
+    EXPECT_EQ(outcome.duplicates_skipped, 500);
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*) FROM livres WHERE titre = 'Livre X'")), QStringList{QStringLiteral("1")});
 }
 
 TEST_F(Exchanges, files_that_cannot_be_imported_say_why)
