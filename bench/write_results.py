@@ -157,6 +157,12 @@ if os.path.exists(import_file):
                 note = "" if books == rows else f" (only {books} imported)"
                 print(f"| {int(rows):,} | {mb} | {int(ms) / 1000:.1f} | {peak}{note} | {floor} | {goal} |".replace(",", " "))
 
+formats_file = os.path.join(out, "formats.md")
+if os.path.exists(formats_file):
+    print()
+    with open(formats_file) as f:
+        print(f.read().rstrip())
+
 isbn = os.path.join(out, "isbn.txt")
 if os.path.exists(isbn):
     print()

@@ -29,7 +29,9 @@ const std::map<QString, F>& common_names()
             {"authors", F::author}, {"auteurs", F::author}, {"creators", F::author},
             {"author l-f", F::author_last_first}, {"author_sort", F::author_last_first},
             {"primary author", F::author_last_first}, {"last_name", F::author_last_name},
-            {"first_name", F::author_first_name}, {"nom", F::author_last_name}, {"prenom", F::author_first_name},
+            {"first_name", F::author_first_name}, {"last name", F::author_last_name}, {"first name", F::author_first_name},
+            {"author (last, first)", F::author_last_first}, {"item_type", F::type}, {"item type", F::type},
+            {"ean/isbn13", F::isbn13}, {"upc/isbn10", F::isbn}, {"publish date", F::year}, {"nom", F::author_last_name}, {"prenom", F::author_first_name},
             {"co-auteur", F::co_author}, {"coauteur", F::co_author}, {"co-author", F::co_author},
             {"secondary author", F::co_author}, {"additional authors", F::co_authors},
             {"editeur", F::publisher}, {"publisher", F::publisher}, {"edition", F::publisher},
@@ -96,17 +98,20 @@ qint64 date_number_in(const QString& text)
     return 0;
 }
 
-// "Dune (Dune, #1)" -> "Dune", series "Dune, #1".
-void take_series_from_title(QString& title, QString& series)
+// "Dune (Dune, #1)" -> "Dune", series "Dune", number "1" (Goodreads; "(Discworld #1)" too).
+void take_series_from_title(QString& title, QString& series, QString& number)
 {
     if (!title.endsWith(u')'))
         return;
-    static const QRegularExpression suffix(QStringLiteral("\\s*\\(([^()]*#\\s*[\\d.]+)\\)\\s*$"));
+    static const QRegularExpression suffix(QStringLiteral("\\s*\\(([^()]*?),?\\s*#\\s*([\\d.]+)\\)\\s*$"));
     const QRegularExpressionMatch match = suffix.match(title);
     if (!match.hasMatch() || match.capturedStart() == 0)
         return;
-    if (series.isEmpty())
+    if (series.isEmpty()) {
         series = match.captured(1).trimmed();
+        if (number.isEmpty())
+            number = match.captured(2);
+    }
     title.truncate(match.capturedStart());
 }
 
@@ -135,9 +140,21 @@ bool starts_surname(const QString& word)
     return articles.contains(word.toLower()) || particles.contains(word);
 }
 
+// A part of a comma-separated list that is a name whole ("Pierre Bottero"), not a first name
+// after its surname ("Jean de", "J. M. G.", "Victor").
+bool whole_name(const QString& part)
+{
+    const QStringList words = part.simplified().split(u' ');
+    static const QRegularExpression initial(QStringLiteral("^\\w\\.(-\\w\\.)?$"), QRegularExpression::UseUnicodePropertiesOption);
+    static const QStringList name_particles = {QStringLiteral("de"), QStringLiteral("d'"), QStringLiteral("du"),
+                                               QStringLiteral("des"), QStringLiteral("von"), QStringLiteral("van")};
+    return words.size() > 1 && !name_particles.contains(words.last().toLower())
+        && !std::all_of(words.begin(), words.end(), [](const QString& w) { return initial.match(w).hasMatch(); });
+}
+
 // The names of a list of authors: split on " & ", ";", "|", " and ", " et ", and, in a list of
 // "Prénom Nom", on commas when every part is a whole name ("Pierre Bottero, René Goscinny", never
-// "Hugo, Victor").
+// "Hugo, Victor" or "La Fontaine, Jean de").
 QStringList names_in_list(const QString& text, bool last_first)
 {
     static const QRegularExpression separators(QStringLiteral("\\s*(?:&|;|\\||\\s(?:and|et)\\s)\\s*"),
@@ -145,8 +162,7 @@ QStringList names_in_list(const QString& text, bool last_first)
     QStringList names;
     for (const QString& part : text.split(separators, Qt::SkipEmptyParts)) {
         const QStringList pieces = part.split(u',', Qt::SkipEmptyParts);
-        const bool whole_names = !last_first && pieces.size() > 1
-            && std::all_of(pieces.begin(), pieces.end(), [](const QString& p) { return p.simplified().contains(u' '); });
+        const bool whole_names = !last_first && pieces.size() > 1 && std::all_of(pieces.begin(), pieces.end(), whole_name);
         for (const QString& name : whole_names ? pieces : QStringList{part})
             if (!name.simplified().isEmpty())
                 names.append(name.simplified());
@@ -216,7 +232,7 @@ ImportFormat detect_import_format(const QStringList& header)
         return ImportFormat::goodreads;
     if (has_columns(header, {"Book Id", "Title", "Primary Author"}))
         return ImportFormat::librarything;
-    if (has_columns(header, {"title", "creators", "ean_isbn13"}))
+    if (has_columns(header, {"title", "creators", "ean_isbn13"}) || has_columns(header, {"title", "creators", "ean/isbn13"}))
         return ImportFormat::libib;
     if (has_columns(header, {"authors", "title", "author_sort"}))
         return ImportFormat::calibre;
@@ -339,9 +355,14 @@ static QStringList read_authors(const std::function<QString(F)>& get, ImportBook
         by_last_name ? split_last_first(name, nom, prenom) : split_person_name(name, nom, prenom);
     };
     QStringList others = authors;
-    if (!get(F::author_last_name).isEmpty()) { // given apart: the whole list is left for the others
+    if (!get(F::author_last_name).isEmpty()) { // given apart (Libib): the list holds the others, and the same name
         b.nom = get(F::author_last_name);
         b.prenom = get(F::author_first_name);
+        others.removeIf([&](const QString& name) {
+            QString nom, prenom;
+            split(name, nom, prenom);
+            return folded(nom) == folded(b.nom) && folded(prenom) == folded(b.prenom);
+        });
     } else if (!others.isEmpty()) {
         split(others.takeFirst(), b.nom, b.prenom);
     }
@@ -383,9 +404,10 @@ ImportRow read_import_row(const std::vector<ImportField>& fields, const QStringL
     b.line = line;
     b.titre = get(F::title).simplified();
     QString series = get(F::series);
-    take_series_from_title(b.titre, series);
-    if (!series.isEmpty() && !get(F::series_number).isEmpty() && !series.contains(u'#'))
-        series += QStringLiteral(", ") + series_number_text(get(F::series_number));
+    QString series_number = get(F::series_number);
+    take_series_from_title(b.titre, series, series_number);
+    if (!series.isEmpty() && !series_number.isEmpty())
+        series += QStringLiteral(", ") + series_number_text(series_number);
     if (b.titre.isEmpty())
         return {std::nullopt, QStringLiteral("pas de titre"), {}, {}};
     if (const QString medium = other_medium(get(F::type)); !medium.isEmpty() && !reading.keep_other_media)

@@ -298,7 +298,7 @@ TEST_F(Exchanges, goodreads_quirks_become_co_author_notes_and_series)
     EXPECT_EQ(b.co_prenom, QStringLiteral("Brian"));
     EXPECT_EQ(b.isbn, QString());
     EXPECT_EQ(b.type, QStringLiteral("Paperback"));
-    EXPECT_EQ(b.note, QStringLiteral("Bien.\nVraiment.\n\nà relire\n\nAutres auteurs : Kevin J. Anderson\n\nSérie : Dune, #1"));
+    EXPECT_EQ(b.note, QStringLiteral("Bien.\nVraiment.\n\nà relire\n\nAutres auteurs : Kevin J. Anderson\n\nSérie : Dune, 1"));
 }
 
 TEST_F(Exchanges, fields_each_format_writes_its_own_way)
@@ -655,6 +655,20 @@ TEST(Names, french_surnames_and_lists_of_authors)
         {"Titre;Auteur\nBons présages;Terry Pratchett and Neil Gaiman\n", {"Pratchett", "Terry", "Gaiman", "Neil", ""}},
         {"Référence;Titre;Auteur;Co-auteur;Sous-catégorie;Prêté à\n1010-0001;Vers une architecture;Le Corbusier;Saint-John Perse;policier;\n",
          {"Le Corbusier", "", "Saint-John Perse", "", ""}},
+        {"Titre;Auteur\nLes Fables;La Fontaine, Jean de\n", {"La Fontaine", "Jean de", "", "", ""}},
+        {"Titre;Auteur\nLe Procès-verbal;Le Clézio, J. M. G.\n", {"Le Clézio", "J. M. G.", "", "", ""}},
+        // Libib gives the first author apart and again in its list of creators.
+        {"item_type,title,creators,first_name,last_name,ean_isbn13\nbook,Astérix,\"René Goscinny, Albert Uderzo\",René,Goscinny,\n",
+         {"Goscinny", "René", "Uderzo", "Albert", ""}},
+        {"Item Type,Title,Creators,First Name,Last Name,EAN/ISBN13,Publish Date\nbook,Astérix,René Goscinny,René,Goscinny,9782012101333,1961-10-29\n",
+         {"Goscinny", "René", "", "", ""}},
+        // BookBuddy's fullest column: every author "Nom, Prénom".
+        {"Title,Series,Volume,Author,\"Author (Last, First)\"\nLes Trois Mousquetaires,,,Alexandre Dumas,\"Dumas, Alexandre; Maquet, Auguste; Lacroix, Paul\"\n",
+         {"Dumas", "Alexandre", "Maquet", "Auguste", "Autres auteurs : Lacroix, Paul"}},
+        {"Book Id,Title,Author,Author l-f,Exclusive Shelf\n1,\"Astérix le Gaulois (Astérix, #1)\",René Goscinny,\"Goscinny, René\",read\n",
+         {"Goscinny", "René", "", "", "Série : Astérix, 1"}},
+        {"Book Id,Title,Author,Author l-f,Exclusive Shelf\n1,\"Mort (Discworld #4)\",Terry Pratchett,\"Pratchett, Terry\",read\n",
+         {"Pratchett", "Terry", "", "", "Série : Discworld, 4"}},
     };
     for (const ListCase& c : lists) {
         const CsvTable table = read_csv(c.file);
