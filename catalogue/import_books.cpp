@@ -27,8 +27,6 @@ QString person_key(const QString& nom, const QString& prenom)
 
 QString name_key(const QString& name) { return filing_key(name); }
 
-QString title_key(const QString& titre, const QString& nom) { return folded_words(titre) + u'\t' + folded_words(nom); }
-
 QString author_nom(const ImportBook& b) { return b.nom.isEmpty() ? unknown_name : b.nom; }
 QString publisher_name(const ImportBook& b) { return b.editeur.isEmpty() ? unknown_name : b.editeur; }
 
@@ -56,27 +54,27 @@ struct KnownBooks {
     bool knows(const ImportBook& b) const
     {
         const QString isbn = isbn13_form(b.isbn);
-        return isbn.isEmpty() ? titles.contains(print_of(title_key(b.titre, author_nom(b)))) : isbns.contains(isbn.toLongLong());
+        return isbn.isEmpty() ? titles.contains(print_of(same_book_key(b.titre, author_nom(b), b.prenom))) : isbns.contains(isbn.toLongLong());
     }
-    void add(const QString& isbn, const QString& titre, const QString& nom)
+    void add(const QString& isbn, const QString& titre, const QString& nom, const QString& prenom)
     {
         const QString isbn13 = isbn13_form(isbn);
         if (!isbn13.isEmpty())
             isbns.insert(isbn13.toLongLong());
-        titles.insert(print_of(title_key(titre, nom)));
+        titles.insert(print_of(same_book_key(titre, nom, prenom)));
     }
-    void add(const ImportBook& b) { add(b.isbn, b.titre, author_nom(b)); }
+    void add(const ImportBook& b) { add(b.isbn, b.titre, author_nom(b), b.prenom); }
 };
 
 KnownBooks known_books()
 {
     KnownBooks known;
     QSqlQuery query;
-    if (!run_query(query, QStringLiteral("SELECT livres.isbn, livres.titre, auteur.nom FROM livres "
+    if (!run_query(query, QStringLiteral("SELECT livres.isbn, livres.titre, auteur.nom, auteur.prenom FROM livres "
                                          "LEFT JOIN auteur ON auteur.id = livres.auteur")))
         throw WriteFailed{reason_of(query.lastError())};
     while (query.next())
-        known.add(query.value(0).toString(), query.value(1).toString(), query.value(2).toString());
+        known.add(query.value(0).toString(), query.value(1).toString(), query.value(2).toString(), query.value(3).toString());
     return known;
 }
 

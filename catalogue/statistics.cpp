@@ -106,7 +106,7 @@ std::vector<DuplicateGroup> duplicate_groups()
                 isbn_order.push_back(isbn);
             group.push_back(book);
         }
-        const QString title = folded_words(query.value(1).toString()) + u'\t' + folded_words(query.value(3).toString());
+        const QString title = same_book_key(query.value(1).toString(), query.value(3).toString(), query.value(4).toString());
         auto& group = by_title[title];
         if (group.empty())
             title_order.push_back(title);

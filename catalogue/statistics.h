@@ -28,7 +28,7 @@ struct LibraryStatistics {
 LibraryStatistics read_statistics(const QDate& today);
 
 // Groups of books that are probably the same: the same ISBN in its ISBN-13 form, or the same
-// title and author once case, accents and punctuation are set aside.
+// book by `same_book_key`.
 struct DuplicateGroup {
     QString reason; // "ISBN 9782070360024" or "même titre et même auteur"
     std::vector<qint64> book_ids;

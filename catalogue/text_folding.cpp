@@ -78,3 +78,8 @@ QString folded_words(const QString& text)
     }
     return result;
 }
+
+QString same_book_key(const QString& titre, const QString& nom, const QString& prenom)
+{
+    return folded_words(titre) + u'\t' + folded_words(nom) + u'\t' + folded_words(prenom);
+}

@@ -11,3 +11,7 @@ bool folded_contains(const QString& text, const QString& folded_part);
 bool folded_starts_with(const QString& text, const QString& folded_part);
 // Letters and digits only, folded, single spaces between words: "L'Étranger !" -> "l etranger".
 QString folded_words(const QString& text);
+// Two books are the same when they have the same title and the same author, case, accents and
+// punctuation aside: the surname and the first name, never the surname alone ("Le Grand
+// Meaulnes" by Alain Fournier is not Henri Fournier's). Used by the import and the duplicates.
+QString same_book_key(const QString& titre, const QString& nom, const QString& prenom);

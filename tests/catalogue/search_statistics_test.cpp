@@ -132,9 +132,16 @@ TEST_F(SearchAndCounts, duplicates_by_isbn_13_or_by_folded_title_and_author)
     exec_on_file(base, QStringLiteral("INSERT INTO livres (id, titre, auteur, isbn, souscategorie, classement) VALUES "
                                       "(6, 'Autre titre', 4, '9782070360024', 1110, 2), "
                                       "(7, 'LES MISERABLES !', 1, '', 1010, 9), (8, 'Les Misérables', 2, '', 1010, 10)"));
+    // Another record of the same name is the same author; a namesake with another first name is not.
+    exec_on_file(base, QStringLiteral("INSERT INTO auteur (id, nom, prenom) VALUES (10, 'Fournier', 'Alain'), "
+                                      "(11, 'Fournier', 'Henri'), (12, 'FOURNIER', 'alain')"));
+    exec_on_file(base, QStringLiteral("INSERT INTO livres (id, titre, auteur, isbn, souscategorie, classement) VALUES "
+                                      "(9, 'Le Grand Meaulnes', 10, '', 1010, 11), (10, 'Le Grand Meaulnes', 11, '', 1010, 12), "
+                                      "(11, 'Le grand Meaulnes', 12, '', 1010, 13)"));
     const std::vector<DuplicateGroup> groups = duplicate_groups();
-    ASSERT_EQ(groups.size(), 2u);
+    ASSERT_EQ(groups.size(), 3u);
     EXPECT_EQ(groups[0].reason, QStringLiteral("ISBN 9782070360024"));
+    EXPECT_EQ(groups[2].book_ids, (std::vector<qint64>{9, 11}));
     EXPECT_EQ(groups[0].book_ids, (std::vector<qint64>{6, 4}));
     EXPECT_EQ(groups[1].reason, QStringLiteral("même titre et même auteur"));
     EXPECT_EQ(groups[1].book_ids, (std::vector<qint64>{7, 1}));
