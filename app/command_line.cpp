@@ -1,4 +1,5 @@
 #include "app/command_line.h"
+#include "platform/plurals.h"
 
 #include "catalogue/backups.h"
 #include "catalogue/base.h"
@@ -192,6 +193,14 @@ int backup_failure_code(const BackupOutcome& outcome)
     return outcome.reason == base_busy_reason ? exit_codes::base_locked : exit_codes::write_failed;
 }
 
+// "3 doublons ignorés, 1 ligne refusée" (or "3 doublons, 1 ligne refusée").
+QString duplicates_and_refusals(qint64 duplicates, qint64 refused, const QString& singular, const QString& plural)
+{
+    const QString space = singular.isEmpty() ? QString() : QStringLiteral(" ");
+    return counted(duplicates, QStringLiteral("doublon") + space + singular, QStringLiteral("doublons") + space + plural)
+        + QStringLiteral(", ") + counted(refused, QStringLiteral("ligne refusée"), QStringLiteral("lignes refusées"));
+}
+
 // Writes the previewed books into the open base, after a backup, and says what was done.
 int run_previewed_import(const Arguments& arguments, const ImportPreview& preview, const QString& format)
 {
@@ -207,25 +216,22 @@ int run_previewed_import(const Arguments& arguments, const ImportPreview& previe
     out() << QStringLiteral("Format reconnu : %1\n").arg(format);
     switch (outcome.kind) {
     case ImportOutcome::done:
-        out() << QStringLiteral("%1 livres importés dans %2 (%3 auteurs créés, %4 repris ; %5 éditeurs créés, %6 repris ; "
-                                "%7 prêts).\n")
-                     .arg(outcome.books)
-                     .arg(current_base().name)
-                     .arg(preview.authors_new)
-                     .arg(preview.authors_reused)
-                     .arg(preview.publishers_new)
-                     .arg(preview.publishers_reused)
-                     .arg(outcome.loans);
-        out() << QStringLiteral("%1 doublons ignorés, %2 lignes refusées.").arg(outcome.duplicates_skipped).arg(preview.refused.size())
-              << Qt::endl;
+        out() << QStringLiteral("%1 dans %2 (%3, %4 ; %5, %6 ; %7).\n")
+                     .arg(counted(outcome.books, QStringLiteral("livre importé"), QStringLiteral("livres importés")), current_base().name,
+                          counted(preview.authors_new, QStringLiteral("auteur créé"), QStringLiteral("auteurs créés")),
+                          counted(preview.authors_reused, QStringLiteral("repris"), QStringLiteral("repris")),
+                          counted(preview.publishers_new, QStringLiteral("éditeur créé"), QStringLiteral("éditeurs créés")),
+                          counted(preview.publishers_reused, QStringLiteral("repris"), QStringLiteral("repris")),
+                          counted(outcome.loans, QStringLiteral("prêt"), QStringLiteral("prêts")));
+        out() << duplicates_and_refusals(outcome.duplicates_skipped, preview.refused.size(), QStringLiteral("ignoré"), QStringLiteral("ignorés"))
+              << QLatin1Char('.') << Qt::endl;
         if (outcome.references_renumbered > 0)
             out() << renumbered_text(outcome) << Qt::endl;
         return exit_codes::done;
     case ImportOutcome::nothing_to_import:
         return fail(exit_codes::nothing_imported,
-                    QStringLiteral("Aucun livre importé : %1 doublons, %2 lignes refusées.")
-                        .arg(outcome.duplicates_skipped)
-                        .arg(preview.refused.size()));
+                    QStringLiteral("Aucun livre importé : %1.")
+                        .arg(duplicates_and_refusals(outcome.duplicates_skipped, preview.refused.size(), {}, {})));
     case ImportOutcome::cancelled:
     case ImportOutcome::failed: break;
     }
@@ -390,7 +396,9 @@ int export_command(const Arguments& arguments)
     if (!outcome.done)
         return fail(exit_codes::write_failed,
                     QStringLiteral("L'export n'a pas pu être écrit dans %1 : %2").arg(arguments.command_value, outcome.reason));
-    out() << QStringLiteral("%1 livres exportés dans %2").arg(outcome.books).arg(arguments.command_value) << Qt::endl;
+    out() << QStringLiteral("%1 dans %2").arg(counted(outcome.books, QStringLiteral("livre exporté"), QStringLiteral("livres exportés")),
+                                             arguments.command_value)
+          << Qt::endl;
     return exit_codes::done;
 }
 

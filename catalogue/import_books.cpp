@@ -1,4 +1,5 @@
 #include "catalogue/import_books.h"
+#include "platform/plurals.h"
 #include "platform/system_errors.h"
 #include <cerrno>
 
@@ -444,7 +445,7 @@ ImportFile read_import_file(const QString& path)
 
 QString windows_lines_text(int lines)
 {
-    return lines == 1 ? QStringLiteral("1 ligne lue en Windows-1252") : QStringLiteral("%1 lignes lues en Windows-1252").arg(lines);
+    return counted(lines, QStringLiteral("ligne lue en Windows-1252"), QStringLiteral("lignes lues en Windows-1252"));
 }
 
 ImportPreview preview_import(const ImportSource& source, const std::function<bool(qint64, qint64)>& progress)

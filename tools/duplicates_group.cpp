@@ -1,4 +1,5 @@
 #include "tools/duplicates_group.h"
+#include "platform/plurals.h"
 
 #include "catalogue/base.h"
 #include "browse/books_tab.h"
@@ -50,7 +51,7 @@ void show_duplicates()
     }
     group.groups->clear();
     for (const DuplicateGroup& d : found) {
-        auto* top = new QTreeWidgetItem(group.groups, {QStringLiteral("%1 livres : %2").arg(d.book_ids.size()).arg(d.reason)});
+        auto* top = new QTreeWidgetItem(group.groups, {counted(qint64(d.book_ids.size()), QStringLiteral("livre"), QStringLiteral("livres")) + QStringLiteral(" : ") + d.reason});
         for (size_t i = 0; i < d.book_ids.size(); ++i) {
             auto* book = new QTreeWidgetItem(top, {d.descriptions.at(qsizetype(i))});
             book->setData(0, Qt::UserRole, d.book_ids[i]);
@@ -58,5 +59,5 @@ void show_duplicates()
     }
     group.groups->expandAll();
     group.count->setText(found.empty() ? QStringLiteral("Aucun doublon probable.")
-                                       : QStringLiteral("%1 groupes de doublons probables.").arg(found.size()));
+                                       : counted(qint64(found.size()), QStringLiteral("groupe de doublons probables."), QStringLiteral("groupes de doublons probables.")));
 }

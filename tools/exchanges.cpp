@@ -1,4 +1,5 @@
 #include "tools/exchanges.h"
+#include "platform/plurals.h"
 
 #include "browse/books_tab.h"
 #include "catalogue/base.h"
@@ -41,14 +42,14 @@ void show_preview()
     const ImportPreview& p = d.preview;
     d.summary->setText(
         QStringLiteral("Livres à créer : %1    déjà dans la base : %2    lignes refusées : %3\n"
-                       "Auteurs : %4 nouveaux, %5 repris    Éditeurs : %6 nouveaux, %7 repris    Prêts : %8%9")
+                       "Auteurs : %4, %5    Éditeurs : %6, %7    Prêts : %8%9")
             .arg(p.new_books)
             .arg(p.duplicates.size())
             .arg(p.refused.size())
-            .arg(p.authors_new)
-            .arg(p.authors_reused)
-            .arg(p.publishers_new)
-            .arg(p.publishers_reused)
+            .arg(counted(p.authors_new, QStringLiteral("nouveau"), QStringLiteral("nouveaux")))
+            .arg(counted(p.authors_reused, QStringLiteral("repris"), QStringLiteral("repris")))
+            .arg(counted(p.publishers_new, QStringLiteral("nouveau"), QStringLiteral("nouveaux")))
+            .arg(counted(p.publishers_reused, QStringLiteral("repris"), QStringLiteral("repris")))
             .arg(p.loans)
             .arg(p.loans_skipped ? QStringLiteral(" (base de version 1 : les prêts ne sont pas importés)") : QString())
         + (p.left_out > 0 ? QStringLiteral("\nLivres des étagères laissées de côté : %1").arg(p.left_out) : QString()));
@@ -61,9 +62,9 @@ void show_preview()
         d.problems->addItem(windows_lines_text(p.windows_1252_lines));
     for (const DuplicateBook& b : p.duplicates)
         d.problems->addItem(QStringLiteral("Ligne %1 déjà dans la base : %2").arg(b.line).arg(b.titre));
-    d.with_duplicates->setText(p.duplicates.size() == 1
-                                   ? QStringLiteral("Importer aussi le livre déjà dans la base")
-                                   : QStringLiteral("Importer aussi les %1 livres déjà dans la base").arg(p.duplicates.size()));
+    d.with_duplicates->setText(p.duplicates.size() == 1 ? QStringLiteral("Importer aussi le livre déjà dans la base")
+                               : p.duplicates.empty()   ? QStringLiteral("Importer aussi les livres déjà dans la base")
+                                                        : QStringLiteral("Importer aussi les %1 livres déjà dans la base").arg(p.duplicates.size()));
     d.with_duplicates->setEnabled(!p.duplicates.empty());
     const int shown = int(std::min<size_t>(p.books.size(), 20));
     d.first_rows->setRowCount(shown);
@@ -155,10 +156,10 @@ QString outcome_text(const ImportOutcome& outcome)
 {
     switch (outcome.kind) {
     case ImportOutcome::done:
-        return (QStringLiteral("%1 livres importés (%2 prêts), %3 doublons ignorés.")
-                    .arg(outcome.books)
-                    .arg(outcome.loans)
-                    .arg(outcome.duplicates_skipped)
+        return (QStringLiteral("%1 (%2), %3.")
+                    .arg(counted(outcome.books, QStringLiteral("livre importé"), QStringLiteral("livres importés")),
+                         counted(outcome.loans, QStringLiteral("prêt"), QStringLiteral("prêts")),
+                         counted(outcome.duplicates_skipped, QStringLiteral("doublon ignoré"), QStringLiteral("doublons ignorés")))
                 + QLatin1Char(' ') + renumbered_text(outcome))
             .trimmed();
     case ImportOutcome::nothing_to_import:
@@ -297,9 +298,9 @@ void start_import()
         return;
     ImportDialog& d = preview_window;
     d.source = std::move(file.source);
-    d.format_line->setText(QStringLiteral("%1 : format %2, %3 lignes. Vérifiez ce que devient chaque colonne.")
-                               .arg(QFileInfo(path).fileName(), import_format_name(d.source.format))
-                               .arg(d.preview.rows));
+    d.format_line->setText(QStringLiteral("%1 : format %2, %3. Vérifiez ce que devient chaque colonne.")
+                               .arg(QFileInfo(path).fileName(), import_format_name(d.source.format),
+                                    counted(d.preview.rows, QStringLiteral("ligne"), QStringLiteral("lignes"))));
     d.with_duplicates->setChecked(false);
     fill_columns();
     fill_filing_choice(d.filing);
@@ -327,7 +328,7 @@ void export_catalogue()
         outcome = export_books(path, group.export_layout->currentIndex() == 0 ? ExportLayout::french : ExportLayout::goodreads, ids);
     }
     if (outcome.done)
-        inform(export_title, QStringLiteral("%1 livres exportés dans %2.").arg(outcome.books).arg(QDir::toNativeSeparators(path)));
+        inform(export_title, QStringLiteral("%1 dans %2.").arg(counted(outcome.books, QStringLiteral("livre exporté"), QStringLiteral("livres exportés")), QDir::toNativeSeparators(path)));
     else
         inform(export_title, QStringLiteral("L'export n'a pas pu être écrit : %1").arg(outcome.reason));
 }

@@ -1,4 +1,5 @@
 #include "tools/isbn_group.h"
+#include "platform/plurals.h"
 
 #include "catalogue/base.h"
 #include "catalogue/isbn.h"
@@ -533,7 +534,7 @@ void add_checked_books()
             reload_all_lists();
         show_selected_fields();
         inform(isbn_title, outcome.kind == ImportOutcome::done
-                               ? QStringLiteral("%1 livre(s) ajouté(s) à la base, %2 déjà présent(s).").arg(outcome.books).arg(outcome.duplicates_skipped)
+                               ? QStringLiteral("%1 à la base, %2.").arg(counted(outcome.books, QStringLiteral("livre ajouté"), QStringLiteral("livres ajoutés")), counted(outcome.duplicates_skipped, QStringLiteral("déjà présent"), QStringLiteral("déjà présents")))
                                : QStringLiteral("Aucun livre ajouté : tous sont déjà dans la base."));
         return;
     }

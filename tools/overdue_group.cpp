@@ -1,4 +1,5 @@
 #include "tools/overdue_group.h"
+#include "platform/plurals.h"
 
 #include "platform/user_settings.h"
 #include "ui/busy.h"
@@ -18,7 +19,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineSettings>
@@ -30,6 +31,43 @@ OverdueGroup group;
 const QString setting = QStringLiteral("prets/duree_en_jours");
 
 } // namespace
+
+int OverdueModel::rowCount(const QModelIndex& parent) const { return parent.isValid() || !loans_ ? 0 : int(loans_->size()); }
+int OverdueModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 4; }
+
+QVariant OverdueModel::data(const QModelIndex& index, int role) const
+{
+    if (!loans_ || index.row() >= int(loans_->size()))
+        return {};
+    const OverdueLoan& loan = (*loans_)[size_t(index.row())];
+    if (role == Qt::UserRole)
+        return loan.book_id;
+    if (role == Qt::TextAlignmentRole && index.column() == 3)
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (index.column()) {
+    case 0: return loan.borrower;
+    case 1: return loan.title;
+    case 2: return date_number_text(loan.start);
+    default: return QString::number(loan.days_late);
+    }
+}
+
+QVariant OverdueModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
+        return {};
+    const char* names[] = {"Emprunteur", "Titre", "Depuis le", "Jours de retard"};
+    return QString::fromUtf8(names[section]);
+}
+
+void OverdueModel::set_loans(const std::vector<OverdueLoan>* loans)
+{
+    beginResetModel();
+    loans_ = loans;
+    endResetModel();
+}
 
 OverdueGroup& overdue_group() { return group; }
 
@@ -47,26 +85,28 @@ void build_overdue_group(QGroupBox* box)
     group.loan_days->setValue(loan_length_days());
     top->addWidget(group.loan_days);
     group.count = new QLabel;
-    set_text_colour(group.count, colours::warning);
     top->addWidget(group.count, 1);
     group.print = new QPushButton(QStringLiteral("Imprimer"));
     top->addWidget(group.print);
     layout->addLayout(top);
-    group.loans = new QTableWidget(0, 4);
-    group.loans->setHorizontalHeaderLabels(
-        {QStringLiteral("Emprunteur"), QStringLiteral("Titre"), QStringLiteral("Depuis le"), QStringLiteral("Jours de retard")});
-    group.loans->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    group.loans = new QTableView;
+    group.model = new OverdueModel(group.loans);
+    group.model->set_loans(&group.shown);
+    group.loans->setModel(group.model);
+    group.loans->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     group.loans->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     group.loans->verticalHeader()->hide();
     group.loans->setSelectionBehavior(QAbstractItemView::SelectRows);
+    group.loans->setSelectionMode(QAbstractItemView::SingleSelection);
     group.loans->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(group.loans, 1);
     QObject::connect(group.loan_days, &QSpinBox::valueChanged, group.loan_days, [](int days) {
         user_settings().setValue(setting, days);
         show_overdue_loans();
     });
-    QObject::connect(group.loans, &QTableWidget::cellDoubleClicked, group.loans, [](int row, int) {
-        open_book_card(group.loans->item(row, 0)->data(Qt::UserRole).toLongLong());
+    // Return and a double click both activate the row.
+    QObject::connect(group.loans, &QAbstractItemView::activated, group.loans, [](const QModelIndex& index) {
+        open_book_card(index.siblingAtColumn(0).data(Qt::UserRole).toLongLong());
     });
     QObject::connect(group.print, &QPushButton::clicked, group.print, print_overdue_loans);
 }
@@ -77,43 +117,53 @@ void show_overdue_loans()
     if (say_if_base_held(reading, QStringLiteral("Les résultats affichés n'ont pas été relus.")))
         return;
     group.shown = overdue_loans(date_number_now(), group.loan_days->value());
-    group.loans->setRowCount(int(group.shown.size()));
-    for (int row = 0; row < int(group.shown.size()); ++row) {
-        const OverdueLoan& loan = group.shown[size_t(row)];
-        auto* borrower = new QTableWidgetItem(loan.borrower);
-        borrower->setData(Qt::UserRole, loan.book_id);
-        group.loans->setItem(row, 0, borrower);
-        group.loans->setItem(row, 1, new QTableWidgetItem(loan.title));
-        group.loans->setItem(row, 2, new QTableWidgetItem(date_number_text(loan.start)));
-        auto* late = new QTableWidgetItem(QString::number(loan.days_late));
-        late->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        group.loans->setItem(row, 3, late);
-    }
+    group.model->set_loans(&group.shown);
+    for (const int column : {0, 2, 3}) // measured once, over the rows shown
+        group.loans->resizeColumnToContents(column);
     const size_t n = group.shown.size();
     group.count->setText(n == 0 ? QStringLiteral("Aucun prêt en retard")
-                         : n == 1 ? QStringLiteral("1 prêt en retard")
-                                  : QStringLiteral("%1 prêts en retard").arg(n));
+                                : counted(qint64(n), QStringLiteral("prêt en retard"), QStringLiteral("prêts en retard")));
+    // Red says something is late; nothing late is said in the usual colour.
+    set_text_colour(group.count, n == 0 ? group.loans->palette().color(QPalette::WindowText) : colours::warning);
     group.print->setEnabled(n > 0);
 }
 
 QString reminder_sheet_html(const std::vector<OverdueLoan>& loans, int loan_days)
 {
+    const QString today = clock_now().date().toString(QStringLiteral("dd/MM/yyyy"));
+    // A page for each borrower, in alphabetical order, the loans in the order of the list.
+    std::vector<QString> borrowers;
+    for (const OverdueLoan& loan : loans)
+        if (std::find(borrowers.begin(), borrowers.end(), loan.borrower) == borrowers.end())
+            borrowers.push_back(loan.borrower);
+    std::sort(borrowers.begin(), borrowers.end(), [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
+    QString pages;
+    for (const QString& borrower : borrowers) {
+        QString rows;
+        for (const OverdueLoan& loan : loans)
+            if (loan.borrower == borrower)
+                rows += QStringLiteral("<tr><td>%1</td><td>%2</td><td class=n>%3</td></tr>\n")
+                            .arg(loan.title.toHtmlEscaped(), date_number_text(loan.start), QString::number(loan.days_late));
+        pages += QStringLiteral("<section class=page><h1>%1</h1><p>Le %2, ces livres vous ont été prêtés il y a plus de %3 jours. "
+                                "Merci de les rapporter.</p><table><thead><tr><th>Titre</th><th>Prêté depuis le</th>"
+                                "<th>Jours de retard</th></tr></thead><tbody>%4</tbody></table></section>\n")
+                     .arg(borrower.toHtmlEscaped(), today, QString::number(loan_days), rows);
+    }
     QString rows;
     for (const OverdueLoan& loan : loans)
         rows += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td class=n>%4</td></tr>\n")
-                    .arg(loan.title.toHtmlEscaped(), loan.borrower.toHtmlEscaped(), date_number_text(loan.start))
-                    .arg(loan.days_late);
+                    .arg(loan.title.toHtmlEscaped(), loan.borrower.toHtmlEscaped(), date_number_text(loan.start),
+                         QString::number(loan.days_late));
     return QStringLiteral(
                "<!DOCTYPE html><html lang=fr><head><meta charset=utf-8><title>Prêts en retard</title><style>"
                "body{font-family:'DejaVu Sans',sans-serif;font-size:11pt;margin:15mm}"
                "table{border-collapse:collapse;width:100%}th,td{border:1px solid #888;padding:4px 6px;text-align:left}"
-               "th{background:#eee}td.n{text-align:right}tr{break-inside:avoid}</style></head><body>"
+               "th{background:#eee}td.n{text-align:right}tr{break-inside:avoid}section.page{break-after:page}</style></head><body>"
+               "%4"
                "<h1>Prêts en retard</h1><p>Le %1 : prêts de plus de %2 jours toujours en cours.</p>"
                "<table><thead><tr><th>Titre</th><th>Emprunteur</th><th>Prêté depuis le</th><th>Jours de retard</th></tr></thead>"
                "<tbody>%3</tbody></table></body></html>")
-        .arg(clock_now().date().toString(QStringLiteral("dd/MM/yyyy")))
-        .arg(loan_days)
-        .arg(rows);
+        .arg(today, QString::number(loan_days), rows, pages);
 }
 
 void print_overdue_loans()

@@ -1,4 +1,5 @@
 #include "tools/search_group.h"
+#include "platform/plurals.h"
 
 #include "catalogue/base.h"
 #include "browse/books_tab.h"
@@ -125,8 +126,7 @@ void run_search()
     group.model->set_rows(index, std::move(rows));
     group.count->setText(group.query->text().trimmed().isEmpty() ? QString()
                          : found == 0                           ? QStringLiteral("Aucun livre trouvé")
-                         : found == 1                           ? QStringLiteral("1 livre trouvé")
-                                                                : QStringLiteral("%1 livres trouvés").arg(found));
+                                                                : counted(qint64(found), QStringLiteral("livre trouvé"), QStringLiteral("livres trouvés")));
 }
 
 void open_search_result(int row)

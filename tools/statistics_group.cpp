@@ -1,4 +1,5 @@
 #include "tools/statistics_group.h"
+#include "platform/plurals.h"
 
 #include "catalogue/base.h"
 #include "platform/clock.h"
@@ -71,8 +72,8 @@ void show_statistics()
         LongWork work(QStringLiteral("Calcul des statistiques…"), 0, false);
         s = read_statistics(clock_now().date());
     }
-    group.missing->setText(QStringLiteral("%1 livres. Sans couverture : %2    sans ISBN : %3    sans rangement : %4")
-                               .arg(s.books)
+    group.missing->setText(QStringLiteral("%1. Sans couverture : %2    sans ISBN : %3    sans rangement : %4")
+                               .arg(counted(s.books, QStringLiteral("livre"), QStringLiteral("livres")))
                                .arg(s.without_cover)
                                .arg(s.without_isbn)
                                .arg(s.without_place));

@@ -92,8 +92,8 @@ TEST_F(CommandLine, import_then_export_with_summaries_and_the_default_base_of_co
                                  QStringLiteral("--rangement"), QStringLiteral("Salon")});
     EXPECT_EQ(imported.code, 0) << imported.err.toStdString();
     EXPECT_EQ(imported.out, QStringLiteral("Format reconnu : Goodreads\n"
-                                           "1 livres importés dans livres (0 auteurs créés, 1 repris ; 1 éditeurs créés, 0 repris ; 0 prêts).\n"
-                                           "1 doublons ignorés, 1 lignes refusées.\n"));
+                                           "1 livre importé dans livres (0 auteur créé, 1 repris ; 1 éditeur créé, 0 repris ; 0 prêt).\n"
+                                           "1 doublon ignoré, 1 ligne refusée.\n"));
     EXPECT_TRUE(imported.err.startsWith(QStringLiteral("Ligne 4 refusée : pas de titre\n"
                                                        "Sauvegarde avant l'import : %1/Sauvegardes/livres ").arg(temp.path())))
         << imported.err.toStdString();
@@ -104,7 +104,7 @@ TEST_F(CommandLine, import_then_export_with_summaries_and_the_default_base_of_co
 
     const Outcome again = folian({QStringLiteral("--import"), csv});
     EXPECT_EQ(again.code, 5);
-    EXPECT_TRUE(again.err.endsWith(QStringLiteral("Aucun livre importé : 2 doublons, 1 lignes refusées.\n"))) << again.err.toStdString();
+    EXPECT_TRUE(again.err.endsWith(QStringLiteral("Aucun livre importé : 2 doublons, 1 ligne refusée.\n"))) << again.err.toStdString();
 
     const Outcome exported = folian({QStringLiteral("--export"), path(QStringLiteral("sortie.csv")), QStringLiteral("--base"), base});
     EXPECT_EQ(exported.code, 0);
@@ -152,7 +152,7 @@ TEST_F(CommandLine, each_kind_of_failure_has_its_code_and_its_french_message)
                                     QStringLiteral("--base"), fresh});
     EXPECT_EQ(nothing.code, 5);
     EXPECT_EQ(nothing.err, QStringLiteral("La base %1 n'existait pas : elle a été créée.\nLigne 2 refusée : pas de titre\n"
-                                          "Aucun livre importé : 0 doublons, 1 lignes refusées.\n"
+                                          "Aucun livre importé : 0 doublon, 1 ligne refusée.\n"
                                           "La base %1, créée pour cet import, a été retirée.\n")
                                .arg(fresh));
     EXPECT_FALSE(QFile::exists(fresh));
@@ -327,7 +327,7 @@ TEST_F(TwoPrograms, importing_one_file_at_once_brings_each_book_in_once)
             else if (o.code == 5) {
                 ++found_there;
                 // Perhaps after a backup: its preview, made before the other import, still saw new books.
-                EXPECT_TRUE(o.err.endsWith(QStringLiteral("Aucun livre importé : 3 doublons, 0 lignes refusées.\n"))) << o.err.toStdString();
+                EXPECT_TRUE(o.err.endsWith(QStringLiteral("Aucun livre importé : 3 doublons, 0 ligne refusée.\n"))) << o.err.toStdString();
             } else {
                 ++busy;
                 EXPECT_EQ(o.code, 4) << o.err.toStdString();
@@ -409,16 +409,16 @@ TEST_F(IsbnCommandLine, found_books_are_added_from_isbns_a_list_file_or_a_shelf_
                                   QStringLiteral("--base"), base, QStringLiteral("--categorie"), QStringLiteral("romans"),
                                   QStringLiteral("--sous-categorie"), QStringLiteral("policier")});
     EXPECT_EQ(added.code, 0) << added.err.toStdString();
-    EXPECT_TRUE(added.out.endsWith(QStringLiteral("Format reconnu : ISBN\n1 livres importés dans livres (1 auteurs créés, 0 repris ; "
-                                                  "0 éditeurs créés, 1 repris ; 0 prêts).\n0 doublons ignorés, 0 lignes refusées.\n")))
+    EXPECT_TRUE(added.out.endsWith(QStringLiteral("Format reconnu : ISBN\n1 livre importé dans livres (1 auteur créé, 0 repris ; "
+                                                  "0 éditeur créé, 1 repris ; 0 prêt).\n0 doublon ignoré, 0 ligne refusée.\n")))
         << added.out.toStdString();
 
     // What a phone scanning app exports: one code a line. The book already added is not added twice.
     const QString list = write(QStringLiteral("scans.txt"), "9782070360024\n978-2-266-32048-1\n");
     const Outcome imported = folian({QStringLiteral("--import"), list, QStringLiteral("--base"), base});
     EXPECT_EQ(imported.code, 0) << imported.err.toStdString();
-    EXPECT_TRUE(imported.out.contains(QStringLiteral("1 livres importés dans livres"))) << imported.out.toStdString();
-    EXPECT_TRUE(imported.out.contains(QStringLiteral("1 doublons ignorés")));
+    EXPECT_TRUE(imported.out.contains(QStringLiteral("1 livre importé dans livres"))) << imported.out.toStdString();
+    EXPECT_TRUE(imported.out.contains(QStringLiteral("1 doublon ignoré")));
 
     QImage shelf(1280, 720, QImage::Format_RGB32);
     shelf.fill(Qt::white);

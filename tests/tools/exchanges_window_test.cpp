@@ -68,7 +68,7 @@ TEST_F(ExchangesWindow, an_import_is_previewed_matched_by_hand_then_written)
     ASSERT_TRUE(d.dialog->isVisible());
     EXPECT_EQ(d.format_line->text(), QStringLiteral("mes livres.csv : format CSV, 3 lignes. Vérifiez ce que devient chaque colonne."));
     EXPECT_EQ(d.summary->text(), QStringLiteral("Livres à créer : 2    déjà dans la base : 1    lignes refusées : 0\n"
-                                                "Auteurs : 0 nouveaux, 1 repris    Éditeurs : 1 nouveaux, 1 repris    Prêts : 0"));
+                                                "Auteurs : 0 nouveau, 1 repris    Éditeurs : 1 nouveau, 1 repris    Prêts : 0"));
     ASSERT_EQ(d.problems->count(), 1);
     EXPECT_EQ(d.problems->item(0)->text(), QStringLiteral("Ligne 3 déjà dans la base : Les Misérables"));
     EXPECT_EQ(d.first_rows->item(1, 2)->text(), QStringLiteral("Zola, Émile"));
@@ -84,7 +84,7 @@ TEST_F(ExchangesWindow, an_import_is_previewed_matched_by_hand_then_written)
     QTest::mouseClick(d.import_button, Qt::LeftButton);
     EXPECT_FALSE(d.dialog->isVisible());
     ASSERT_EQ(dialogs.informs().size(), 2);
-    EXPECT_EQ(dialogs.informs().last().text, QStringLiteral("2 livres importés (0 prêts), 1 doublons ignorés."));
+    EXPECT_EQ(dialogs.informs().last().text, QStringLiteral("2 livres importés (0 prêt), 1 doublon ignoré."));
     EXPECT_EQ(main_window().books_count->text(), QStringLiteral("Nombre de livres: 7"));
     EXPECT_EQ(query_file(base, QStringLiteral("SELECT livres.titre, auteur, souscategorie, classement, rangement.nom FROM livres "
                                               "JOIN rangement ON rangement.id = livres.rangement WHERE livres.id > 5 ORDER BY livres.id")),
@@ -107,7 +107,7 @@ TEST_F(ExchangesWindow, a_goodreads_shelf_left_out_brings_none_of_its_books)
     ASSERT_EQ(d.shelves->item(1)->checkState(), Qt::Unchecked);
     EXPECT_TRUE(d.summary->text().endsWith(QStringLiteral("\nLivres des étagères laissées de côté : 2"))) << d.summary->text().toStdString();
     QTest::mouseClick(d.import_button, Qt::LeftButton);
-    dialogs.expect_informs({QStringLiteral("1 livres importés (0 prêts), 0 doublons ignorés.")});
+    dialogs.expect_informs({QStringLiteral("1 livre importé (0 prêt), 0 doublon ignoré.")});
     EXPECT_EQ(query_file(base, QStringLiteral("SELECT titre FROM livres WHERE id > 5")), QStringList{QStringLiteral("Dune")});
 }
 

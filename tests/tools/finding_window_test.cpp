@@ -3,6 +3,7 @@
 #include "catalogue/base.h"
 #include "browse/books_tab.h"
 #include "entry/entry_window.h"
+#include "platform/clock.h"
 #include "platform/print_service.h"
 #include "tests/support/base_files.h"
 #include "tests/support/app_fixture.h"
@@ -12,6 +13,7 @@
 #include "tools/search_group.h"
 #include "tools/statistics_group.h"
 #include "tools/tools_tab.h"
+#include "ui/fonts_and_colours.h"
 #include "ui/main_frame.h"
 
 #include <QDateTime>
@@ -133,16 +135,26 @@ TEST_F(FindingWindow, overdue_loans_use_the_user_s_loan_length_and_print_a_remin
     OverdueGroup& g = overdue_group();
     EXPECT_EQ(g.loan_days->value(), 30);
     EXPECT_EQ(g.count->text(), QStringLiteral("1 prêt en retard"));
-    EXPECT_EQ(g.loans->item(0, 0)->text(), QStringLiteral("Paul <b>"));
-    EXPECT_EQ(g.loans->item(0, 2)->text(), QStringLiteral("01/06/2013"));
-    EXPECT_EQ(g.loans->item(0, 3)->text(), QStringLiteral("20"));
+    const auto cell = [&g](int row, int column) { return g.model->index(row, column).data().toString(); };
+    EXPECT_EQ(cell(0, 0), QStringLiteral("Paul <b>"));
+    EXPECT_EQ(cell(0, 2), QStringLiteral("01/06/2013"));
+    EXPECT_EQ(cell(0, 3), QStringLiteral("20"));
+    EXPECT_EQ(g.count->palette().color(QPalette::WindowText), colours::warning);
     g.loan_days->setValue(5);
     EXPECT_EQ(g.count->text(), QStringLiteral("2 prêts en retard"));
     EXPECT_EQ(user_settings().value(QStringLiteral("prets/duree_en_jours")).toInt(), 5);
-    EXPECT_TRUE(g.loans->item(0, 0)->data(Qt::UserRole).toLongLong() == 1);
+    EXPECT_TRUE(g.model->index(0, 0).data(Qt::UserRole).toLongLong() == 1);
 
-    // The sheet escapes what people typed: a name is printed as written.
-    const QString html = reminder_sheet_html(g.shown, 5);
+    // The sheet escapes what people typed: a name is printed as written, "%1" in a title stays.
+    // A page for each borrower, then the whole list.
+    std::vector<OverdueLoan> loans = g.shown;
+    loans.push_back({9, 3, QStringLiteral("Paul <b>"), QStringLiteral("Cent %1 %3"), day(1, 1, 2013), 150});
+    const QString html = reminder_sheet_html(loans, 5);
+    EXPECT_TRUE(html.contains(QStringLiteral("<section class=page><h1>Marie</h1>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<section class=page><h1>Paul &lt;b&gt;</h1><p>Le %1, ces livres vous ont été prêtés il y a "
+                                             "plus de 5 jours.").arg(clock_now().date().toString(QStringLiteral("dd/MM/yyyy")))));
+    EXPECT_LT(html.indexOf(QStringLiteral("<h1>Marie</h1>")), html.indexOf(QStringLiteral("<h1>Paul")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<tr><td>Cent %1 %3</td><td>01/01/2013</td><td class=n>150</td></tr>")));
     EXPECT_TRUE(html.contains(QStringLiteral("<td>Les Misérables</td><td>Paul &lt;b&gt;</td><td>01/06/2013</td>")));
 
     const QString pdf = path(QStringLiteral("rappel.pdf"));
@@ -157,10 +169,17 @@ TEST_F(FindingWindow, overdue_loans_use_the_user_s_loan_length_and_print_a_remin
     EXPECT_TRUE(printed.contains(QStringLiteral("Prêts en retard")));
     EXPECT_TRUE(printed.contains(QStringLiteral("Paul <b>")));
 
-    g.loans->setCurrentCell(1, 1);
-    emit g.loans->cellDoubleClicked(1, 1);
+    // Return on a row opens its book.
+    g.loans->setCurrentIndex(g.model->index(1, 1));
+    QTest::keyClick(g.loans, Qt::Key_Return);
     EXPECT_EQ(main_window().tab_panel->currentIndex(), books_tab_index);
     EXPECT_EQ(books_tab().title->text(), QStringLiteral("Les Trois Mousquetaires"));
+
+    // Nothing late: said in the usual colour.
+    show_tools_group(QStringLiteral("Prêts en retard"));
+    g.loan_days->setValue(3000);
+    EXPECT_EQ(g.count->text(), QStringLiteral("Aucun prêt en retard"));
+    EXPECT_NE(g.count->palette().color(QPalette::WindowText), colours::warning);
 }
 
 TEST_F(FindingWindow, a_reminder_print_cancelled_while_the_engine_prints_leaves_its_view_to_the_print_service)
@@ -187,7 +206,7 @@ TEST_F(FindingWindow, duplicates_are_grouped_with_a_jump_to_each_card)
                                       "(6, 'L''ASSOMMOIR', 4, 11, 1110, 1001)"));
     show_tools_group(QStringLiteral("Doublons"));
     DuplicatesGroup& g = duplicates_group();
-    EXPECT_EQ(g.count->text(), QStringLiteral("1 groupes de doublons probables."));
+    EXPECT_EQ(g.count->text(), QStringLiteral("1 groupe de doublons probables."));
     ASSERT_EQ(g.groups->topLevelItemCount(), 1);
     QTreeWidgetItem* top = g.groups->topLevelItem(0);
     EXPECT_EQ(top->text(0), QStringLiteral("2 livres : même titre et même auteur"));

@@ -120,7 +120,7 @@ TEST_F(IsbnGroupTest, a_reader_fills_the_list_book_after_book_and_the_found_book
     isbn_group().filing.place->setCurrentText(QStringLiteral("Salon"));
     QTest::mouseClick(isbn_group().add_button, Qt::LeftButton);
     ASSERT_EQ(dialogs.informs().size(), 1);
-    EXPECT_EQ(dialogs.informs().last().text, QStringLiteral("2 livre(s) ajouté(s) à la base, 0 déjà présent(s)."));
+    EXPECT_EQ(dialogs.informs().last().text, QStringLiteral("2 livres ajoutés à la base, 0 déjà présent."));
     EXPECT_EQ(query_file(base, QStringLiteral("SELECT titre, auteur.nom, editeur.nomediteur, sortie, livres.isbn, langue, souscategorie, "
                                               "classement, rangement, length(livres.image) > 1000 FROM livres JOIN auteur ON auteur.id = "
                                               "livres.auteur JOIN editeur ON editeur.id = livres.edition WHERE livres.id > 5 "
