@@ -41,6 +41,10 @@ void build_duplicates_group(QGroupBox* box)
 
 void show_duplicates()
 {
+    // Nothing changed since the groups were shown: they stay.
+    const QString state = base_state_key();
+    if (state == group.shown_for && !state.isEmpty())
+        return;
     const BaseReading reading;
     if (say_if_base_held(reading, QStringLiteral("Les résultats affichés n'ont pas été relus.")))
         return;
@@ -60,4 +64,5 @@ void show_duplicates()
     group.groups->expandAll();
     group.count->setText(found.empty() ? QStringLiteral("Aucun doublon probable.")
                                        : counted(qint64(found.size()), QStringLiteral("groupe de doublons probables."), QStringLiteral("groupes de doublons probables.")));
+    group.shown_for = state;
 }

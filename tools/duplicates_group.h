@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QGroupBox;
 class QLabel;
 class QTreeWidget;
@@ -8,6 +10,7 @@ class QTreeWidget;
 struct DuplicatesGroup {
     QLabel* count = nullptr;
     QTreeWidget* groups = nullptr; // a group per top item, its books below with their id as data
+    QString shown_for; // the base state (and choices) the group shows: shown again only when it changes
 };
 
 DuplicatesGroup& duplicates_group();

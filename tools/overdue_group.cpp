@@ -113,6 +113,10 @@ void build_overdue_group(QGroupBox* box)
 
 void show_overdue_loans()
 {
+    // Nothing changed since the list was shown (base, day, loan length): it stays.
+    const QString state = base_state_key() + clock_now().date().toString(Qt::ISODate) + QString::number(group.loan_days->value());
+    if (state == group.shown_for && !state.isEmpty())
+        return;
     const BaseReading reading;
     if (say_if_base_held(reading, QStringLiteral("Les résultats affichés n'ont pas été relus.")))
         return;
@@ -125,6 +129,7 @@ void show_overdue_loans()
                                 : counted(qint64(n), QStringLiteral("prêt en retard"), QStringLiteral("prêts en retard")));
     // Red says something is late; nothing late is said in the usual colour.
     set_text_colour(group.count, n == 0 ? group.loans->palette().color(QPalette::WindowText) : colours::warning);
+    group.shown_for = state;
     group.print->setEnabled(n > 0);
 }
 

@@ -34,6 +34,7 @@ struct OverdueGroup {
     OverdueModel* model = nullptr;
     QPushButton* print = nullptr;
     std::vector<OverdueLoan> shown;
+    QString shown_for; // the base state (and choices) the group shows: shown again only when it changes
 };
 
 OverdueGroup& overdue_group();

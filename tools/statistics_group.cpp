@@ -64,6 +64,10 @@ void build_statistics_group(QGroupBox* box)
 
 void show_statistics()
 {
+    // Nothing changed since the figures were shown: they stay.
+    const QString state = base_state_key() + clock_now().date().toString(Qt::ISODate);
+    if (state == group.shown_for && !state.isEmpty())
+        return;
     const BaseReading reading;
     if (say_if_base_held(reading, QStringLiteral("Les résultats affichés n'ont pas été relus.")))
         return;
@@ -86,6 +90,7 @@ void show_statistics()
     group.top_authors->set_counts(std::move(s.top_authors));
     group.top_publishers->set_counts(std::move(s.top_publishers));
     group.top_borrowers->set_counts(std::move(s.top_borrowers));
+    group.shown_for = state;
 }
 
 void save_statistics_picture()

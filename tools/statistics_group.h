@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class CountChart;
 class QGroupBox;
 class QLabel;
@@ -22,6 +24,7 @@ struct StatisticsGroup {
     CountChart* top_publishers = nullptr;
     CountChart* top_borrowers = nullptr;
     QPushButton* save_png = nullptr;
+    QString shown_for; // the base state (and choices) the group shows: shown again only when it changes
 };
 
 StatisticsGroup& statistics_group();

@@ -214,6 +214,17 @@ TEST_F(FindingWindow, duplicates_are_grouped_with_a_jump_to_each_card)
     EXPECT_EQ(top->child(0)->text(0), QStringLiteral("L'ASSOMMOIR — Zola Émile (1110-1001)"));
     emit g.groups->itemActivated(top->child(0), 0);
     EXPECT_EQ(books_tab().title->text(), QStringLiteral("L'ASSOMMOIR"));
+
+    // Back to the group with nothing changed: the groups shown stay, not computed again.
+    show_tools_group(QStringLiteral("Recherche"));
+    show_tools_group(QStringLiteral("Doublons"));
+    EXPECT_EQ(g.groups->topLevelItem(0), top);
+    // Changed by another program: computed again.
+    exec_on_file(base, QStringLiteral("INSERT INTO livres (id, titre, auteur, categorie, souscategorie, classement) VALUES "
+                                      "(7, 'Notre-Dame de Paris', 1, 10, 1010, 9)"));
+    show_tools_group(QStringLiteral("Recherche"));
+    show_tools_group(QStringLiteral("Doublons"));
+    EXPECT_EQ(g.count->text(), QStringLiteral("2 groupes de doublons probables."));
 }
 
 TEST_F(FindingWindow, a_wrong_isbn_check_digit_turns_orange_without_blocking)
