@@ -370,14 +370,27 @@ QString backup_file_name(const QString& base_name, const QDateTime& when)
     return QStringLiteral("%1 %2.mir").arg(base_name, when.toString(QStringLiteral("yyyy-MM-dd HH'h'mm")));
 }
 
-std::vector<BackupInfo> list_backups(const QString& base_path, bool with_book_counts)
+QStringList base_family(const QString& base_name)
 {
-    const QString name = base_name_of(base_path);
-    const QRegularExpression pattern = backup_name_pattern(name);
+    static const QRegularExpression restored(QStringLiteral("^(.+) \\(restaurée le \\d{4}-\\d{2}-\\d{2}\\)(?: \\(\\d+\\))?$"));
+    QStringList family{base_name};
+    for (QRegularExpressionMatch match = restored.match(base_name); match.hasMatch(); match = restored.match(family.last()))
+        family.append(match.captured(1));
+    return family;
+}
+
+std::vector<BackupInfo> list_backups(const QString& base_path, bool with_book_counts, bool with_family)
+{
     std::vector<BackupInfo> backups;
     QStringList folders = {beside_base_folder(base_path), user_backups_folder()};
     folders.removeDuplicates();
-    for (const QString& folder : folders) {
+    const QStringList names = with_family ? base_family(base_name_of(base_path)) : QStringList{base_name_of(base_path)};
+    std::vector<std::pair<QString, QString>> places; // each name of the family in each folder
+    for (const QString& name : names)
+        for (const QString& folder : folders)
+            places.emplace_back(name, folder);
+    for (const auto& [name, folder] : places) {
+        const QRegularExpression pattern = backup_name_pattern(name);
         const QFileInfoList files = QDir(folder).entryInfoList({name + QStringLiteral(" *.mir")}, QDir::Files);
         for (const QFileInfo& file : files) {
             const QRegularExpressionMatch match = pattern.match(file.fileName());
@@ -385,6 +398,7 @@ std::vector<BackupInfo> list_backups(const QString& base_path, bool with_book_co
                 continue;
             BackupInfo info;
             info.path = file.absoluteFilePath();
+            info.base_name = name;
             info.made = QDateTime(QDate::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd")),
                                   QTime(match.captured(2).toInt(), match.captured(3).toInt()));
             info.copy = match.captured(4).isEmpty() ? 1 : match.captured(4).toInt(); // a number, not a time
@@ -492,11 +506,15 @@ bool backup_due(const QString& base_path, const QDateTime& now)
     return changed > last && last.secsTo(now) > 24 * 3600;
 }
 
+QString restored_base_path(const QString& folder, const QString& base_name, const QDate& today)
+{
+    return unique_path(folder, QStringLiteral("%1 (restaurée le %2)").arg(base_name, today.toString(QStringLiteral("yyyy-MM-dd"))));
+}
+
 QString restore_backup(const QString& backup_path, const QString& folder, const QString& base_name, const QDate& today,
                        QString* reason)
 {
-    const QString target =
-        unique_path(folder, QStringLiteral("%1 (restaurée le %2)").arg(base_name, today.toString(QStringLiteral("yyyy-MM-dd"))));
+    const QString target = restored_base_path(folder, base_name, today);
     const QString part = target + QStringLiteral(".part");
     QFile::remove(part);
     if (!QFile::copy(backup_path, part) || !sync_file(part) || !copy_is_whole(part) || !QFile::rename(part, target)) {

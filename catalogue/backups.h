@@ -22,13 +22,17 @@ QString backup_file_name(const QString& base_name, const QDateTime& when);
 
 struct BackupInfo {
     QString path;
+    QString base_name; // the base it copies: this one, or one it was restored from
     QDateTime made; // to the minute, as its name says
     int copy = 1;   // " (2)", " (3)"…: the later copies of the same minute
     qint64 bytes = 0;
     qint64 books = -1; // -1: the copy could not be read
 };
-// The base's backups, newest first (both folders, beside the base and per user).
-std::vector<BackupInfo> list_backups(const QString& base_path, bool with_book_counts = true);
+// The base's backups, newest first (both folders, beside the base and per user). With its
+// family: also those of the bases it was restored from ("livre" for "livre (restaurée le …)").
+std::vector<BackupInfo> list_backups(const QString& base_path, bool with_book_counts = true, bool with_family = false);
+// "livre (restaurée le 2026-12-16) (2)" -> {that name, "livre"}; a base never restored: its name alone.
+QStringList base_family(const QString& base_name);
 
 struct [[nodiscard]] BackupOutcome {
     enum Kind {
@@ -56,6 +60,8 @@ bool backup_due(const QString& base_path, const QDateTime& now);
 
 // Copies a backup into `folder` as "<base> (restaurée le AAAA-MM-JJ).mir" (with a number when
 // that name is taken): nothing is ever overwritten. Gives the new base's path, or empty with `reason`.
+// `restored_base_path` names it beforehand, as the copy will.
+QString restored_base_path(const QString& folder, const QString& base_name, const QDate& today);
 QString restore_backup(const QString& backup_path, const QString& folder, const QString& base_name, const QDate& today,
                        QString* reason);
 

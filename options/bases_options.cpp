@@ -222,5 +222,14 @@ void list_bases()
     set_record_rows(options.bases_list, std::move(rows));
 }
 
+void show_current_base_in_list()
+{
+    const qsizetype entry = app_state().bases_list_entries.indexOf(app_state().current_base_path);
+    if (entry >= 0)
+        select_id(options.bases_list, entry);
+    else
+        clear_selection(options.bases_list);
+}
+
 void show_base_path() { options.base_path->setText(app_state().current_base_path); }
 void show_folder_path() { options.folder_path->setText(app_state().bases_folder_path); }

@@ -32,6 +32,8 @@ void build_bases_controls(QWidget* options_page);
 
 // Refills the bases list from the bases folder; the full paths are kept in the application state.
 void list_bases();
+// Highlights the current base in the list, when it is there.
+void show_current_base_in_list();
 // Shows the current-base path and the bases-folder path in the two path texts.
 void show_base_path();
 void show_folder_path();

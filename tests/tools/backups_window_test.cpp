@@ -1,5 +1,7 @@
 // The "Sauvegardes" group of the tools tab, driven as a user would.
 #include "catalogue/backups.h"
+#include "options/bases_options.h"
+#include "ui/record_list.h"
 #include "catalogue/base.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/sample_base.h"
@@ -49,8 +51,10 @@ TEST_F(BackupsWindow, back_up_now_lists_the_copy_with_its_date_and_books)
 
 TEST_F(BackupsWindow, restore_asks_then_opens_a_copy_beside_the_untouched_base)
 {
+    // No backup yet: a copy may be chosen from the backups folder (here the user gives up).
+    dialogs.answer_open_file(QString());
     QTest::mouseClick(backups_group().restore, Qt::LeftButton);
-    EXPECT_EQ(dialogs.informs().last().text, QStringLiteral("Choisissez d'abord dans la liste la sauvegarde à restaurer."));
+    EXPECT_TRUE(dialogs.informs().isEmpty());
 
     ASSERT_EQ(make_backup(base).kind, BackupOutcome::done);
     exec_on_file(base, QStringLiteral("DELETE FROM livres WHERE id > 2"));
@@ -75,6 +79,20 @@ TEST_F(BackupsWindow, restore_asks_then_opens_a_copy_beside_the_untouched_base)
     EXPECT_EQ(current_base().path, path(QStringLiteral("livres (restaurée le 2013-07-21).mir")));
     EXPECT_EQ(main_window().books_count->text(), QStringLiteral("Nombre de livres: 5"));
     EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*) FROM livres")), QStringList{QStringLiteral("2")});
+    // The Options' list holds the new base, highlighted as current.
+    EXPECT_EQ(text_at(bases_options().bases_list, selected_row(bases_options().bases_list)),
+              QStringLiteral("livres (restaurée le 2013-07-21)"));
+
+    // The restored base lists the backups of the base it came from: restored again the same day,
+    // the question names the very file made.
+    ASSERT_EQ(backups_group().backups->rowCount(), 1);
+    EXPECT_EQ(backups_group().backups->item(0, 0)->text(), QStringLiteral("21/07/2013 à 10h30 — de « livres »"));
+    backups_group().backups->selectRow(0);
+    dialogs.answer_yes();
+    QTest::mouseClick(backups_group().restore, Qt::LeftButton);
+    EXPECT_TRUE(dialogs.shown().at(dialogs.shown().size() - 2).text.contains(QStringLiteral("« livres (restaurée le 2013-07-21) (2).mir »")));
+    EXPECT_EQ(dialogs.informs().last().text, QStringLiteral("La base « livres (restaurée le 2013-07-21) (2) » est maintenant la base en cours."));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("livres (restaurée le 2013-07-21) (2).mir"))));
 }
 
 TEST_F(BackupsWindow, the_check_says_what_it_found)
