@@ -125,10 +125,24 @@ void shelves_changed()
     show_preview();
 }
 
-// The user changed which field a column fills: read the rows again.
-void column_field_changed()
+// The user chose the field of a column: a field fills one column, so a column that had it before
+// is ignored from now on (and the user told so); then the rows are read again.
+void column_field_changed(int changed)
 {
     ImportDialog& d = preview_window;
+    const auto choice_of = [&d](int row) { return qobject_cast<QComboBox*>(d.columns->cellWidget(row, 1)); };
+    const int field = choice_of(changed)->currentData().toInt();
+    for (int row = 0; field != int(ImportField::ignored) && row < d.columns->rowCount(); ++row) {
+        QComboBox* other = choice_of(row);
+        if (row == changed || other->currentData().toInt() != field)
+            continue;
+        {
+            const QSignalBlocker quiet(other);
+            other->setCurrentIndex(other->findData(int(ImportField::ignored)));
+        }
+        inform(import_title, QStringLiteral("« %1 » était déjà choisi pour la colonne « %2 » : cette colonne est maintenant ignorée.")
+                                 .arg(choice_of(changed)->currentText(), d.columns->item(row, 0)->text()));
+    }
     for (int row = 0; row < d.columns->rowCount(); ++row) {
         auto* choice = qobject_cast<QComboBox*>(d.columns->cellWidget(row, 1));
         d.source.fields[size_t(row)] = static_cast<ImportField>(choice->currentData().toInt());
@@ -147,7 +161,7 @@ void fill_columns()
         for (const ImportFieldName& field : import_field_names())
             choice->addItem(field.name, int(field.field));
         choice->setCurrentIndex(choice->findData(int(d.source.fields[size_t(row)])));
-        QObject::connect(choice, &QComboBox::currentIndexChanged, choice, [] { column_field_changed(); });
+        QObject::connect(choice, &QComboBox::currentIndexChanged, choice, [row] { column_field_changed(row); });
         d.columns->setCellWidget(row, 1, choice);
     }
 }

@@ -77,13 +77,21 @@ TEST_F(ExchangesWindow, an_import_is_previewed_matched_by_hand_then_written)
     // "Lieu" is unknown: the user says it is the storage place, and files the rest in an existing category.
     auto* lieu = qobject_cast<QComboBox*>(d.columns->cellWidget(3, 1));
     ASSERT_EQ(lieu->currentText(), QStringLiteral("(ignorée)"));
+    // A field fills one column: chosen for "Lieu" too, "Éditeur" leaves the column that had it.
+    auto* editeur = qobject_cast<QComboBox*>(d.columns->cellWidget(2, 1));
+    lieu->setCurrentIndex(lieu->findText(QStringLiteral("Éditeur")));
+    EXPECT_EQ(editeur->currentText(), QStringLiteral("(ignorée)"));
+    dialogs.expect_informs({QStringLiteral("« Éditeur » était déjà choisi pour la colonne « Editeur » : cette colonne est maintenant ignorée.")});
+    editeur->setCurrentIndex(editeur->findText(QStringLiteral("Éditeur")));
+    dialogs.expect_informs({QStringLiteral("« Éditeur » était déjà choisi pour la colonne « Lieu » : cette colonne est maintenant ignorée.")});
+    EXPECT_EQ(lieu->currentText(), QStringLiteral("(ignorée)"));
     lieu->setCurrentIndex(lieu->findText(QStringLiteral("Rangement")));
     d.filing.category->setCurrentText(QStringLiteral("ROMANS"));
     ASSERT_EQ(d.filing.sub_category->count(), 2);
     d.filing.sub_category->setCurrentText(QStringLiteral("aventure"));
     QTest::mouseClick(d.import_button, Qt::LeftButton);
     EXPECT_FALSE(d.dialog->isVisible());
-    ASSERT_EQ(dialogs.informs().size(), 2);
+    ASSERT_EQ(dialogs.informs().size(), 4);
     EXPECT_EQ(dialogs.informs().last().text, QStringLiteral("2 livres importés (0 prêt), 1 doublon ignoré."));
     EXPECT_EQ(main_window().books_count->text(), QStringLiteral("Nombre de livres: 7"));
     EXPECT_EQ(query_file(base, QStringLiteral("SELECT livres.titre, auteur, souscategorie, classement, rangement.nom FROM livres "
