@@ -37,11 +37,12 @@ LibraryStatistics read_statistics(const QDate& today)
     s.books = count_of(QStringLiteral("SELECT count(*) FROM livres"));
     s.per_category = counts_of(QStringLiteral(
         "SELECT categories.nomcate, count(*) FROM livres INDEXED BY folian_livres_categorie "
-        "JOIN categories ON categories.idc = livres.categorie GROUP BY livres.categorie ORDER BY livres.categorie"));
+        "JOIN categories ON categories.idc = livres.categorie GROUP BY livres.categorie ORDER BY count(*) DESC, livres.categorie"));
     s.per_sub_category = counts_of(QStringLiteral(
         "SELECT categories.nomcate || ' / ' || souscategorie.nomsouscat, count(*) FROM livres INDEXED BY folian_livres_souscategorie "
         "JOIN souscategorie ON souscategorie.idsc = livres.souscategorie "
-        "JOIN categories ON categories.idc = souscategorie.refmere GROUP BY livres.souscategorie ORDER BY livres.souscategorie"));
+        "JOIN categories ON categories.idc = souscategorie.refmere GROUP BY livres.souscategorie "
+        "ORDER BY count(*) DESC, livres.souscategorie"));
     s.per_decade = counts_of(QStringLiteral(
         "SELECT CAST(sortie AS INTEGER) / 10 * 10 AS decade, count(*) FROM livres "
         "WHERE CAST(sortie AS INTEGER) BETWEEN 1000 AND 2999 GROUP BY decade ORDER BY decade"));

@@ -12,8 +12,8 @@ struct LabelledCount {
 
 struct LibraryStatistics {
     qint64 books = 0;
-    std::vector<LabelledCount> per_category;     // "ROMANS"
-    std::vector<LabelledCount> per_sub_category; // "ROMANS / policier"
+    std::vector<LabelledCount> per_category;     // "ROMANS", the largest first
+    std::vector<LabelledCount> per_sub_category; // "ROMANS / policier", the largest first
     std::vector<LabelledCount> per_decade;       // "1950", oldest first; books without a year aside
     std::vector<LabelledCount> per_language;     // "(non renseignée)" for the empty one
     std::vector<LabelledCount> per_type;

@@ -18,6 +18,8 @@ CountChart::CountChart(const QString& title, Kind kind, const QColor& colour, QW
 void CountChart::set_counts(std::vector<LabelledCount> counts)
 {
     counts_ = std::move(counts);
+    // Every line of a bar chart shows: the chart grows and the sheet scrolls.
+    setMinimumHeight(kind_ == bars ? sizeHint().height() : 120);
     updateGeometry();
     update();
 }
@@ -73,8 +75,9 @@ void CountChart::paintEvent(QPaintEvent*)
     const int axis = area.bottom() - metrics.height() - 2;
     const int top = area.top() + metrics.height();
     const double step = double(area.width()) / double(counts_.size());
-    // Labels that would overlap are shown every other slot, or fewer.
-    const int every = std::max(1, int(std::ceil((metrics.horizontalAdvance(counts_.front().label) + 10) / std::max(1.0, step))));
+    // A label or a value is written only where it clears the one written before it.
+    int labels_end = area.left() - 100, values_end = area.left() - 100;
+    constexpr int gap = 8;
     p.setPen(palette().color(QPalette::Mid));
     p.drawLine(area.left(), axis, area.right(), axis);
     QPainterPath path;
@@ -89,14 +92,18 @@ void CountChart::paintEvent(QPaintEvent*)
             i == 0 ? path.moveTo(point) : path.lineTo(point);
         }
         p.setPen(palette().color(QPalette::Text));
-        if (counts_[i].count > 0)
-            p.drawText(QRect(x - 10, axis - height - metrics.height(), int(step) + 20, metrics.height()), Qt::AlignCenter,
-                       QString::number(counts_[i].count));
-        if (int(i) % every == 0) {
-            const int label_width = metrics.horizontalAdvance(counts_[i].label) + 4;
-            const int left = std::clamp(slot.center().x() - label_width / 2, area.left(), area.right() - label_width);
-            p.drawText(QRect(left, axis + 2, label_width, metrics.height()),
-                       Qt::AlignHCenter | Qt::AlignTop, counts_[i].label);
+        const QString value = QString::number(counts_[i].count);
+        const int value_width = metrics.horizontalAdvance(value) + 2;
+        const int value_left = slot.center().x() - value_width / 2;
+        if (counts_[i].count > 0 && value_left >= values_end + gap / 2) {
+            p.drawText(QRect(value_left, axis - height - metrics.height(), value_width, metrics.height()), Qt::AlignCenter, value);
+            values_end = value_left + value_width;
+        }
+        const int label_width = metrics.horizontalAdvance(counts_[i].label) + 4;
+        const int left = std::clamp(slot.center().x() - label_width / 2, area.left(), std::max(area.left(), area.right() - label_width));
+        if (left >= labels_end + gap) {
+            p.drawText(QRect(left, axis + 2, label_width, metrics.height()), Qt::AlignHCenter | Qt::AlignTop, counts_[i].label);
+            labels_end = left + label_width;
         }
     }
     if (kind_ == line) {

@@ -12,7 +12,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -93,6 +95,28 @@ void show_statistics()
     group.shown_for = state;
 }
 
+QImage statistics_picture()
+{
+    // Every chart at twice the screen's size, for print, under a title that says which base and when.
+    constexpr int scale = 2;
+    constexpr int header = 50;
+    const QSize sheet = group.sheet->size();
+    QImage picture(QSize(sheet.width(), sheet.height() + header) * scale, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.scale(scale, scale);
+    QFont title_font = group.sheet->font();
+    title_font.setBold(true);
+    title_font.setPointSizeF(title_font.pointSizeF() * 1.4);
+    painter.setFont(title_font);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(8, 4, sheet.width() - 16, header - 8), Qt::AlignLeft | Qt::AlignVCenter,
+                     QStringLiteral("Statistiques de la base « %1 » au %2")
+                         .arg(current_base().name, clock_now().date().toString(QStringLiteral("dd/MM/yyyy"))));
+    group.sheet->render(&painter, QPoint(0, header));
+    return picture;
+}
+
 void save_statistics_picture()
 {
     const QString path = ask_save_file(QStringLiteral("Enregistrer les statistiques"),
@@ -100,7 +124,7 @@ void save_statistics_picture()
                                        QStringLiteral("Images PNG|*.png"));
     if (path.isEmpty())
         return;
-    const bool saved = group.sheet->grab().save(path, "PNG");
+    const bool saved = statistics_picture().save(path, "PNG");
     inform(QStringLiteral("Folian Tome:Statistiques"),
            saved ? QStringLiteral("Les statistiques ont été enregistrées dans %1.").arg(QDir::toNativeSeparators(path))
                  : QStringLiteral("L'image n'a pas pu être enregistrée dans %1.").arg(QDir::toNativeSeparators(path)));

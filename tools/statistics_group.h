@@ -3,6 +3,7 @@
 #include <QString>
 
 class CountChart;
+class QImage;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -32,3 +33,5 @@ void build_statistics_group(QGroupBox* group);
 // Reads the figures again and draws them.
 void show_statistics();
 void save_statistics_picture();
+// The whole chart set at a printable size, titled with the base's name and the date.
+QImage statistics_picture();

@@ -122,8 +122,25 @@ TEST_F(FindingWindow, statistics_show_the_counts_and_save_a_picture)
     QTest::mouseClick(g.save_png, Qt::LeftButton);
     EXPECT_EQ(dialogs.informs().last().text,
               QStringLiteral("Les statistiques ont été enregistrées dans %1.").arg(path(QStringLiteral("stats.png"))));
+    // The whole sheet, at twice its size, under a title line.
     QImage picture(path(QStringLiteral("stats.png")));
-    EXPECT_GT(picture.width(), 300);
+    EXPECT_EQ(picture.width(), g.sheet->width() * 2);
+    EXPECT_GT(picture.height(), g.sheet->height() * 2);
+
+    // Twenty categories, the largest first: every line shows, the sheet scrolls instead.
+    for (int c = 0; c < 20; ++c) {
+        exec_on_file(base, QStringLiteral("INSERT INTO categories VALUES (%1, 'C%1')").arg(20 + c));
+        for (int b = 0; b <= c; ++b)
+            exec_on_file(base, QStringLiteral("INSERT INTO livres (titre, auteur, categorie, souscategorie, classement) "
+                                              "VALUES ('L%1-%2', 1, %1, 1010, %3)").arg(20 + c).arg(b).arg(100 + c * 100 + b));
+    }
+    show_tools_group(QStringLiteral("Recherche"));
+    show_tools_group(QStringLiteral("Statistiques"));
+    const std::vector<LabelledCount>& counts = g.per_category->counts();
+    ASSERT_EQ(counts.size(), 22u);
+    EXPECT_EQ(counts.front().label, QStringLiteral("C39"));
+    EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.count > b.count; }));
+    EXPECT_GE(g.per_category->height(), 22 * 18);
 }
 
 TEST_F(FindingWindow, overdue_loans_use_the_user_s_loan_length_and_print_a_reminder)
