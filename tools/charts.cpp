@@ -13,6 +13,9 @@ CountChart::CountChart(const QString& title, Kind kind, const QColor& colour, QW
     : QWidget(parent), title_(title), kind_(kind), colour_(colour)
 {
     setMinimumHeight(120);
+    // Beside a long bar chart, a histogram keeps its own height.
+    if (kind_ != bars)
+        setMaximumHeight(260);
 }
 
 void CountChart::set_counts(std::vector<LabelledCount> counts)

@@ -51,7 +51,7 @@ void build_statistics_group(QGroupBox* box)
     group.top_borrowers = new CountChart(QStringLiteral("Les 10 plus grands emprunteurs"), CountChart::bars, colours::warning);
     group.per_sub_category = new CountChart(QStringLiteral("Livres par sous-catégorie"), CountChart::bars, colours::categories);
     grid->addWidget(group.per_category, 0, 0);
-    grid->addWidget(group.per_decade, 0, 1);
+    grid->addWidget(group.per_decade, 0, 1, Qt::AlignTop);
     grid->addWidget(group.per_language, 1, 0);
     grid->addWidget(group.per_type, 1, 1);
     grid->addWidget(group.loans_per_month, 2, 0, 1, 2);
