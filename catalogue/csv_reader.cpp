@@ -77,6 +77,15 @@ static std::optional<QStringConverter::Encoding> utf16_without_mark(const QByteA
     return std::nullopt;
 }
 
+// A line in UTF-8 when its bytes are valid UTF-8, else in Windows-1252 (counted).
+static QString utf8_or_windows_line(QByteArrayView line, int& windows_lines)
+{
+    if (line.isValidUtf8())
+        return QString::fromUtf8(line);
+    ++windows_lines;
+    return windows_1252(line.toByteArray());
+}
+
 QString decode_text_file(const QByteArray& bytes, int* windows_lines)
 {
     if (windows_lines)
@@ -91,29 +100,20 @@ QString decode_text_file(const QByteArray& bytes, int* windows_lines)
         QStringDecoder decoder(*utf16);
         return decoder(bytes);
     }
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
+    if (bytes.isValidUtf8())
+        return QString::fromUtf8(bytes);
     // Line by line: one line pasted from Windows must not garble every accent of the others.
-    text.clear();
+    QString text;
     text.reserve(bytes.size());
-    qsizetype start = 0;
-    while (start < bytes.size()) {
+    int windows = 0;
+    for (qsizetype start = 0; start < bytes.size();) {
         qsizetype end = bytes.indexOf('\n', start);
         end = end < 0 ? bytes.size() : end + 1;
-        const QByteArrayView line(bytes.constData() + start, end - start);
-        QStringDecoder line_utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        const QString decoded = line_utf8(line);
-        if (line_utf8.hasError()) {
-            text += windows_1252(line.toByteArray());
-            if (windows_lines)
-                ++*windows_lines;
-        } else {
-            text += decoded;
-        }
+        text += utf8_or_windows_line(QByteArrayView(bytes.constData() + start, end - start), windows);
         start = end;
     }
+    if (windows_lines)
+        *windows_lines = windows;
     return text;
 }
 
@@ -206,14 +206,7 @@ struct LineSource {
         } else {
             if (!cut(bytes, from, to))
                 return false;
-            const QByteArrayView raw(bytes.constData() + from, to - from);
-            if (raw.isValidUtf8()) {
-                line = QString::fromUtf8(raw);
-            } else {
-                // One line pasted from Windows must not garble every accent of the others.
-                line = windows_1252(raw.toByteArray());
-                ++*windows_lines;
-            }
+            line = utf8_or_windows_line(QByteArrayView(bytes.constData() + from, to - from), *windows_lines);
         }
         ++number;
         return true;
