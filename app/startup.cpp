@@ -5,6 +5,7 @@
 #include "options/base_switching.h"
 #include "options/config.h"
 #include "ui/background_work.h"
+#include "ui/background_read.h"
 #include "ui/busy.h"
 #include "ui/plain_labels.h"
 #include "ui/text_fit.h"
@@ -221,6 +222,7 @@ void shutdown_application()
 {
     set_base_changed_listener(nullptr);
     set_index_progress_listener(nullptr);
+    stop_background_readings();
     close_current_base();
     release_info_windows();
     if (QFile::exists(donation_page_path()))

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include "catalogue/work_progress.h"
+
 #include <functional>
 #include <vector>
 
@@ -11,8 +13,6 @@
 // temporary name and renamed only once complete and checked, so no half copy ever carries a
 // backup's name.
 
-// Told (done, total) pages or steps as the work goes; returns false to stop it.
-using WorkProgress = std::function<bool(qint64 done, qint64 total)>;
 
 // "Sauvegardes" beside the base, or in the per-user data folder when that one cannot be written.
 QString backups_folder_for(const QString& base_path);

@@ -111,7 +111,26 @@ void ensure_indexes(QSqlDatabase& db)
 
 const CurrentBase& current_base() { return base; }
 
-QSqlDatabase current_connection() { return QSqlDatabase::database(current_connection_name, false); }
+// Set on a worker thread while a WorkerReading lives there.
+thread_local QString worker_connection_name;
+
+QSqlDatabase current_connection()
+{
+    return QSqlDatabase::database(worker_connection_name.isEmpty() ? current_connection_name : worker_connection_name, false);
+}
+
+WorkerReading::WorkerReading(const QString& path)
+{
+    static std::atomic<int> made{0};
+    worker_connection_name = QStringLiteral("folian_worker_%1").arg(++made);
+    open_connection(worker_connection_name, path, true);
+}
+
+WorkerReading::~WorkerReading()
+{
+    drop_connection(worker_connection_name);
+    worker_connection_name.clear();
+}
 
 static std::atomic<qint64> statements_run{0};
 static std::atomic<qint64> statement_to_fail{0};
@@ -306,6 +325,8 @@ QString base_state_key()
         return {};
     return QStringLiteral("%1|%2|%3|%4").arg(base.path).arg(openings).arg(query.value(0).toLongLong()).arg(query.value(1).toLongLong());
 }
+
+QString base_opening_key() { return QStringLiteral("%1|%2").arg(base.path).arg(openings); }
 
 bool open_current_base(const QString& path)
 {

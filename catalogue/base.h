@@ -40,6 +40,19 @@ void close_current_base();
 // Changes whenever anything was written to the current base, by this program or another, and
 // when another base is opened: what is kept in memory from the base is read again when it differs.
 QString base_state_key();
+// The base open now: changes only when a base is opened (another, or the same again).
+QString base_opening_key();
+
+// Reading the current base from a thread of its own (long counts while the windows stay
+// usable): while it lives, every statement this thread runs goes to a read-only connection of
+// its own on `path`. Made and ended on the worker thread.
+class WorkerReading {
+public:
+    explicit WorkerReading(const QString& path);
+    ~WorkerReading();
+    WorkerReading(const WorkerReading&) = delete;
+    WorkerReading& operator=(const WorkerReading&) = delete;
+};
 
 // Holds one read of the current base (SQLite's shared lock) while it lives: the lists read one
 // after another see one state, and each does not wait on its own for a base held elsewhere.

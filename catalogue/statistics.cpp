@@ -31,36 +31,64 @@ qint64 count_of(const QString& statement) { return single_value(statement).toLon
 
 } // namespace
 
-LibraryStatistics read_statistics(const QDate& today)
+LibraryStatistics read_statistics(const QDate& today, const WorkProgress& progress)
 {
     LibraryStatistics s;
+    constexpr int steps = 12;
+    int step = 0;
+    // Between two statements: false when the reading is to stop.
+    const auto go_on = [&] { return !progress || progress(step++, steps); };
+    if (!go_on())
+        return s;
     s.books = count_of(QStringLiteral("SELECT count(*) FROM livres"));
+    if (!go_on())
+        return s;
     s.per_category = counts_of(QStringLiteral(
         "SELECT categories.nomcate, count(*) FROM livres INDEXED BY folian_livres_categorie "
         "JOIN categories ON categories.idc = livres.categorie GROUP BY livres.categorie ORDER BY count(*) DESC, livres.categorie"));
+    if (!go_on())
+        return s;
     s.per_sub_category = counts_of(QStringLiteral(
         "SELECT categories.nomcate || ' / ' || souscategorie.nomsouscat, count(*) FROM livres INDEXED BY folian_livres_souscategorie "
         "JOIN souscategorie ON souscategorie.idsc = livres.souscategorie "
         "JOIN categories ON categories.idc = souscategorie.refmere GROUP BY livres.souscategorie "
         "ORDER BY count(*) DESC, livres.souscategorie"));
+    if (!go_on())
+        return s;
     s.per_decade = counts_of(QStringLiteral(
         "SELECT CAST(sortie AS INTEGER) / 10 * 10 AS decade, count(*) FROM livres "
         "WHERE CAST(sortie AS INTEGER) BETWEEN 1000 AND 2999 GROUP BY decade ORDER BY decade"));
+    if (!go_on())
+        return s;
     s.per_language = counts_of(QStringLiteral(
         "SELECT langue, count(*) FROM livres INDEXED BY folian_livres_suite GROUP BY langue ORDER BY count(*) DESC, langue"));
+    if (!go_on())
+        return s;
     s.per_type = counts_of(QStringLiteral(
         "SELECT type, count(*) FROM livres INDEXED BY folian_livres_suite GROUP BY type ORDER BY count(*) DESC, type"));
+    if (!go_on())
+        return s;
     s.top_authors = counts_of(QStringLiteral(
         "SELECT auteur.nom || ' ' || auteur.prenom, count(*) FROM auteur JOIN livres ON livres.auteur = auteur.id "
         "OR livres.coauteur = auteur.id GROUP BY auteur.id ORDER BY count(*) DESC, auteur.nom LIMIT 10"));
+    if (!go_on())
+        return s;
     s.top_publishers = counts_of(QStringLiteral(
         "SELECT editeur.nomediteur, count(*) FROM editeur JOIN livres ON livres.edition = editeur.id "
         "GROUP BY editeur.id ORDER BY count(*) DESC, editeur.nomediteur LIMIT 10"));
+    if (!go_on())
+        return s;
     s.without_cover = count_of(QStringLiteral("SELECT count(*) FROM livres WHERE image IS NULL OR length(image) = 0"));
+    if (!go_on())
+        return s;
     s.without_isbn = count_of(QStringLiteral("SELECT count(*) FROM livres WHERE isbn IS NULL OR trim(isbn) = ''"));
+    if (!go_on())
+        return s;
     s.without_place = count_of(QStringLiteral(
         "SELECT count(*) FROM livres INDEXED BY folian_livres_rangement WHERE rangement IS NULL OR rangement NOT IN "
         "(SELECT id FROM rangement)"));
+    if (!go_on())
+        return s;
     if (current_base().version >= 2) {
         s.top_borrowers = counts_of(QStringLiteral(
             "SELECT pretnom, count(*) FROM pret GROUP BY pretnom ORDER BY count(*) DESC, pretnom LIMIT 10"));
@@ -81,8 +109,10 @@ LibraryStatistics read_statistics(const QDate& today)
     return s;
 }
 
-std::vector<DuplicateGroup> duplicate_groups()
+std::vector<DuplicateGroup> duplicate_groups(const WorkProgress& progress)
 {
+    const qint64 total = progress ? single_value(QStringLiteral("SELECT count(*) FROM livres")).toLongLong() : 0;
+    qint64 read = 0;
     struct Book {
         qint64 id;
         QString description;
@@ -96,6 +126,8 @@ std::vector<DuplicateGroup> duplicate_groups()
                                          "LEFT JOIN auteur ON auteur.id = livres.auteur ORDER BY livres.titre, livres.id")))
         return {};
     while (query.next()) {
+        if (progress && ++read % 2000 == 0 && !progress(read, total))
+            return {};
         const QString author = (query.value(3).toString() + u' ' + query.value(4).toString()).trimmed();
         const Book book{query.value(0).toLongLong(),
                         QStringLiteral("%1 — %2 (%3)").arg(query.value(1).toString(), author,

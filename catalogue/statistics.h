@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/work_progress.h"
+
 #include <QDate>
 #include <QString>
 #include <vector>
@@ -25,7 +27,8 @@ struct LibraryStatistics {
     qint64 without_isbn = 0;
     qint64 without_place = 0;
 };
-LibraryStatistics read_statistics(const QDate& today);
+// `progress` is told each statement; false from it stops the reading (the figures are then partial).
+LibraryStatistics read_statistics(const QDate& today, const WorkProgress& progress = {});
 
 // Groups of books that are probably the same: the same ISBN in its ISBN-13 form, or the same
 // book by `same_book_key`.
@@ -34,4 +37,5 @@ struct DuplicateGroup {
     std::vector<qint64> book_ids;
     QStringList descriptions; // "Titre — Auteur (1010-0001)", one per book
 };
-std::vector<DuplicateGroup> duplicate_groups();
+// `progress` is told the books read; false from it stops (nothing is then found).
+std::vector<DuplicateGroup> duplicate_groups(const WorkProgress& progress = {});

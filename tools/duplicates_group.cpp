@@ -29,6 +29,7 @@ void build_duplicates_group(QGroupBox* box)
     layout->addWidget(explanation);
     group.count = new QLabel;
     layout->addWidget(group.count);
+    group.computing = build_computing_line(layout);
     group.groups = new QTreeWidget;
     group.groups->setHeaderHidden(true);
     group.groups->setAccessibleName(QStringLiteral("Doublons"));
@@ -45,14 +46,23 @@ void show_duplicates()
     const QString state = base_state_key();
     if (state == group.shown_for && !state.isEmpty())
         return;
-    const BaseReading reading;
-    if (say_if_base_held(reading, QStringLiteral("Les résultats affichés n'ont pas été relus.")))
-        return;
-    std::vector<DuplicateGroup> found;
     {
-        LongWork work(QStringLiteral("Recherche des doublons…"), 0, false);
-        found = duplicate_groups();
+        const BaseReading reading;
+        if (say_if_base_held(reading, QStringLiteral("Les résultats affichés n'ont pas été relus.")))
+            return;
     }
+    // Found on a worker thread: the rest of the window stays usable meanwhile.
+    auto found = std::make_shared<std::vector<DuplicateGroup>>();
+    compute_in_background(
+        group.computing, state, group.groups, [found](const WorkProgress& progress) { *found = duplicate_groups(progress); },
+        [found, state] {
+            show_duplicate_groups(*found);
+            group.shown_for = state;
+        });
+}
+
+void show_duplicate_groups(const std::vector<DuplicateGroup>& found)
+{
     group.groups->clear();
     for (const DuplicateGroup& d : found) {
         auto* top = new QTreeWidgetItem(group.groups, {counted(qint64(d.book_ids.size()), QStringLiteral("livre"), QStringLiteral("livres")) + QStringLiteral(" : ") + d.reason});
@@ -64,5 +74,4 @@ void show_duplicates()
     group.groups->expandAll();
     group.count->setText(found.empty() ? QStringLiteral("Aucun doublon probable.")
                                        : counted(qint64(found.size()), QStringLiteral("groupe de doublons probables."), QStringLiteral("groupes de doublons probables.")));
-    group.shown_for = state;
 }

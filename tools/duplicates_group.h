@@ -1,5 +1,8 @@
 #pragma once
 
+#include "catalogue/statistics.h"
+#include "tools/computing_line.h"
+
 #include <QString>
 
 class QGroupBox;
@@ -11,8 +14,11 @@ struct DuplicatesGroup {
     QLabel* count = nullptr;
     QTreeWidget* groups = nullptr; // a group per top item, its books below with their id as data
     QString shown_for; // the base state (and choices) the group shows: shown again only when it changes
+    ComputingLine computing; // while the groups are found on a worker thread
 };
 
 DuplicatesGroup& duplicates_group();
 void build_duplicates_group(QGroupBox* group);
+// Finds the groups again when the base changed since they were shown (on a worker thread).
 void show_duplicates();
+void show_duplicate_groups(const std::vector<DuplicateGroup>& found);

@@ -37,6 +37,7 @@ void build_statistics_group(QGroupBox* box)
     top->addWidget(group.missing, 1);
     top->addWidget(group.save_png);
     layout->addLayout(top);
+    group.computing = build_computing_line(layout);
     group.scroll = new QScrollArea;
     group.scroll->setWidgetResizable(true);
     group.sheet = new QWidget;
@@ -70,14 +71,24 @@ void show_statistics()
     const QString state = base_state_key() + clock_now().date().toString(Qt::ISODate);
     if (state == group.shown_for && !state.isEmpty())
         return;
-    const BaseReading reading;
-    if (say_if_base_held(reading, QStringLiteral("Les résultats affichés n'ont pas été relus.")))
-        return;
-    LibraryStatistics s;
     {
-        LongWork work(QStringLiteral("Calcul des statistiques…"), 0, false);
-        s = read_statistics(clock_now().date());
+        const BaseReading reading;
+        if (say_if_base_held(reading, QStringLiteral("Les résultats affichés n'ont pas été relus.")))
+            return;
     }
+    // Read on a worker thread: the rest of the window stays usable meanwhile.
+    auto read = std::make_shared<LibraryStatistics>();
+    const QDate today = clock_now().date();
+    compute_in_background(
+        group.computing, state, group.sheet, [read, today](const WorkProgress& progress) { *read = read_statistics(today, progress); },
+        [read, state] {
+            show_library_statistics(std::move(*read));
+            group.shown_for = state;
+        });
+}
+
+void show_library_statistics(LibraryStatistics s)
+{
     group.missing->setText(QStringLiteral("%1. Sans couverture : %2    sans ISBN : %3    sans rangement : %4")
                                .arg(counted(s.books, QStringLiteral("livre"), QStringLiteral("livres")))
                                .arg(s.without_cover)
@@ -92,7 +103,6 @@ void show_statistics()
     group.top_authors->set_counts(std::move(s.top_authors));
     group.top_publishers->set_counts(std::move(s.top_publishers));
     group.top_borrowers->set_counts(std::move(s.top_borrowers));
-    group.shown_for = state;
 }
 
 QImage statistics_picture()

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "catalogue/statistics.h"
+#include "tools/computing_line.h"
+
 #include <QString>
 
 class CountChart;
@@ -26,12 +29,14 @@ struct StatisticsGroup {
     CountChart* top_borrowers = nullptr;
     QPushButton* save_png = nullptr;
     QString shown_for; // the base state (and choices) the group shows: shown again only when it changes
+    ComputingLine computing; // while the figures are read on a worker thread
 };
 
 StatisticsGroup& statistics_group();
 void build_statistics_group(QGroupBox* group);
-// Reads the figures again and draws them.
+// Reads the figures again (on a worker thread) when the base changed since they were drawn.
 void show_statistics();
+void show_library_statistics(LibraryStatistics s);
 void save_statistics_picture();
 // The whole chart set at a printable size, titled with the base's name and the date.
 QImage statistics_picture();

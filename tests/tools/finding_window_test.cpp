@@ -14,6 +14,7 @@
 #include "tools/statistics_group.h"
 #include "tools/tools_tab.h"
 #include "ui/fonts_and_colours.h"
+#include "ui/background_read.h"
 #include "ui/main_frame.h"
 
 #include <QDateTime>
@@ -33,6 +34,13 @@
 #include <QTreeWidget>
 
 namespace {
+
+// The statistics and the duplicates are read on a worker thread: their results, before a look.
+void show_and_wait(const QString& group)
+{
+    show_tools_group(group);
+    wait_for_background_readings();
+}
 
 qint64 day(int d, int m, int y) { return QDateTime(QDate(y, m, d), QTime(12, 0), Qt::UTC).toSecsSinceEpoch(); }
 
@@ -111,7 +119,7 @@ TEST_F(FindingWindow, a_search_while_another_program_holds_the_base_keeps_the_re
 
 TEST_F(FindingWindow, statistics_show_the_counts_and_save_a_picture)
 {
-    show_tools_group(QStringLiteral("Statistiques"));
+    show_and_wait(QStringLiteral("Statistiques"));
     StatisticsGroup& g = statistics_group();
     EXPECT_EQ(g.missing->text(), QStringLiteral("5 livres. Sans couverture : 5    sans ISBN : 4    sans rangement : 0"));
     ASSERT_EQ(g.per_category->counts().size(), 2u);
@@ -135,7 +143,7 @@ TEST_F(FindingWindow, statistics_show_the_counts_and_save_a_picture)
                                               "VALUES ('L%1-%2', 1, %1, 1010, %3)").arg(20 + c).arg(b).arg(100 + c * 100 + b));
     }
     show_tools_group(QStringLiteral("Recherche"));
-    show_tools_group(QStringLiteral("Statistiques"));
+    show_and_wait(QStringLiteral("Statistiques"));
     const std::vector<LabelledCount>& counts = g.per_category->counts();
     ASSERT_EQ(counts.size(), 22u);
     EXPECT_EQ(counts.front().label, QStringLiteral("C39"));
@@ -221,7 +229,7 @@ TEST_F(FindingWindow, duplicates_are_grouped_with_a_jump_to_each_card)
 {
     exec_on_file(base, QStringLiteral("INSERT INTO livres (id, titre, auteur, categorie, souscategorie, classement) VALUES "
                                       "(6, 'L''ASSOMMOIR', 4, 11, 1110, 1001)"));
-    show_tools_group(QStringLiteral("Doublons"));
+    show_and_wait(QStringLiteral("Doublons"));
     DuplicatesGroup& g = duplicates_group();
     EXPECT_EQ(g.count->text(), QStringLiteral("1 groupe de doublons probables."));
     ASSERT_EQ(g.groups->topLevelItemCount(), 1);
@@ -234,14 +242,28 @@ TEST_F(FindingWindow, duplicates_are_grouped_with_a_jump_to_each_card)
 
     // Back to the group with nothing changed: the groups shown stay, not computed again.
     show_tools_group(QStringLiteral("Recherche"));
-    show_tools_group(QStringLiteral("Doublons"));
+    show_and_wait(QStringLiteral("Doublons"));
     EXPECT_EQ(g.groups->topLevelItem(0), top);
     // Changed by another program: computed again.
     exec_on_file(base, QStringLiteral("INSERT INTO livres (id, titre, auteur, categorie, souscategorie, classement) VALUES "
                                       "(7, 'Notre-Dame de Paris', 1, 10, 1010, 9)"));
     show_tools_group(QStringLiteral("Recherche"));
-    show_tools_group(QStringLiteral("Doublons"));
+    show_and_wait(QStringLiteral("Doublons"));
     EXPECT_EQ(g.count->text(), QStringLiteral("2 groupes de doublons probables."));
+
+    // While they are found the group says so and can be stopped; stopped, it says how to start again.
+    exec_on_file(base, QStringLiteral("DELETE FROM livres WHERE id = 7"));
+    show_tools_group(QStringLiteral("Recherche"));
+    show_tools_group(QStringLiteral("Doublons"));
+    EXPECT_EQ(g.computing.label->text(), QStringLiteral("Calcul…"));
+    ASSERT_TRUE(g.computing.cancel->isVisibleTo(g.groups->parentWidget()));
+    QTest::mouseClick(g.computing.cancel, Qt::LeftButton);
+    wait_for_background_readings();
+    EXPECT_EQ(g.computing.label->text(), QStringLiteral("Calcul annulé : revenez à ce groupe pour le relancer."));
+    EXPECT_EQ(g.count->text(), QStringLiteral("2 groupes de doublons probables.")); // what was shown stays
+    show_and_wait(QStringLiteral("Recherche"));
+    show_and_wait(QStringLiteral("Doublons"));
+    EXPECT_EQ(g.count->text(), QStringLiteral("1 groupe de doublons probables."));
 }
 
 TEST_F(FindingWindow, a_wrong_isbn_check_digit_turns_orange_without_blocking)
