@@ -6,6 +6,7 @@
 #include "options/config.h"
 #include "ui/background_work.h"
 #include "ui/background_read.h"
+#include "catalogue/search_index.h"
 #include "ui/busy.h"
 #include "ui/plain_labels.h"
 #include "ui/text_fit.h"
@@ -33,6 +34,7 @@
 #include "catalogue/base.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -215,6 +217,12 @@ StartOutcome start_application()
     // 18.
     reload_all_lists();
     list_bases();
+    // The search index is read on a worker thread once the window is drawn, and read again there
+    // when another program changes the base (looked at every few seconds).
+    QTimer::singleShot(500, main_window().window, start_search_index_build);
+    auto* search_follow = new QTimer(main_window().window);
+    QObject::connect(search_follow, &QTimer::timeout, search_follow, refresh_search_index_in_background);
+    search_follow->start(5000);
     return StartOutcome::running;
 }
 
@@ -223,6 +231,7 @@ void shutdown_application()
     set_base_changed_listener(nullptr);
     set_index_progress_listener(nullptr);
     stop_background_readings();
+    finish_search_index_build();
     close_current_base();
     release_info_windows();
     if (QFile::exists(donation_page_path()))

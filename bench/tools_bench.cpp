@@ -5,6 +5,7 @@
 #include "catalogue/base.h"
 #include "catalogue/export_books.h"
 #include "catalogue/import_books.h"
+#include "catalogue/query.h"
 #include "catalogue/search_index.h"
 #include "catalogue/statistics.h"
 
@@ -250,6 +251,50 @@ void search_index_bench(benchmark::State& state)
     close_current_base();
 }
 BENCHMARK(search_index_bench)->Args({100000, 102400})->ArgNames({"books", "cover"})->Unit(benchmark::kMillisecond);
+
+// Floor: the same statement (the names and the open loan of each book), its values read and
+// joined, nothing folded or sorted.
+void search_index_floor_bench(benchmark::State& state)
+{
+    open_bench_base(generated_base(bench_folder(), int(state.range(0)), int(state.range(1))));
+    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("folian_current"));
+    for (auto _ : state) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.exec(QStringLiteral("SELECT livres.id, livres.titre, livres.isbn, livres.resume, livres.note, suite.type, suite.langue, "
+                              "auteur.nom, auteur.prenom, co.nom, co.prenom, editeur.nomediteur, categories.nomcate, "
+                              "souscategorie.nomsouscat, rangement.nom, suite.souscategorie, suite.classement, ")
+               + QLatin1String(open_loan_columns) + QLatin1Char(' ') + QLatin1String(books_with_their_names));
+        qsizetype bytes = 0;
+        QString text;
+        while (q.next()) {
+            text.clear();
+            for (int column = 1; column < 19; ++column)
+                text += q.value(column).toString();
+            bytes += text.size();
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    close_current_base();
+}
+BENCHMARK(search_index_floor_bench)->Args({100000, 102400})->ArgNames({"books", "cover"})->Unit(benchmark::kMillisecond);
+
+// A keystroke right after a save (a note changed): the index reads that book again, then searches.
+void search_after_save_bench(benchmark::State& state)
+{
+    open_bench_base(generated_base(bench_folder(), int(state.range(0)), int(state.range(1))));
+    const QVariant note = single_value(QStringLiteral("SELECT note FROM livres WHERE id = 500"));
+    start_search_index_build();
+    benchmark::DoNotOptimize(current_search_index().ids.size());
+    int n = 0;
+    for (auto _ : state) {
+        execute(QStringLiteral("UPDATE livres SET note = ? WHERE id = 500"), {QStringLiteral("relu %1").arg(++n)});
+        state.counters["found"] = double(search_books(current_search_index(), QStringLiteral("lumière")).size());
+    }
+    execute(QStringLiteral("UPDATE livres SET note = ? WHERE id = 500"), {note});
+    close_current_base();
+}
+BENCHMARK(search_after_save_bench)->Args({100000, 102400})->ArgNames({"books", "cover"})->Unit(benchmark::kMillisecond);
 
 // A keystroke over 100,000 books, the index already read: three words that every book holds
 // (the worst case: every book is a result), or one word of a résumé.

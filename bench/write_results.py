@@ -132,7 +132,11 @@ if os.path.exists(tools_file):
             label = ("search keystroke, 3 words every book holds" if name.endswith("query:0") else "search keystroke, 1 word of a résumé") + ", 100 000 books with covers"
             floor_label, goal = "bare scan of the folded texts", "<= 1.5, < 30 ms"
         elif name.startswith("search_index_bench/"):
-            floor, label, floor_label, goal = None, "search index read (first search after a change)", "", "not at start-up"
+            floor = tools.get(name.replace("search_index_bench", "search_index_floor_bench"))
+            label, floor_label, goal = "search index read whole (worker thread, after start-up)", "bare read of the same texts", "<= 1.5"
+        elif name.startswith("search_after_save_bench/"):
+            floor = tools.get("search_keystroke_bench/books:100000/cover:102400/query:1" + name.split("cover:102400")[1]) if "cover:102400" in name else None
+            label, floor_label, goal = "search keystroke right after a saved note, 100 000 books with covers", "the keystroke alone", "< 50 ms"
         elif name.startswith("statistics_bench/"):
             floor, label, floor_label, goal = None, "statistics of 100 000 books with covers", "", "< 500 ms"
         else:

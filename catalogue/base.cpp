@@ -10,6 +10,8 @@
 #include <QSqlQuery>
 #include <QUrl>
 #include <atomic>
+#include <string_view>
+#include <utility>
 #include <sqlite3.h>
 
 namespace {
@@ -328,6 +330,53 @@ QString base_state_key()
 
 QString base_opening_key() { return QStringLiteral("%1|%2").arg(base.path).arg(openings); }
 
+QString others_part_of(const QString& state_key) { return state_key.section(u'|', -1); }
+
+namespace {
+
+RowChanges row_changes; // main connection only, so main thread only
+
+void on_row_change(void*, int operation, const char*, const char* table, sqlite3_int64 rowid)
+{
+    const std::string_view name(table);
+    if (name == "livres") {
+        row_changes.books.insert(rowid);
+        return;
+    }
+    QSet<qint64>* rows = name == "auteur"          ? &row_changes.authors
+                         : name == "editeur"       ? &row_changes.publishers
+                         : name == "categories"    ? &row_changes.categories
+                         : name == "souscategorie" ? &row_changes.sub_categories
+                         : name == "rangement"     ? &row_changes.places
+                         : name == "pret"          ? &row_changes.loans
+                                                   : nullptr;
+    if (!rows)
+        return; // the version row, SQLite's own tables: nothing a book shows
+    // A deleted row can no longer say which books showed it.
+    if (operation == SQLITE_DELETE)
+        row_changes.unknown = true;
+    else
+        rows->insert(rowid);
+}
+
+void follow_row_changes(const QSqlDatabase& db)
+{
+    row_changes = RowChanges{};
+    const QVariant handle = db.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        sqlite3_update_hook(*static_cast<sqlite3* const*>(handle.data()), on_row_change, nullptr);
+}
+
+} // namespace
+
+bool RowChanges::empty() const
+{
+    return !unknown && books.isEmpty() && authors.isEmpty() && publishers.isEmpty() && categories.isEmpty()
+        && sub_categories.isEmpty() && places.isEmpty() && loans.isEmpty();
+}
+
+RowChanges take_row_changes() { return std::exchange(row_changes, RowChanges{}); }
+
 bool open_current_base(const QString& path)
 {
     const CurrentBase before = base;
@@ -335,6 +384,8 @@ bool open_current_base(const QString& path)
     ++openings;
     base = CurrentBase{path, base_name_of(path)};
     QSqlDatabase db = open_connection(current_connection_name, path, false);
+    if (db.isOpen())
+        follow_row_changes(db);
     const BaseFileState state = db.isOpen() ? base_file_state(path) : BaseFileState::missing;
     if (state == BaseFileState::catalogue)
         ensure_indexes(db);

@@ -2,6 +2,7 @@
 
 #include "catalogue/schema.h"
 
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -42,6 +43,18 @@ void close_current_base();
 QString base_state_key();
 // The base open now: changes only when a base is opened (another, or the same again).
 QString base_opening_key();
+// The part of base_state_key() that only other programs move (SQLite's data_version).
+QString others_part_of(const QString& state_key);
+
+// The rows this program changed in the current base since the last call (SQLite's update hook on
+// its connection), by table, as rowids: what was touched can be read again instead of everything.
+// `unknown`: a change that cannot be followed row by row (a name deleted, a loan deleted).
+struct RowChanges {
+    QSet<qint64> books, authors, publishers, categories, sub_categories, places, loans;
+    bool unknown = false;
+    bool empty() const;
+};
+RowChanges take_row_changes();
 
 // Reading the current base from a thread of its own (long counts while the windows stay
 // usable): while it lives, every statement this thread runs goes to a read-only connection of

@@ -7,6 +7,7 @@
 #include "catalogue/text_folding.h"
 
 #include <algorithm>
+#include <future>
 #include <string_view>
 
 namespace {
@@ -21,12 +22,17 @@ QString isbn_forms(const QString& isbn)
     return isbn_characters(isbn) + u' ' + isbn13_form(isbn);
 }
 
+// A book as read, its folded text a slice of the texts read with it.
 struct Book {
     qint64 id;
     QString title;
     QString author;
     QString reference;
-    QByteArray text;
+    int start, length;
+};
+struct ReadBooks {
+    std::vector<Book> books;
+    QByteArray texts; // one buffer for all: no allocation for each book
 };
 
 const char* find_in(const char* from, const char* to, const QByteArray& word)
@@ -38,22 +44,26 @@ const char* find_in(const char* from, const char* to, const QByteArray& word)
 
 } // namespace
 
-SearchIndex read_search_index()
+namespace {
+
+// Every book with its names, optionally only some (`where` with its values).
+QString books_statement(int version, const QString& where)
 {
-    SearchIndex index;
-    index.state = base_state_key();
-    const bool with_loans = current_base().version >= 2;
-    // Read in the order of the file (what the disk serves fastest), sorted by title in memory.
-    const QString statement = QStringLiteral(
-        "SELECT livres.id, livres.titre, livres.isbn, livres.resume, livres.note, suite.type, suite.langue, "
-        "auteur.nom, auteur.prenom, co.nom, co.prenom, editeur.nomediteur, categories.nomcate, souscategorie.nomsouscat, "
-        "rangement.nom, suite.souscategorie, suite.classement, %1 ")
-        .arg(QLatin1String(with_loans ? open_loan_columns : "NULL, NULL")) + QLatin1String(books_with_their_names);
-    QSqlQuery q;
-    if (!run_query(q, statement))
-        return index;
-    std::vector<Book> books;
-    QString text;
+    return QStringLiteral(
+               "SELECT livres.id, livres.titre, livres.isbn, livres.resume, livres.note, suite.type, suite.langue, "
+               "auteur.nom, auteur.prenom, co.nom, co.prenom, editeur.nomediteur, categories.nomcate, souscategorie.nomsouscat, "
+               "rangement.nom, suite.souscategorie, suite.classement, %1 ")
+        .arg(QLatin1String(version >= 2 ? open_loan_columns : "NULL, NULL"))
+        + QLatin1String(books_with_their_names) + where;
+}
+
+void read_books(QSqlQuery& q, ReadBooks& read)
+{
+    QByteArray& texts = read.texts;
+    const auto add = [&texts](const QString& field, char end) {
+        append_folded_utf8(texts, field);
+        texts.append(end); // no word spans two fields
+    };
     while (q.next()) {
         Book book;
         book.id = q.value(0).toLongLong();
@@ -61,46 +71,223 @@ SearchIndex read_search_index()
         const QString prenom = q.value(8).toString();
         book.author = prenom.isEmpty() ? q.value(7).toString() : q.value(7).toString() + u' ' + prenom;
         book.reference = book_reference(q.value(15).toLongLong(), q.value(16).toLongLong());
+        book.start = int(texts.size());
         // The short fields first: a word found there spares the scan of the résumé and the notes.
-        text.clear();
-        for (int column : {1, 7, 8, 9, 10, 11, 5, 6, 12, 13, 14, 17}) {
-            text += q.value(column).toString();
-            text += u'\x1f'; // no word spans two fields
-        }
-        text += isbn_forms(q.value(2).toString()) + u'\x1f' + book.reference + u'\x1f';
-        text += q.value(3).toString() + u'\x1f' + q.value(4).toString() + u'\n';
-        book.text = folded(text).toUtf8();
-        books.push_back(std::move(book));
+        add(book.title, '\x1f');
+        for (int column : {7, 8, 9, 10, 11, 5, 6, 12, 13, 14, 17})
+            add(q.value(column).toString(), '\x1f');
+        add(isbn_forms(q.value(2).toString()), '\x1f');
+        add(book.reference, '\x1f');
+        add(q.value(3).toString(), '\x1f');
+        add(q.value(4).toString(), '\n');
+        book.length = int(texts.size()) - book.start;
+        read.books.push_back(std::move(book));
     }
-    std::sort(books.begin(), books.end(), [](const Book& a, const Book& b) {
-        const int order = QString::compare(a.title, b.title);
-        return order != 0 ? order < 0 : a.id < b.id;
-    });
-    qsizetype size = 0;
-    for (const Book& b : books)
-        size += b.text.size();
-    index.texts.reserve(size);
-    index.ids.reserve(books.size());
-    index.starts.reserve(books.size() + 1);
-    for (Book& b : books) {
-        index.ids.push_back(b.id);
-        index.starts.push_back(int(index.texts.size()));
-        index.texts += b.text;
-        index.titles.append(std::move(b.title));
-        index.authors.append(std::move(b.author));
-        index.references.append(std::move(b.reference));
-    }
+}
+
+bool before(const QString& title_a, qint64 id_a, const QString& title_b, qint64 id_b)
+{
+    const int order = QString::compare(title_a, title_b);
+    return order != 0 ? order < 0 : id_a < id_b;
+}
+
+void append(SearchIndex& index, qint64 id, const QString& title, const QString& author, const QString& reference,
+            const char* text, qsizetype length)
+{
+    index.ids.push_back(id);
+    index.starts.push_back(int(index.texts.size()));
+    index.texts.append(text, length);
+    index.titles.append(title);
+    index.authors.append(author);
+    index.references.append(reference);
+}
+
+void sort_by_title(std::vector<Book>& books)
+{
+    std::sort(books.begin(), books.end(), [](const Book& a, const Book& b) { return before(a.title, a.id, b.title, b.id); });
+}
+
+SearchIndex index_of(ReadBooks read)
+{
+    SearchIndex index;
+    sort_by_title(read.books);
+    index.texts.reserve(read.texts.size());
+    index.ids.reserve(read.books.size());
+    index.starts.reserve(read.books.size() + 1);
+    for (const Book& b : read.books)
+        append(index, b.id, b.title, b.author, b.reference, read.texts.constData() + b.start, b.length);
     index.starts.push_back(int(index.texts.size()));
     return index;
 }
 
-const SearchIndex& current_search_index()
+SearchIndex read_index(int version)
+{
+    QSqlQuery q;
+    ReadBooks read;
+    if (run_query(q, books_statement(version, {})))
+        read_books(q, read);
+    return index_of(std::move(read));
+}
+
+int full_reads = 0;
+
+// Adds the ids `statement` reads, its "%rows" standing for the rowids of `rows`, bound.
+void add_ids(QSet<qint64>& ids, const QString& statement, const QSet<qint64>& rows)
+{
+    if (rows.isEmpty())
+        return;
+    QStringList marks;
+    QVariantList values;
+    for (const qint64 row : rows) {
+        marks << QStringLiteral("?");
+        values << row;
+    }
+    QString text = statement;
+    text.replace(QStringLiteral("%rows"), marks.join(u','));
+    QVariantList all;
+    for (int i = 0; i < statement.count(QStringLiteral("%rows")); ++i)
+        all += values;
+    QSqlQuery q;
+    if (run_query(q, text, all))
+        while (q.next())
+            ids.insert(q.value(0).toLongLong());
+}
+
+// The books whose shown text the changes may have moved: changed themselves, or showing a name,
+// a category or a loan that changed.
+QSet<qint64> touched_books(const RowChanges& c)
+{
+    QSet<qint64> ids = c.books;
+    add_ids(ids, QStringLiteral("SELECT id FROM livres WHERE auteur IN (SELECT id FROM auteur WHERE rowid IN (%rows)) "
+                                "UNION SELECT id FROM livres WHERE coauteur IN (SELECT id FROM auteur WHERE rowid IN (%rows))"),
+            c.authors);
+    add_ids(ids, QStringLiteral("SELECT id FROM livres WHERE edition IN (SELECT id FROM editeur WHERE rowid IN (%rows))"), c.publishers);
+    add_ids(ids, QStringLiteral("SELECT id FROM livres WHERE categorie IN (SELECT idc FROM categories WHERE rowid IN (%rows))"),
+            c.categories);
+    add_ids(ids, QStringLiteral("SELECT id FROM livres WHERE souscategorie IN (SELECT idsc FROM souscategorie WHERE rowid IN (%rows))"),
+            c.sub_categories);
+    add_ids(ids, QStringLiteral("SELECT id FROM livres WHERE rangement IN (SELECT id FROM rangement WHERE rowid IN (%rows))"), c.places);
+    add_ids(ids, QStringLiteral("SELECT pretidlivre FROM pret WHERE rowid IN (%rows)"), c.loans);
+    return ids;
+}
+
+// The index with the touched books read again: the others are kept as they were, in order.
+void patch(SearchIndex& index, const QSet<qint64>& touched)
+{
+    if (touched.isEmpty())
+        return;
+    ReadBooks read;
+    const std::vector<qint64> ids(touched.begin(), touched.end());
+    for (size_t from = 0; from < ids.size(); from += 500) {
+        QStringList marks;
+        QVariantList values;
+        for (size_t i = from; i < std::min(ids.size(), from + 500); ++i) {
+            marks << QStringLiteral("?");
+            values << ids[i];
+        }
+        QSqlQuery q;
+        if (run_query(q, books_statement(current_base().version, QStringLiteral(" WHERE livres.id IN (%1)").arg(marks.join(u','))), values))
+            read_books(q, read);
+    }
+    std::vector<Book>& fresh = read.books;
+    sort_by_title(fresh);
+    SearchIndex patched;
+    patched.state = index.state;
+    patched.ids.reserve(index.ids.size() + fresh.size());
+    patched.starts.reserve(index.ids.size() + fresh.size() + 1);
+    patched.texts.reserve(index.texts.size() + read.texts.size());
+    auto next_fresh = fresh.begin();
+    const char* texts = index.texts.constData();
+    for (size_t row = 0; row <= index.ids.size(); ++row) {
+        const bool at_end = row == index.ids.size();
+        while (next_fresh != fresh.end()
+               && (at_end || before(next_fresh->title, next_fresh->id, index.titles.at(qsizetype(row)), index.ids[row]))) {
+            append(patched, next_fresh->id, next_fresh->title, next_fresh->author, next_fresh->reference,
+                   read.texts.constData() + next_fresh->start, next_fresh->length);
+            ++next_fresh;
+        }
+        if (at_end)
+            break;
+        if (touched.contains(index.ids[row]))
+            continue;
+        append(patched, index.ids[row], index.titles.at(qsizetype(row)), index.authors.at(qsizetype(row)),
+               index.references.at(qsizetype(row)), texts + index.starts[row], index.starts[row + 1] - index.starts[row]);
+    }
+    patched.starts.push_back(int(patched.texts.size()));
+    index = std::move(patched);
+}
+
+std::future<SearchIndex> building;
+QString building_opening;
+
+} // namespace
+
+SearchIndex read_search_index()
 {
     const QString state = base_state_key();
-    if (state.isEmpty() || state != cached.state)
-        cached = read_search_index();
+    SearchIndex index = read_index(current_base().version);
+    index.state = state;
+    return index;
+}
+
+void start_search_index_build()
+{
+    const QString state = base_state_key();
+    if (building.valid() || state.isEmpty() || state == cached.state)
+        return;
+    // What changed before this point is in the read; what changes after is followed from here.
+    static_cast<void>(take_row_changes());
+    ++full_reads;
+    building_opening = base_opening_key();
+    building = std::async(std::launch::async, [path = current_base().path, version = current_base().version, state] {
+        const WorkerReading connection(path);
+        SearchIndex index = read_index(version);
+        index.state = state;
+        return index;
+    });
+}
+
+void refresh_search_index_in_background()
+{
+    const QString state = base_state_key();
+    // Another base, or a change by another program: read again, on the worker thread.
+    if (!state.isEmpty() && !building.valid()
+        && (cached.state.isEmpty() || state.section(u'|', 0, -3) != cached.state.section(u'|', 0, -3)
+            || others_part_of(state) != others_part_of(cached.state)))
+        start_search_index_build();
+}
+
+void finish_search_index_build()
+{
+    if (!building.valid())
+        return;
+    SearchIndex built = building.get();
+    if (building_opening == base_opening_key())
+        cached = std::move(built);
+}
+
+const SearchIndex& current_search_index()
+{
+    finish_search_index_build(); // a search typed before the index is ready waits for it
+    const QString state = base_state_key();
+    if (!state.isEmpty() && state == cached.state)
+        return cached;
+    // Changed by this program alone since the index was read: only the books it touched are read again.
+    const bool ours_only = !state.isEmpty() && !cached.state.isEmpty()
+        && state.section(u'|', 0, -3) == cached.state.section(u'|', 0, -3) && others_part_of(state) == others_part_of(cached.state);
+    // Rows changed but none told (SQLite deletes a whole table without telling each row): all again.
+    const RowChanges changes = take_row_changes();
+    if (ours_only && !changes.unknown && !changes.empty()) {
+        patch(cached, touched_books(changes));
+        cached.state = state;
+        return cached;
+    }
+    ++full_reads;
+    cached = read_search_index();
     return cached;
 }
+
+int search_index_full_reads_for_tests() { return full_reads; }
 
 QStringList search_words(const QString& query)
 {

@@ -6,7 +6,8 @@
 #include <vector>
 
 // A search over every text of a book and of the names around it, in memory only (another
-// program opening the base meets no table of ours). It is read again whenever the base changed.
+// program opening the base meets no table of ours). Read whole on a worker thread; afterwards the
+// books this program changes are read again alone, and a change by another program reads it all.
 
 struct SearchIndex {
     std::vector<qint64> ids;  // by title
@@ -18,10 +19,18 @@ struct SearchIndex {
     QString state;            // base_state_key() when it was read
 };
 
-// The index of the current base, read again first when the base changed since.
+// The index of the current base, up to date: it waits for a reading under way, reads again the
+// books this program touched since, or reads it all when another program changed the base.
 const SearchIndex& current_search_index();
-// Builds the index from the current base.
+// Reads the whole index on a worker thread (after start-up, after a change by another program).
+void start_search_index_build();
+// The same when the index is of another base or another program changed this one.
+void refresh_search_index_in_background();
+// Waits for a reading under way (before the base is closed).
+void finish_search_index_build();
+// Builds the index from the current base, at once.
 SearchIndex read_search_index();
+int search_index_full_reads_for_tests();
 
 // The rows of `index` (positions) whose text holds every word of `query`, case and accents aside;
 // an ISBN, with or without hyphens and spaces, 10 or 13 characters, finds the book under either form.

@@ -1,25 +1,22 @@
 #include "catalogue/text_folding.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
 
-// Folded forms of the characters below U+0250 (Latin-1 and Latin Extended-A/B), built once.
+// Folded forms of the characters below U+0250 (Latin-1 and Latin Extended-A/B), built once: one
+// character each, but for the ligatures spelt out, kept apart.
 struct FoldTable {
-    std::array<QString, 0x250> forms;
+    std::array<char16_t, 0x250> single{};
     FoldTable()
     {
         for (char16_t c = 0; c < 0x250; ++c) {
             const QChar ch(c);
-            QString form = ch.decomposition().isEmpty() || ch.decompositionTag() != QChar::Canonical
-                ? QString(ch)
-                : QString(ch.decomposition().at(0));
-            forms[c] = form.toLower();
+            const QChar base = ch.decomposition().isEmpty() || ch.decompositionTag() != QChar::Canonical ? ch : ch.decomposition().at(0);
+            single[c] = base.toLower().unicode();
         }
-        forms[u'Œ'] = forms[u'œ'] = QStringLiteral("oe");
-        forms[u'Æ'] = forms[u'æ'] = QStringLiteral("ae");
-        forms[u'ß'] = QStringLiteral("ss");
-        forms[0x00A0] = QStringLiteral(" "); // no-break space
+        single[0x00A0] = u' '; // no-break space
     }
 };
 
@@ -29,25 +26,103 @@ const FoldTable& fold_table()
     return table;
 }
 
+// "œ" -> "oe": the few characters that fold into two.
+const char16_t* spelt_out(char16_t c)
+{
+    switch (c) {
+    case u'Œ':
+    case u'œ': return u"oe";
+    case u'Æ':
+    case u'æ': return u"ae";
+    case u'ß': return u"ss";
+    default: return nullptr;
+    }
+}
+
 } // namespace
 
 QString folded(const QString& text)
 {
     const FoldTable& table = fold_table();
-    QString result;
-    result.reserve(text.size());
+    // At most two characters for one: written in place, then cut to size.
+    QString result(text.size() * 2, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(result.data());
+    char16_t* const start = out;
     for (const QChar ch : text) {
         const char16_t c = ch.unicode();
-        if (c < 0x80)
-            result.append(c >= u'A' && c <= u'Z' ? QChar(c + 32) : ch);
-        else if (c < 0x250)
-            result.append(table.forms[c]);
-        else if (ch.isMark())
-            continue; // combining accents typed apart from their letter
-        else
-            result.append(ch.toLower());
+        if (c < 0x80) {
+            *out++ = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+        } else if (c < 0x250) {
+            if (const char16_t* two = spelt_out(c)) {
+                *out++ = two[0];
+                *out++ = two[1];
+            } else {
+                *out++ = table.single[c];
+            }
+        } else if (!ch.isMark()) { // combining accents typed apart from their letter are left out
+            *out++ = ch.toLower().unicode();
+        }
     }
+    result.truncate(out - start);
     return result;
+}
+
+namespace {
+
+char* put_utf8(char* out, char32_t c)
+{
+    if (c < 0x80) {
+        *out++ = char(c);
+    } else if (c < 0x800) {
+        *out++ = char(0xC0 | (c >> 6));
+        *out++ = char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *out++ = char(0xE0 | (c >> 12));
+        *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        *out++ = char(0x80 | (c & 0x3F));
+    } else {
+        *out++ = char(0xF0 | (c >> 18));
+        *out++ = char(0x80 | ((c >> 12) & 0x3F));
+        *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        *out++ = char(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+} // namespace
+
+void append_folded_utf8(QByteArray& out, QStringView text)
+{
+    const FoldTable& table = fold_table();
+    const qsizetype size = text.size();
+    const qsizetype before = out.size();
+    // Three bytes at most for each UTF-16 unit (a pair of them: four): written in place, then cut.
+    if (out.capacity() < before + size * 3)
+        out.reserve(std::max(out.capacity() * 2, before + size * 3));
+    out.resize(before + size * 3);
+    char* const begin = out.data() + before;
+    char* put = begin;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            *put++ = char(c >= u'A' && c <= u'Z' ? c + 32 : c);
+        } else if (c < 0x250) {
+            if (const char16_t* two = spelt_out(c)) {
+                *put++ = char(two[0]);
+                *put++ = char(two[1]);
+            } else {
+                put = put_utf8(put, table.single[c]);
+            }
+        } else if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            const char32_t full = QChar::surrogateToUcs4(c, text[i + 1].unicode());
+            ++i;
+            if (!QChar::isMark(full))
+                put = put_utf8(put, QChar::toLower(full));
+        } else if (!QChar::isMark(char32_t(c))) {
+            put = put_utf8(put, QChar::toLower(char32_t(c)));
+        }
+    }
+    out.resize(before + (put - begin));
 }
 
 bool folded_contains(const QString& text, const QString& folded_part)

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Text as a French reader compares it: small letters without accents, ligatures spelt out
 // ("Éditions" -> "editions", "Œuvres" -> "oeuvres"). Used by filters, search, duplicates and
 // the matching of imported names; never stored.
 QString folded(const QString& text);
+// `text` folded, appended in UTF-8: the same as folded(text).toUtf8(), without the steps between.
+void append_folded_utf8(QByteArray& out, QStringView text);
 // True when `text` folded contains `folded_part` (already folded), or starts with it.
 bool folded_contains(const QString& text, const QString& folded_part);
 bool folded_starts_with(const QString& text, const QString& folded_part);

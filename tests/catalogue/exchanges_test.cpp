@@ -220,6 +220,13 @@ TEST(Folding, case_accents_and_ligatures)
     EXPECT_EQ(folded(QStringLiteral("Éditions À L'ŒUVRE ça")), QStringLiteral("editions a l'oeuvre ca"));
     EXPECT_EQ(folded(QStringLiteral("Mise\u0301rables")), QStringLiteral("miserables")); // accent typed apart
     EXPECT_EQ(folded_words(QStringLiteral("  L'Étranger ! (Folio) ")), QStringLiteral("l etranger folio"));
+    // Folded straight into UTF-8 (the search index), the same as folded then encoded.
+    for (const QString& text : {QStringLiteral("Éditions À L'ŒUVRE ça ß Æ"), QStringLiteral("Mise\u0301rables ΣΟΦΙΑ Ǆ"),
+                                QStringLiteral("emoji \U0001F600 fin"), QStringLiteral("no-break\u00A0space"), QString()}) {
+        QByteArray out = "x";
+        append_folded_utf8(out, text);
+        EXPECT_EQ(out, "x" + folded(text).toUtf8()) << text.toStdString();
+    }
 }
 
 TEST_F(Exchanges, each_format_is_recognised_and_read_by_column_name)

@@ -1,6 +1,7 @@
 // Search, statistics, overdue loans and duplicates on the sample base.
 #include "catalogue/base.h"
 #include "catalogue/loans.h"
+#include "catalogue/query.h"
 #include "catalogue/search_index.h"
 #include "catalogue/statistics.h"
 #include "tests/support/catalogue_fixture.h"
@@ -59,6 +60,55 @@ TEST_F(SearchAndCounts, search_ignores_case_and_accents_and_wants_every_word)
     // A write, here or by another program, is seen at the next search.
     exec_on_file(base, QStringLiteral("UPDATE livres SET titre = 'Les Misérables (tome 1)' WHERE id = 1"));
     EXPECT_EQ(found_titles(QStringLiteral("tome")), QStringList{QStringLiteral("Les Misérables (tome 1)")});
+}
+
+// The index follows this program's writes book by book, and equals a whole reading each time;
+// a write by another program, or a deleted name, reads it all again.
+TEST_F(SearchAndCounts, the_search_index_follows_each_change)
+{
+    const QString base = open_sample_base();
+    const auto expect_whole = [](const char* after) {
+        const SearchIndex& followed = current_search_index();
+        const SearchIndex whole = read_search_index();
+        EXPECT_EQ(followed.ids, whole.ids) << after;
+        EXPECT_EQ(followed.texts, whole.texts) << after;
+        EXPECT_EQ(followed.starts, whole.starts) << after;
+        EXPECT_EQ(followed.titles, whole.titles) << after;
+        EXPECT_EQ(followed.authors, whole.authors) << after;
+        EXPECT_EQ(followed.references, whole.references) << after;
+    };
+    start_search_index_build(); // as after start-up, on a worker thread
+    EXPECT_EQ(found_titles(QStringLiteral("valjean")), QStringList{QStringLiteral("Les Misérables")});
+    const int reads = search_index_full_reads_for_tests();
+    struct Write {
+        const char* what;
+        QString statement;
+    };
+    const Write writes[] = {
+        {"a title", QStringLiteral("UPDATE livres SET titre = 'Aaa premier' WHERE id = 3")},
+        {"a new book", QStringLiteral("INSERT INTO livres (id, titre, auteur, edition, souscategorie, classement) VALUES (9, 'Zzz', 2, 1, 1010, 40)")},
+        {"a deleted book", QStringLiteral("DELETE FROM livres WHERE id = 5")},
+        {"an author's name", QStringLiteral("UPDATE auteur SET nom = 'Dumas père' WHERE id = 2")},
+        {"a publisher's name", QStringLiteral("UPDATE editeur SET nomediteur = 'Folio' WHERE id = 1")},
+        {"a sub-category's name", QStringLiteral("UPDATE souscategorie SET nomsouscat = 'noir' WHERE idsc = 1010")},
+        {"a place's name", QStringLiteral("UPDATE rangement SET nom = 'Grenier' WHERE id = 2")},
+        {"a loan", QStringLiteral("INSERT INTO pret (pretidlivre, pretnom, pretdateA) VALUES (4, 'Zoé', 1)")},
+    };
+    for (const Write& w : writes) {
+        ASSERT_TRUE(execute(w.statement)) << w.what;
+        expect_whole(w.what);
+    }
+    EXPECT_EQ(found_titles(QStringLiteral("zoe")), QStringList{QStringLiteral("L'Assommoir")});
+    EXPECT_EQ(found_titles(QStringLiteral("grenier dumas pere")), (QStringList{QStringLiteral("Aaa premier"), QStringLiteral("Les Trois Mousquetaires")}));
+    EXPECT_EQ(search_index_full_reads_for_tests(), reads);
+
+    // Another program: read whole again. A loan deleted here: the same.
+    exec_on_file(base, QStringLiteral("UPDATE livres SET resume = 'Gervaise' WHERE id = 4"));
+    expect_whole("a write by another program");
+    ASSERT_TRUE(execute(QStringLiteral("DELETE FROM pret")));
+    expect_whole("a deleted loan");
+    EXPECT_EQ(found_titles(QStringLiteral("gervaise zoe")), QStringList{});
+    EXPECT_EQ(search_index_full_reads_for_tests(), reads + 2);
 }
 
 TEST_F(SearchAndCounts, statistics_count_what_the_base_holds)
