@@ -44,16 +44,22 @@ const char16_t* spelt_out(char16_t c)
 QString folded(const QString& text)
 {
     const FoldTable& table = fold_table();
-    // At most two characters for one: written in place, then cut to size.
-    QString result(text.size() * 2, Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(result.data());
-    char16_t* const start = out;
-    for (const QChar ch : text) {
+    // One character for one, written in place; a ligature spelt out makes room for its second.
+    const qsizetype size = text.size();
+    QString result(size, Qt::Uninitialized);
+    char16_t* start = reinterpret_cast<char16_t*>(result.data());
+    char16_t* out = start;
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar ch = text.at(i);
         const char16_t c = ch.unicode();
         if (c < 0x80) {
             *out++ = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
         } else if (c < 0x250) {
             if (const char16_t* two = spelt_out(c)) {
+                const qsizetype used = out - start;
+                result.resize(result.size() + 1);
+                start = reinterpret_cast<char16_t*>(result.data());
+                out = start + used;
                 *out++ = two[0];
                 *out++ = two[1];
             } else {
