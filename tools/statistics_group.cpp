@@ -51,14 +51,15 @@ void build_statistics_group(QGroupBox* box)
     group.top_publishers = new CountChart(QStringLiteral("Les 10 éditeurs les plus présents"), CountChart::bars, colours::publishers);
     group.top_borrowers = new CountChart(QStringLiteral("Les 10 plus grands emprunteurs"), CountChart::bars, colours::warning);
     group.per_sub_category = new CountChart(QStringLiteral("Livres par sous-catégorie"), CountChart::bars, colours::categories);
-    grid->addWidget(group.per_category, 0, 0);
-    grid->addWidget(group.per_decade, 0, 1, Qt::AlignTop);
-    grid->addWidget(group.per_language, 1, 0);
-    grid->addWidget(group.per_type, 1, 1);
-    grid->addWidget(group.loans_per_month, 2, 0, 1, 2);
-    grid->addWidget(group.top_authors, 3, 0);
-    grid->addWidget(group.top_publishers, 3, 1);
-    grid->addWidget(group.top_borrowers, 4, 0);
+    // The short charts side by side first, the lists that may run long over the whole width last.
+    grid->addWidget(group.per_decade, 0, 0, Qt::AlignTop);
+    grid->addWidget(group.per_language, 0, 1, Qt::AlignTop);
+    grid->addWidget(group.loans_per_month, 1, 0, 1, 2);
+    grid->addWidget(group.top_authors, 2, 0, Qt::AlignTop);
+    grid->addWidget(group.top_publishers, 2, 1, Qt::AlignTop);
+    grid->addWidget(group.top_borrowers, 3, 0, Qt::AlignTop);
+    grid->addWidget(group.per_type, 3, 1, Qt::AlignTop);
+    grid->addWidget(group.per_category, 4, 0, 1, 2);
     grid->addWidget(group.per_sub_category, 5, 0, 1, 2);
     group.scroll->setWidget(group.sheet);
     layout->addWidget(group.scroll, 1);
