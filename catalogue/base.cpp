@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QUrl>
 #include <atomic>
+#include <limits>
 #include <string_view>
 #include <utility>
 #include <sqlite3.h>
@@ -148,6 +149,26 @@ bool simulated_failure(QSqlQuery& query)
     // A statement SQLite refuses to prepare: the failure goes the way of any other.
     query.prepare(QStringLiteral("SELECT RAISE(FAIL, 'échec provoqué par le test')"));
     return true;
+}
+
+bool read_books_in_chunks(const QString& statement, const std::function<bool(const QSqlQuery&)>& row, int chunk)
+{
+    qint64 after = std::numeric_limits<qint64>::min();
+    for (;;) {
+        QSqlQuery query;
+        if (!run_query(query, statement, {after, chunk}))
+            return false;
+        int rows = 0;
+        while (query.next()) {
+            ++rows;
+            after = query.value(0).toLongLong();
+            if (!row(query))
+                return true;
+        }
+        query.finish(); // the read ends here: a write may go before the next chunk
+        if (rows < chunk)
+            return true;
+    }
 }
 
 bool run_query(QSqlQuery& query, const QString& text, const QVariantList& values)

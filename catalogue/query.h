@@ -37,6 +37,13 @@ QString sqlite_text_in_french(int code, const QString& text);
 // read-only or removed file, a full disk, a file that is not a base); SQLite's own text otherwise.
 QString reason_of(const QSqlError& error);
 
+// Reads a statement over the books a chunk at a time: `statement` ends with "WHERE livres.id > ?
+// ORDER BY livres.id LIMIT ?" and its first column is livres.id. Each chunk is a read of its own,
+// so a write of the user waits for one chunk at most, never for a whole long reading on a worker
+// thread. `row` is given each row and returns false to stop. False when a statement failed.
+#include <functional>
+bool read_books_in_chunks(const QString& statement, const std::function<bool(const QSqlQuery&)>& row, int chunk = 2000);
+
 // Runs a statement whose rows are not read; false when it failed, with the reason in `reason`.
 bool execute(const QString& text, const QVariantList& values = {}, QString* reason = nullptr);
 

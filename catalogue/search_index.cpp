@@ -57,14 +57,14 @@ QString books_statement(int version, const QString& where)
         + QLatin1String(books_with_their_names) + where;
 }
 
-void read_books(QSqlQuery& q, ReadBooks& read)
+void read_book(const QSqlQuery& q, ReadBooks& read)
 {
     QByteArray& texts = read.texts;
     const auto add = [&texts](const QString& field, char end) {
         append_folded_utf8(texts, field);
         texts.append(end); // no word spans two fields
     };
-    while (q.next()) {
+    {
         Book book;
         book.id = q.value(0).toLongLong();
         book.title = q.value(1).toString();
@@ -122,10 +122,12 @@ SearchIndex index_of(ReadBooks read)
 
 SearchIndex read_index(int version)
 {
-    QSqlQuery q;
     ReadBooks read;
-    if (run_query(q, books_statement(version, {})))
-        read_books(q, read);
+    read_books_in_chunks(books_statement(version, QStringLiteral(" WHERE livres.id > ? ORDER BY livres.id LIMIT ?")),
+                         [&read](const QSqlQuery& q) {
+                             read_book(q, read);
+                             return true;
+                         });
     return index_of(std::move(read));
 }
 
@@ -187,7 +189,8 @@ void patch(SearchIndex& index, const QSet<qint64>& touched)
         }
         QSqlQuery q;
         if (run_query(q, books_statement(current_base().version, QStringLiteral(" WHERE livres.id IN (%1)").arg(marks.join(u','))), values))
-            read_books(q, read);
+            while (q.next())
+                read_book(q, read);
     }
     std::vector<Book>& fresh = read.books;
     sort_by_title(fresh);

@@ -119,27 +119,44 @@ std::vector<DuplicateGroup> duplicate_groups(const WorkProgress& progress)
     };
     QHash<QString, std::vector<Book>> by_isbn, by_title;
     std::vector<QString> isbn_order, title_order;
-    QSqlQuery query;
-    if (!run_query(query, QStringLiteral("SELECT livres.id, livres.titre, livres.isbn, auteur.nom, auteur.prenom, "
-                                         "suite.souscategorie, suite.classement FROM livres "
-                                         "INNER JOIN livres AS suite INDEXED BY folian_livres_suite ON suite.id = livres.id "
-                                         "LEFT JOIN auteur ON auteur.id = livres.auteur ORDER BY livres.titre, livres.id")))
+    // Read a chunk at a time (a save meanwhile waits for one chunk at most), then put in title
+    // order as SQLite orders text: by its UTF-8 bytes.
+    struct Row {
+        qint64 id;
+        QByteArray order;
+        QString titre, isbn, nom, prenom;
+        qint64 sub_category, number;
+    };
+    std::vector<Row> rows;
+    bool stopped = false;
+    if (!read_books_in_chunks(QStringLiteral("SELECT livres.id, livres.titre, livres.isbn, auteur.nom, auteur.prenom, "
+                                             "suite.souscategorie, suite.classement FROM livres "
+                                             "INNER JOIN livres AS suite INDEXED BY folian_livres_suite ON suite.id = livres.id "
+                                             "LEFT JOIN auteur ON auteur.id = livres.auteur WHERE livres.id > ? ORDER BY livres.id LIMIT ?"),
+                              [&](const QSqlQuery& q) {
+                                  if (progress && ++read % 2000 == 0 && !progress(read, total)) {
+                                      stopped = true;
+                                      return false;
+                                  }
+                                  rows.push_back({q.value(0).toLongLong(), q.value(1).toString().toUtf8(), q.value(1).toString(),
+                                                  q.value(2).toString(), q.value(3).toString(), q.value(4).toString(),
+                                                  q.value(5).toLongLong(), q.value(6).toLongLong()});
+                                  return true;
+                              })
+        || stopped)
         return {};
-    while (query.next()) {
-        if (progress && ++read % 2000 == 0 && !progress(read, total))
-            return {};
-        const QString author = (query.value(3).toString() + u' ' + query.value(4).toString()).trimmed();
-        const Book book{query.value(0).toLongLong(),
-                        QStringLiteral("%1 — %2 (%3)").arg(query.value(1).toString(), author,
-                                                           book_reference(query.value(5).toLongLong(), query.value(6).toLongLong()))};
-        const QString isbn = isbn13_form(query.value(2).toString());
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.order != b.order ? a.order < b.order : a.id < b.id; });
+    for (const Row& row : rows) {
+        const QString author = (row.nom + u' ' + row.prenom).trimmed();
+        const Book book{row.id, QStringLiteral("%1 — %2 (%3)").arg(row.titre, author, book_reference(row.sub_category, row.number))};
+        const QString isbn = isbn13_form(row.isbn);
         if (!isbn.isEmpty()) {
             auto& group = by_isbn[isbn];
             if (group.empty())
                 isbn_order.push_back(isbn);
             group.push_back(book);
         }
-        const QString title = same_book_key(query.value(1).toString(), query.value(3).toString(), query.value(4).toString());
+        const QString title = same_book_key(row.titre, row.nom, row.prenom);
         auto& group = by_title[title];
         if (group.empty())
             title_order.push_back(title);

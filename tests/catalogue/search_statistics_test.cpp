@@ -77,6 +77,15 @@ TEST_F(SearchAndCounts, the_search_index_follows_each_change)
         EXPECT_EQ(followed.authors, whole.authors) << after;
         EXPECT_EQ(followed.references, whole.references) << after;
     };
+    // Read two books at a time, every book comes once, in the order of their ids.
+    std::vector<qint64> ids;
+    ASSERT_TRUE(read_books_in_chunks(QStringLiteral("SELECT id FROM livres WHERE id > ? ORDER BY id LIMIT ?"),
+                                     [&ids](const QSqlQuery& q) {
+                                         ids.push_back(q.value(0).toLongLong());
+                                         return true;
+                                     },
+                                     2));
+    EXPECT_EQ(ids, (std::vector<qint64>{1, 2, 3, 4, 5}));
     start_search_index_build(); // as after start-up, on a worker thread
     EXPECT_EQ(found_titles(QStringLiteral("valjean")), QStringList{QStringLiteral("Les Misérables")});
     const int reads = search_index_full_reads_for_tests();
