@@ -357,8 +357,19 @@ namespace {
 
 RowChanges row_changes; // main connection only, so main thread only
 
+// Past this many rows (a large import), reading everything again is cheaper than following
+// each row, and the log stops growing.
+constexpr qsizetype most_rows_followed = 20000;
+
 void on_row_change(void*, int operation, const char*, const char* table, sqlite3_int64 rowid)
 {
+    if (row_changes.unknown)
+        return;
+    if (row_changes.books.size() + row_changes.loans.size() >= most_rows_followed) {
+        row_changes = RowChanges{};
+        row_changes.unknown = true;
+        return;
+    }
     const std::string_view name(table);
     if (name == "livres") {
         row_changes.books.insert(rowid);

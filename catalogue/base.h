@@ -48,7 +48,8 @@ QString others_part_of(const QString& state_key);
 
 // The rows this program changed in the current base since the last call (SQLite's update hook on
 // its connection), by table, as rowids: what was touched can be read again instead of everything.
-// `unknown`: a change that cannot be followed row by row (a name deleted, a loan deleted).
+// `unknown`: a change that cannot be followed row by row (a name deleted, a loan deleted, more
+// than 20,000 rows at once).
 struct RowChanges {
     QSet<qint64> books, authors, publishers, categories, sub_categories, places, loans;
     bool unknown = false;

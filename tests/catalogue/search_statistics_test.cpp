@@ -118,6 +118,14 @@ TEST_F(SearchAndCounts, the_search_index_follows_each_change)
     expect_whole("a deleted loan");
     EXPECT_EQ(found_titles(QStringLiteral("gervaise zoe")), QStringList{});
     EXPECT_EQ(search_index_full_reads_for_tests(), reads + 2);
+
+    // A large import is not followed row by row: it is read whole, once.
+    ASSERT_TRUE(execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 20200) "
+                                       "INSERT INTO livres (id, titre, auteur, edition, souscategorie, classement) "
+                                       "SELECT i, 'Lot ' || i, 1, 1, 1010, i FROM n")));
+    expect_whole("a large import");
+    EXPECT_EQ(found_titles(QStringLiteral("lot 20200")), QStringList{QStringLiteral("Lot 20200")});
+    EXPECT_EQ(search_index_full_reads_for_tests(), reads + 3);
 }
 
 TEST_F(SearchAndCounts, statistics_count_what_the_base_holds)
