@@ -53,13 +53,13 @@ void compute_in_background(ComputingLine& line, const QString& state, QObject* o
         done();
     });
     line.reading = reading;
-    QObject::disconnect(timer, nullptr, nullptr, nullptr);
-    QObject::connect(timer, &QTimer::timeout, label, [label, reading] {
+    QObject::disconnect(line.shows_progress);
+    line.shows_progress = QObject::connect(timer, &QTimer::timeout, label, [label, reading] {
         if (reading->percent >= 0)
             label->setText(QStringLiteral("Calcul… %1 %").arg(reading->percent.load()));
     });
-    QObject::disconnect(cancel, nullptr, nullptr, nullptr);
-    QObject::connect(cancel, &QPushButton::clicked, cancel, [reading, cancel] {
+    QObject::disconnect(line.cancels);
+    line.cancels = QObject::connect(cancel, &QPushButton::clicked, cancel, [reading, cancel] {
         reading->cancelled = true;
         cancel->setEnabled(false);
     });

@@ -2,6 +2,7 @@
 
 #include "ui/background_read.h"
 
+#include <QObject>
 #include <QString>
 #include <memory>
 
@@ -17,6 +18,7 @@ struct ComputingLine {
     QPushButton* cancel = nullptr;
     QTimer* timer = nullptr;
     std::shared_ptr<BackgroundReading> reading;
+    QMetaObject::Connection shows_progress, cancels; // to the reading under way
     QString state; // the base state being computed: asked again while it runs, nothing more starts
 };
 ComputingLine build_computing_line(QBoxLayout* layout);
