@@ -173,6 +173,34 @@ QSet<qint64> touched_books(const RowChanges& c)
     return ids;
 }
 
+// The common case of a save: a few books still there under the same title keep their row; their
+// text is replaced where it stands. False (nothing changed) when a book came, went or moved.
+bool replace_in_place(SearchIndex& index, const QSet<qint64>& touched, const ReadBooks& read)
+{
+    if (read.books.size() != size_t(touched.size()) || touched.size() > 50)
+        return false;
+    std::vector<size_t> rows;
+    for (const Book& b : read.books) {
+        const auto found = std::find(index.ids.begin(), index.ids.end(), b.id);
+        if (found == index.ids.end() || index.titles.at(found - index.ids.begin()) != b.title)
+            return false;
+        rows.push_back(size_t(found - index.ids.begin()));
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const size_t row = rows[i];
+        const Book& b = read.books[i];
+        const int old_length = index.starts[row + 1] - index.starts[row];
+        index.texts.replace(index.starts[row], old_length, read.texts.constData() + b.start, b.length);
+        const int shift = b.length - old_length;
+        if (shift != 0)
+            for (size_t later = row + 1; later < index.starts.size(); ++later)
+                index.starts[later] += shift;
+        index.authors[qsizetype(row)] = b.author;
+        index.references[qsizetype(row)] = b.reference;
+    }
+    return true;
+}
+
 // The index with the touched books read again: the others are kept as they were, in order.
 void patch(SearchIndex& index, const QSet<qint64>& touched)
 {
@@ -193,6 +221,8 @@ void patch(SearchIndex& index, const QSet<qint64>& touched)
                 read_book(q, read);
     }
     std::vector<Book>& fresh = read.books;
+    if (replace_in_place(index, touched, read))
+        return;
     sort_by_title(fresh);
     SearchIndex patched;
     patched.state = index.state;
