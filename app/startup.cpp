@@ -231,7 +231,7 @@ void shutdown_application()
     set_base_changed_listener(nullptr);
     set_index_progress_listener(nullptr);
     stop_background_readings();
-    finish_search_index_build();
+    stop_search_index_build();
     close_current_base();
     release_info_windows();
     if (QFile::exists(donation_page_path()))

@@ -7,6 +7,7 @@
 #include "catalogue/text_folding.h"
 
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <string_view>
 
@@ -120,13 +121,14 @@ SearchIndex index_of(ReadBooks read)
     return index;
 }
 
-SearchIndex read_index(int version)
+// `stop`, when given, ends the reading early (the index is then of no use).
+SearchIndex read_index(int version, const std::atomic<bool>* stop = nullptr)
 {
     ReadBooks read;
     read_books_in_chunks(books_statement(version, QStringLiteral(" WHERE livres.id > ? ORDER BY livres.id LIMIT ?")),
-                         [&read](const QSqlQuery& q) {
+                         [&read, stop](const QSqlQuery& q) {
                              read_book(q, read);
-                             return true;
+                             return !stop || !stop->load();
                          });
     return index_of(std::move(read));
 }
@@ -252,6 +254,7 @@ void patch(SearchIndex& index, const QSet<qint64>& touched)
 
 std::future<SearchIndex> building;
 QString building_opening;
+std::atomic<bool> stop_building{false};
 
 } // namespace
 
@@ -272,9 +275,10 @@ void start_search_index_build()
     static_cast<void>(take_row_changes());
     ++full_reads;
     building_opening = base_opening_key();
+    stop_building = false;
     building = std::async(std::launch::async, [path = current_base().path, version = current_base().version, state] {
         const WorkerReading connection(path);
-        SearchIndex index = read_index(version);
+        SearchIndex index = read_index(version, &stop_building);
         index.state = state;
         return index;
     });
@@ -295,8 +299,16 @@ void finish_search_index_build()
     if (!building.valid())
         return;
     SearchIndex built = building.get();
-    if (building_opening == base_opening_key())
+    if (building_opening == base_opening_key() && !stop_building)
         cached = std::move(built);
+    else
+        cached.state.clear(); // the changes taken when it began are in no index: read all again
+}
+
+void stop_search_index_build()
+{
+    stop_building = true;
+    finish_search_index_build();
 }
 
 const SearchIndex& current_search_index()

@@ -26,8 +26,10 @@ const SearchIndex& current_search_index();
 void start_search_index_build();
 // The same when the index is of another base or another program changed this one.
 void refresh_search_index_in_background();
-// Waits for a reading under way (before the base is closed).
+// Waits for a reading under way and takes its index.
 void finish_search_index_build();
+// Stops a reading under way and waits for it (the program ends: its end must not wait for it).
+void stop_search_index_build();
 // Builds the index from the current base, at once.
 SearchIndex read_search_index();
 int search_index_full_reads_for_tests();

@@ -52,8 +52,13 @@ std::shared_ptr<BackgroundReading> read_in_background(QObject* owner, std::funct
 void wait_for_background_readings()
 {
     while (!running.empty()) {
-        running.front().thread->wait();
+        QThread* thread = running.front().thread;
+        thread->wait();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        if (!running.empty() && running.front().thread == thread) { // its end was not told: no result to give
+            forget(thread);
+            delete thread;
+        }
     }
 }
 

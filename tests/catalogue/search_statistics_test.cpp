@@ -126,6 +126,13 @@ TEST_F(SearchAndCounts, the_search_index_follows_each_change)
     expect_whole("a large import");
     EXPECT_EQ(found_titles(QStringLiteral("lot 20200")), QStringList{QStringLiteral("Lot 20200")});
     EXPECT_EQ(search_index_full_reads_for_tests(), reads + 3);
+
+    // A reading stopped on its way (the program ends) leaves no half index behind.
+    exec_on_file(base, QStringLiteral("UPDATE livres SET resume = 'Coupeau' WHERE id = 4"));
+    start_search_index_build();
+    stop_search_index_build();
+    expect_whole("a reading stopped");
+    EXPECT_EQ(found_titles(QStringLiteral("coupeau")), QStringList{QStringLiteral("L'Assommoir")});
 }
 
 TEST_F(SearchAndCounts, statistics_count_what_the_base_holds)
