@@ -1,7 +1,7 @@
 // Start-up of the real program on a generated base, measured in a fresh process:
 // time from main() until the main window shows its filled lists, peak memory, and
 // whether the web engine was started.
-// Usage: startup_probe books cover_bytes
+// Usage: startup_probe books cover_bytes [mappings]
 #include "ui/main_frame.h"
 #include "app/startup.h"
 #include "bench/base_generator.h"
@@ -12,8 +12,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -36,13 +38,39 @@ int child_processes()
     return count;
 }
 
+// Resident memory by mapping (libraries by name, the heap, anonymous maps),
+// largest first: where the peak goes.
+void print_resident_by_mapping()
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return;
+    QMap<QString, qint64> resident;
+    QString current;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && fields[0].contains('-')) {
+            current = fields.size() >= 6 ? QString::fromUtf8(fields[5]).section(QLatin1Char('/'), -1) : QStringLiteral("[anonymous]");
+        } else if (fields.size() >= 2 && fields[0] == "Rss:") {
+            resident[current] += fields[1].toLongLong();
+        }
+    }
+    QList<std::pair<qint64, QString>> sorted;
+    for (auto it = resident.cbegin(); it != resident.cend(); ++it)
+        sorted.append({it.value(), it.key()});
+    std::sort(sorted.begin(), sorted.end(), std::greater<>());
+    for (const auto& [kilobytes, name] : sorted)
+        if (kilobytes >= 256)
+            std::fprintf(stderr, "%8.1f MB  %s\n", kilobytes / 1024.0, qPrintable(name));
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QElapsedTimer clock;
     clock.start();
-    if (argc != 3)
+    if (argc != 3 && argc != 4)
         return 2;
     const int books = std::atoi(argv[1]);
     const int cover = std::atoi(argv[2]);
@@ -74,6 +102,8 @@ int main(int argc, char* argv[])
     getrusage(RUSAGE_SELF, &usage);
     std::printf("%d %d %lld %.1f %d %d\n", books, cover, static_cast<long long>(ms), usage.ru_maxrss / 1024.0,
                 child_processes(), shown ? 1 : 0);
+    if (argc == 4)
+        print_resident_by_mapping();
     shutdown_application();
     return 0;
 }

@@ -9,9 +9,8 @@
 #include "documents/record_table.h"
 #include "entry/entry_window.h"
 #include "platform/dialogs.h"
-#include "platform/print_service.h"
+#include "platform/web_engine.h"
 #include "platform/whole_file.h"
-#include "platform/web_guard.h"
 #include "platform/program_folder.h"
 
 #include <QComboBox>
@@ -27,16 +26,11 @@
 #include <QDir>
 #include <QSignalBlocker>
 #include <QTableView>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 
 namespace {
 
 PrintWindow printing;
-QWebEngineView* view = nullptr;
+QWidget* view = nullptr;
 bool view_loading = false;
 const QString no_document = QStringLiteral("doc en cours: -");
 
@@ -119,7 +113,7 @@ void on_print_default(bool card)
 void wait_for_view(LongWork& work)
 {
     const QMetaObject::Connection progress =
-        QObject::connect(view, &QWebEngineView::loadProgress, view, [&work](int percent) { work.advance(percent); });
+        web_engine()->on_load_progress(view, view, [&work](int percent) { work.advance(percent); });
     const QDeadlineTimer deadline(60000);
     while (view_loading && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
@@ -130,14 +124,9 @@ void wait_for_view(LongWork& work)
 // thousand identical sheets, and matching every element against all of them makes the layout
 // time grow with the square of the cards. While the document is read, each sheet that repeats
 // an earlier one is dropped; the file keeps them all.
-void drop_repeated_style_sheets(QWebEngineView* target)
+void drop_repeated_style_sheets(QWidget* target)
 {
-    QWebEngineScript script;
-    script.setName(QStringLiteral("folian-one-style-sheet"));
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::ApplicationWorld);
-    script.setRunsOnSubFrames(false);
-    script.setSourceCode(QStringLiteral(
+    web_engine()->run_at_document_creation(target, QStringLiteral("folian-one-style-sheet"), QStringLiteral(
         "(function(){var seen={};new MutationObserver(function(records){"
         "for(var i=0;i<records.length;i++){var added=records[i].addedNodes;"
         "for(var j=0;j<added.length;j++){var n=added[j];"
@@ -145,7 +134,6 @@ void drop_repeated_style_sheets(QWebEngineView* target)
         "if(n.nodeName!=='STYLE')continue;"
         "var k=n.textContent;if(seen[k])n.remove();else seen[k]=1;}}})"
         ".observe(document,{childList:true,subtree:true});})();"));
-    target->page()->scripts().insert(script);
 }
 
 // Before printing, the view lays the document out flat. Each card's page-break marker is an
@@ -168,7 +156,7 @@ void lay_out_for_print(int records)
         "last.style.pageBreakBefore='auto';return true;})()");
     // Shared with the callback, which may come after the deadline, when this frame is gone.
     const auto done = std::make_shared<bool>(false);
-    view->page()->runJavaScript(script, [done](const QVariant&) { *done = true; });
+    web_engine()->run_script(view, script, [done](const QVariant&) { *done = true; });
     const QDeadlineTimer deadline(10000 + 20 * records);
     while (!*done && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
@@ -178,10 +166,19 @@ void lay_out_for_print(int records)
 // its print is over; the next print starts on a fresh view.
 void retire_print_view()
 {
-    QWebEngineView* old = view;
+    QWidget* old = view;
     view = nullptr;
     view_loading = false;
-    set_aside_printing_view(old);
+    web_engine()->set_aside_printing_view(old);
+}
+
+// Without the engine there is nothing to show: printing says so.
+void show_in_print_view(const QUrl& url)
+{
+    if (!print_view())
+        return;
+    view_loading = !url.isEmpty() && url.scheme() == QLatin1String("file");
+    web_engine()->set_url(view, url);
 }
 
 // Past these, reading and laying out a document takes the engine seconds, while it reports
@@ -219,16 +216,15 @@ struct PrintWindowBusy {
 
 PrintWindow& print_window() { return printing; }
 
-QWebEngineView* print_view()
+QWidget* print_view()
 {
-    if (!view) {
-        view = new QWebEngineView(printing.window);
-        guard_web_view(view);
+    const WebEngine* engine = web_engine();
+    if (!view && engine) {
+        view = engine->new_view(printing.window, true);
         drop_repeated_style_sheets(view);
         place_late_control(view, QRect(720, 330, 70, 50));
-        view->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
-        QObject::connect(view, &QWebEngineView::loadStarted, view, [] { view_loading = true; });
-        QObject::connect(view, &QWebEngineView::loadFinished, view, [] { view_loading = false; });
+        engine->on_load_started(view, view, [] { view_loading = true; });
+        engine->on_load_finished(view, view, [](bool) { view_loading = false; });
         view->show();
     }
     return view;
@@ -340,7 +336,8 @@ QWidget* build_print_window(int x, int y, int width, int height)
 
 void release_print_window()
 {
-    release_set_aside_views();
+    if (const WebEngine* engine = web_engine_if_loaded())
+        engine->release_set_aside_views();
     delete printing.window;
     printing = PrintWindow{};
     view = nullptr;
@@ -360,7 +357,7 @@ void leave_print_window()
     entry_window().window->hide();
     printing.window->hide();
     if (view)
-        view->setUrl(QUrl());
+        web_engine()->set_url(view, QUrl());
     QFile::remove(filled_document_path());
     select_family(Family::books);
 }
@@ -421,14 +418,13 @@ bool merge_document(const QString& template_path)
                                          .arg(QDir::toNativeSeparators(template_path));
         // Nothing stale is left to print: the view and the filled document are emptied, the
         // template forgotten.
-        print_view()->setUrl(QUrl(QStringLiteral("about:blank")));
+        show_in_print_view(QUrl(QStringLiteral("about:blank")));
         QFile::remove(filled_document_path());
         forget_current_document();
         inform(QStringLiteral("Folian Tome: Info"), why);
         return false;
     }
-    view_loading = true;
-    print_view()->setUrl(QUrl::fromLocalFile(filled_document_path()));
+    show_in_print_view(QUrl::fromLocalFile(filled_document_path()));
     printing.document_label->setText(QStringLiteral("Doc en cours: ") + QFileInfo(template_path).fileName());
     return true;
 }
@@ -446,8 +442,12 @@ void print_document()
     // After a cancelled or failed print the view is new: it loads the document again.
     if (!view && !printing.current_document.isEmpty())
         merge_current_document();
-    QWebEngineView* v = print_view();
-    v->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+    QWidget* v = print_view();
+    if (!v) {
+        inform(QStringLiteral("folian tome:info"), QStringLiteral("L'impression n'a pas pu se terminer : ") + web_engine_failure());
+        return;
+    }
+    web_engine()->allow_scripts(v, true);
     const int records = printing.records->checked_count();
     {
         // Reading and laying out a long document is shown past two seconds, like any long work.
@@ -458,7 +458,7 @@ void print_document()
         lay_out_for_print(records);
     }
     const PrintOutcome outcome =
-        print_view_through_service(v, {print_label(records, printing.document_kind == QStringLiteral("fiche")), records});
+        web_engine()->print(v, {print_label(records, printing.document_kind == QStringLiteral("fiche")), records});
     if (outcome.kind == PrintOutcome::cancelled || outcome.kind == PrintOutcome::failed) {
         retire_print_view();
         inform(QStringLiteral("folian tome:info"), QStringLiteral("L'impression n'a pas pu se terminer : ") + outcome.reason);

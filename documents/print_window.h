@@ -12,7 +12,6 @@ class QListWidget;
 class QPushButton;
 class QTableView;
 class RecordTableModel;
-class QWebEngineView;
 class QWidget;
 
 // The print window, shown in place of the main window.
@@ -55,8 +54,8 @@ PrintWindow& print_window();
 QWidget* build_print_window(int x, int y, int width, int height);
 void release_print_window();
 // The web view that loads and prints the filled document, made when first needed
-// so the web engine does not start with the program.
-QWebEngineView* print_view();
+// so the web engine does not start with the program. Null when the engine cannot be loaded.
+QWidget* print_view();
 
 // The main window's print button, and "Annuler".
 void open_print_window();

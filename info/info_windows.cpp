@@ -6,14 +6,13 @@
 #include "ui/pictures.h"
 #include "info/donation_settings.h"
 #include "platform/program_folder.h"
-#include "platform/web_guard.h"
+#include "platform/web_engine.h"
 #include "platform/screen.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QWebEngineView>
 
 namespace {
 
@@ -109,9 +108,11 @@ void open_history_window()
     history.history->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     // Its lines are separated by carriage returns, which a text area does not break on.
     history.history->setPlainText(QString(app_state().update_history).replace(QLatin1Char('\r'), QLatin1Char('\n')));
-    history.donation_view = new QWebEngineView(w);
-    guard_web_view(history.donation_view);
-    history.donation_view->setGeometry(10, 260, 820, 280);
+    // Without the web engine the window shows all but the page.
+    if (const WebEngine* engine = web_engine()) {
+        history.donation_view = engine->new_view(w, true);
+        history.donation_view->setGeometry(10, 260, 820, 280);
+    }
     history.small_logo = make_picture(w, 20, 545, 200, 150, pictures().history);
     history.small_logo->setFrameShape(QFrame::Box);
     history.close = make_button(w, QStringLiteral("Femer"), 600, 600, 170, 30);
@@ -119,7 +120,8 @@ void open_history_window()
 
     // Not written, the page shows as it was last written (the same text), or empty.
     static_cast<void>(save_whole_file(donation_page_path(), donation_page_text().toUtf8()));
-    history.donation_view->setUrl(QUrl::fromLocalFile(donation_page_path()));
+    if (history.donation_view)
+        web_engine()->set_url(history.donation_view, QUrl::fromLocalFile(donation_page_path()));
     w->show();
 }
 

@@ -5,7 +5,6 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class QWebEngineView;
 class QWidget;
 
 // The about window, built each time it is opened.
@@ -27,7 +26,7 @@ struct HistoryWindow {
     QWidget* window = nullptr;
     QLabel* title = nullptr;
     QPlainTextEdit* history = nullptr;
-    QWebEngineView* donation_view = nullptr;
+    QWidget* donation_view = nullptr; // the web engine's view
     QLabel* small_logo = nullptr;
     QPushButton* close = nullptr;
 };

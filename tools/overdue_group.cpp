@@ -8,8 +8,7 @@
 #include "catalogue/long_date.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
-#include "platform/print_service.h"
-#include "platform/web_guard.h"
+#include "platform/web_engine.h"
 #include "ui/fonts_and_colours.h"
 
 #include <QEventLoop>
@@ -22,8 +21,6 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 
 namespace {
 
@@ -175,26 +172,29 @@ void print_overdue_loans()
 {
     if (group.shown.empty())
         return;
+    const WebEngine* engine = web_engine();
+    if (!engine) {
+        inform(QStringLiteral("Folian Tome:Impression"), QStringLiteral("L'impression n'a pas pu se terminer : ") + web_engine_failure());
+        return;
+    }
     // On the heap: a print cancelled or failed may still run in the engine, and its view then
     // goes to the print service rather than being deleted under it.
-    auto* view = new QWebEngineView;
-    guard_web_view(view);
-    view->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    QWidget* view = engine->new_view(nullptr, false);
     QEventLoop loaded;
     bool ok = false;
-    QObject::connect(view, &QWebEngineView::loadFinished, &loaded, [&](bool done) {
+    const QMetaObject::Connection finished = engine->on_load_finished(view, &loaded, [&](bool done) {
         ok = done;
         loaded.quit();
     });
     QTimer::singleShot(30000, &loaded, &QEventLoop::quit);
-    view->setHtml(reminder_sheet_html(group.shown, group.loan_days->value()));
+    engine->set_html(view, reminder_sheet_html(group.shown, group.loan_days->value()));
     loaded.exec();
-    QObject::disconnect(view, &QWebEngineView::loadFinished, &loaded, nullptr);
+    QObject::disconnect(finished);
     const PrintOutcome outcome =
-        ok ? print_view_through_service(view, {QStringLiteral("Impression des prêts en retard…"), int(group.shown.size())})
+        ok ? engine->print(view, {QStringLiteral("Impression des prêts en retard…"), int(group.shown.size())})
            : PrintOutcome{PrintOutcome::failed, QStringLiteral("la page n'a pas pu être préparée.")};
     if (outcome.kind == PrintOutcome::cancelled || outcome.kind == PrintOutcome::failed)
-        set_aside_printing_view(view);
+        engine->set_aside_printing_view(view);
     else
         view->deleteLater();
     if (outcome.kind == PrintOutcome::failed)

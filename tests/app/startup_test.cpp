@@ -5,6 +5,7 @@
 #include "documents/print_window.h"
 #include "entry/entry_window.h"
 #include "platform/screen.h"
+#include "platform/web_engine.h"
 #include "catalogue/base.h"
 #include "catalogue/query.h"
 #include "tests/support/app_fixture.h"
@@ -374,6 +375,25 @@ TEST_F(StartupTest, windows_are_built_with_their_titles_and_standard_buttons_spe
     EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("org.foliantome.FolianTome"));
     EXPECT_FALSE(QApplication::windowIcon().isNull());
     EXPECT_EQ(QApplication::windowIcon().availableSizes().size(), 3);
+}
+
+// The web engine weighs tens of megabytes: a start, even with the print window open, leaves it
+// unloaded, and the first page to show or print finds and loads its library.
+TEST_F(StartupTest, the_web_engine_is_loaded_only_when_first_needed)
+{
+    const auto mapped = [](const char* library) { return file_bytes(QStringLiteral("/proc/self/maps")).contains(library); };
+    ASSERT_EQ(start_on(new_base(QStringLiteral("livre.mir"))), StartOutcome::running);
+    open_print_window();
+    QApplication::processEvents();
+    EXPECT_FALSE(mapped("libQt6WebEngineCore"));
+    EXPECT_FALSE(mapped("libfolian_web.so"));
+    EXPECT_EQ(web_engine_if_loaded(), nullptr);
+
+    const WebEngine* engine = web_engine();
+    ASSERT_NE(engine, nullptr) << qPrintable(web_engine_failure());
+    EXPECT_EQ(web_engine_if_loaded(), engine);
+    EXPECT_TRUE(mapped("libfolian_web.so"));
+    EXPECT_TRUE(mapped("libQt6WebEngineCore"));
 }
 
 TEST_F(StartupTest, update_history_has_seven_entries_with_carriage_returns)

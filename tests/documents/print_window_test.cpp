@@ -27,6 +27,9 @@
 
 namespace {
 
+// The print view as the web engine's own widget, to look into its page.
+QWebEngineView* engine_view() { return qobject_cast<QWebEngineView*>(print_view()); }
+
 class PrintWindowTest : public SampleAppTest {
 protected:
     void SetUp() override
@@ -297,7 +300,7 @@ TEST_F(PrintWindowTest, a_program_folder_with_spaces_hash_percent_and_accents_st
     QTest::mouseClick(print_window().print_card, Qt::LeftButton);
     ASSERT_FALSE(dialogs.informs().isEmpty());
     EXPECT_EQ(dialogs.informs().last().text, QStringLiteral("Nous sommes prêt à imprimer"));
-    EXPECT_EQ(print_view()->url(), QUrl::fromLocalFile(folder + QStringLiteral("/impprov.html")));
+    EXPECT_EQ(engine_view()->url(), QUrl::fromLocalFile(folder + QStringLiteral("/impprov.html")));
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     ASSERT_TRUE(text.waitForFinished(30000));
@@ -436,7 +439,7 @@ TEST_F(LongPrintTest, a_page_process_that_ends_during_the_print_is_reported_and_
 {
     add_authors();
     when_printing([](QProgressDialog*) {
-        QTimer::singleShot(300, [] { ::kill(static_cast<pid_t>(print_view()->page()->renderProcessPid()), SIGKILL); });
+        QTimer::singleShot(300, [] { ::kill(static_cast<pid_t>(engine_view()->page()->renderProcessPid()), SIGKILL); });
     });
     print_author_cards();
     dialogs.expect_informs({QStringLiteral("Nous sommes prêt à imprimer"),
@@ -454,7 +457,7 @@ TEST_F(LongPrintTest, a_page_process_that_hangs_is_given_up_after_its_deadline)
     set_print_deadline_for_tests(1500);
     pid_t stopped = 0;
     when_printing([&](QProgressDialog*) {
-        stopped = static_cast<pid_t>(print_view()->page()->renderProcessPid());
+        stopped = static_cast<pid_t>(engine_view()->page()->renderProcessPid());
         ::kill(stopped, SIGSTOP);
     });
     print_author_cards();

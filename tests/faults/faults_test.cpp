@@ -445,7 +445,7 @@ TEST_F(FaultsTest, awkward_paths_open_list_print_and_show_the_donation_page)
     QTest::mouseClick(main_window().about_button, Qt::LeftButton);
     QTest::mouseClick(about_window().versions, Qt::LeftButton);
     EXPECT_TRUE(QFile::exists(donation_page_path()));
-    EXPECT_EQ(history_window().donation_view->url().toLocalFile(), donation_page_path());
+    EXPECT_EQ(qobject_cast<QWebEngineView*>(history_window().donation_view)->url().toLocalFile(), donation_page_path());
     QTest::mouseClick(history_window().close, Qt::LeftButton);
     EXPECT_FALSE(QFile::exists(donation_page_path()));
 }

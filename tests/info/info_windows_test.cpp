@@ -78,7 +78,7 @@ TEST_F(InfoWindowsTest, the_history_window_and_its_donation_page)
         EXPECT_TRUE(html.contains("name=\"submit\""));
         EXPECT_TRUE(html.contains("width=\"1\" height=\"1\""));
         EXPECT_TRUE(html.contains("example.invalid"));
-        EXPECT_EQ(h.donation_view->url(), QUrl::fromLocalFile(donation_page_path()));
+        EXPECT_EQ(qobject_cast<QWebEngineView*>(h.donation_view)->url(), QUrl::fromLocalFile(donation_page_path()));
         QTest::mouseClick(h.close, Qt::LeftButton);
         EXPECT_FALSE(QFile::exists(donation_page_path()));
         EXPECT_TRUE(about_window().window->isVisible());

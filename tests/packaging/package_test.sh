@@ -16,6 +16,11 @@ for file in usr/bin/folian usr/share/applications/$id.desktop usr/share/metainfo
   [ -f "$root/$file" ] || { echo "missing $file"; exit 1; }
 done
 [ -x "$root/usr/bin/folian" ] || { echo "folian is not executable"; exit 1; }
+# The web engine's library, loaded while running: found through the program's own search path.
+runpath=$(readelf -d "$root/usr/bin/folian" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+case "$runpath" in '$ORIGIN/'*) ;; *) echo "folian has no search path of its own: '$runpath'"; exit 1 ;; esac
+[ -f "$root/usr/bin/${runpath#\$ORIGIN/}/libfolian_web.so" ] || { echo "libfolian_web.so is not where folian looks: $runpath"; exit 1; }
+case "$runpath" in *work*|*build*) echo "folian still searches the build folder: $runpath"; exit 1 ;; esac
 desktop-file-validate "$root/usr/share/applications/$id.desktop"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" >/dev/null
 grep -q '^Name=Folian Tome$' "$root/usr/share/applications/$id.desktop"
