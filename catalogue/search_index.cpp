@@ -60,30 +60,40 @@ QString books_statement(int version, const QString& where)
 
 void read_book(const QSqlQuery& q, ReadBooks& read)
 {
+    Book book;
+    book.id = q.value(0).toLongLong();
+    book.title = q.value(1).toString();
+    const QString prenom = q.value(8).toString();
+    book.author = prenom.isEmpty() ? q.value(7).toString() : q.value(7).toString() + u' ' + prenom;
+    book.reference = book_reference(q.value(15).toLongLong(), q.value(16).toLongLong());
+    // The short fields first: a word found there spares the scan of the résumé and the notes.
+    QString fields[16];
+    int count = 0;
+    fields[count++] = book.title;
+    for (int column : {7, 8, 9, 10, 11, 5, 6, 12, 13, 14, 17})
+        fields[count++] = q.value(column).toString();
+    fields[count++] = isbn_forms(q.value(2).toString());
+    fields[count++] = book.reference;
+    fields[count++] = q.value(3).toString();
+    fields[count++] = q.value(4).toString();
+    // Room for the longest folding of them all, made once, then cut to what was written.
     QByteArray& texts = read.texts;
-    const auto add = [&texts](const QString& field, char end) {
-        append_folded_utf8(texts, field);
-        texts.append(end); // no word spans two fields
-    };
-    {
-        Book book;
-        book.id = q.value(0).toLongLong();
-        book.title = q.value(1).toString();
-        const QString prenom = q.value(8).toString();
-        book.author = prenom.isEmpty() ? q.value(7).toString() : q.value(7).toString() + u' ' + prenom;
-        book.reference = book_reference(q.value(15).toLongLong(), q.value(16).toLongLong());
-        book.start = int(texts.size());
-        // The short fields first: a word found there spares the scan of the résumé and the notes.
-        add(book.title, '\x1f');
-        for (int column : {7, 8, 9, 10, 11, 5, 6, 12, 13, 14, 17})
-            add(q.value(column).toString(), '\x1f');
-        add(isbn_forms(q.value(2).toString()), '\x1f');
-        add(book.reference, '\x1f');
-        add(q.value(3).toString(), '\x1f');
-        add(q.value(4).toString(), '\n');
-        book.length = int(texts.size()) - book.start;
-        read.books.push_back(std::move(book));
+    qsizetype room = count;
+    for (int f = 0; f < count; ++f)
+        room += fields[f].size() * 3;
+    book.start = int(texts.size());
+    if (texts.capacity() < book.start + room)
+        texts.reserve(std::max(texts.capacity() * 2, book.start + room));
+    texts.resize(book.start + room);
+    char* const begin = texts.data() + book.start;
+    char* put = begin;
+    for (int f = 0; f < count; ++f) {
+        put = put_folded_utf8(put, fields[f]);
+        *put++ = f + 1 < count ? '\x1f' : '\n'; // no word spans two fields
     }
+    book.length = int(put - begin);
+    texts.resize(book.start + book.length);
+    read.books.push_back(std::move(book));
 }
 
 bool before(const QString& title_a, qint64 id_a, const QString& title_b, qint64 id_b)
@@ -92,9 +102,11 @@ bool before(const QString& title_a, qint64 id_a, const QString& title_b, qint64 
     return order != 0 ? order < 0 : id_a < id_b;
 }
 
+// Adds a book after the last row, its text after the last text.
 void append(SearchIndex& index, qint64 id, const QString& title, const QString& author, const QString& reference,
             const char* text, qsizetype length)
 {
+    index.row_of_text.push_back(int(index.ids.size()));
     index.ids.push_back(id);
     index.starts.push_back(int(index.texts.size()));
     index.texts.append(text, length);
@@ -108,17 +120,46 @@ void sort_by_title(std::vector<Book>& books)
     std::sort(books.begin(), books.end(), [](const Book& a, const Book& b) { return before(a.title, a.id, b.title, b.id); });
 }
 
+// The texts stay where they were read; only the names are put in title order.
 SearchIndex index_of(ReadBooks read)
 {
+    std::vector<Book>& books = read.books;
+    std::vector<int> order(books.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::sort(order.begin(), order.end(), [&books](int a, int b) {
+        return before(books[size_t(a)].title, books[size_t(a)].id, books[size_t(b)].title, books[size_t(b)].id);
+    });
     SearchIndex index;
-    sort_by_title(read.books);
-    index.texts.reserve(read.texts.size());
-    index.ids.reserve(read.books.size());
-    index.starts.reserve(read.books.size() + 1);
-    for (const Book& b : read.books)
-        append(index, b.id, b.title, b.author, b.reference, read.texts.constData() + b.start, b.length);
-    index.starts.push_back(int(index.texts.size()));
+    const qsizetype n = qsizetype(books.size());
+    index.ids.reserve(books.size());
+    index.titles.reserve(n);
+    index.authors.reserve(n);
+    index.references.reserve(n);
+    index.row_of_text.resize(books.size());
+    for (size_t row = 0; row < order.size(); ++row) {
+        Book& b = books[size_t(order[row])];
+        index.ids.push_back(b.id);
+        index.titles.append(std::move(b.title));
+        index.authors.append(std::move(b.author));
+        index.references.append(std::move(b.reference));
+        index.row_of_text[size_t(order[row])] = int(row);
+    }
+    index.starts.reserve(books.size() + 1);
+    for (const Book& b : books)
+        index.starts.push_back(b.start);
+    index.starts.push_back(int(read.texts.size()));
+    index.texts = std::move(read.texts);
     return index;
+}
+
+// Where each row's text is: the inverse of row_of_text.
+std::vector<int> text_of_rows(const SearchIndex& index)
+{
+    std::vector<int> texts(index.row_of_text.size());
+    for (size_t text = 0; text < texts.size(); ++text)
+        texts[size_t(index.row_of_text[text])] = int(text);
+    return texts;
 }
 
 // `stop`, when given, ends the reading early (the index is then of no use).
@@ -191,11 +232,12 @@ bool replace_in_place(SearchIndex& index, const QSet<qint64>& touched, const Rea
     for (size_t i = 0; i < rows.size(); ++i) {
         const size_t row = rows[i];
         const Book& b = read.books[i];
-        const int old_length = index.starts[row + 1] - index.starts[row];
-        index.texts.replace(index.starts[row], old_length, read.texts.constData() + b.start, b.length);
+        const size_t text = size_t(std::find(index.row_of_text.begin(), index.row_of_text.end(), int(row)) - index.row_of_text.begin());
+        const int old_length = index.starts[text + 1] - index.starts[text];
+        index.texts.replace(index.starts[text], old_length, read.texts.constData() + b.start, b.length);
         const int shift = b.length - old_length;
         if (shift != 0)
-            for (size_t later = row + 1; later < index.starts.size(); ++later)
+            for (size_t later = text + 1; later < index.starts.size(); ++later)
                 index.starts[later] += shift;
         index.authors[qsizetype(row)] = b.author;
         index.references[qsizetype(row)] = b.reference;
@@ -226,9 +268,12 @@ void patch(SearchIndex& index, const QSet<qint64>& touched)
     if (replace_in_place(index, touched, read))
         return;
     sort_by_title(fresh);
+    // Rebuilt in title order, its texts with it.
+    const std::vector<int> old_texts = text_of_rows(index);
     SearchIndex patched;
     patched.state = index.state;
     patched.ids.reserve(index.ids.size() + fresh.size());
+    patched.row_of_text.reserve(index.ids.size() + fresh.size());
     patched.starts.reserve(index.ids.size() + fresh.size() + 1);
     patched.texts.reserve(index.texts.size() + read.texts.size());
     auto next_fresh = fresh.begin();
@@ -245,8 +290,9 @@ void patch(SearchIndex& index, const QSet<qint64>& touched)
             break;
         if (touched.contains(index.ids[row]))
             continue;
+        const size_t text = size_t(old_texts[row]);
         append(patched, index.ids[row], index.titles.at(qsizetype(row)), index.authors.at(qsizetype(row)),
-               index.references.at(qsizetype(row)), texts + index.starts[row], index.starts[row + 1] - index.starts[row]);
+               index.references.at(qsizetype(row)), texts + index.starts[text], index.starts[text + 1] - index.starts[text]);
     }
     patched.starts.push_back(int(patched.texts.size()));
     index = std::move(patched);
@@ -334,6 +380,12 @@ const SearchIndex& current_search_index()
 
 int search_index_full_reads_for_tests() { return full_reads; }
 
+QByteArray searched_text(const SearchIndex& index, int row)
+{
+    const size_t text = size_t(std::find(index.row_of_text.begin(), index.row_of_text.end(), row) - index.row_of_text.begin());
+    return index.texts.mid(index.starts[text], index.starts[text + 1] - index.starts[text]);
+}
+
 QStringList search_words(const QString& query)
 {
     // A whole query that is an ISBN, however it is spaced, is looked for in its ISBN-13 form.
@@ -359,20 +411,21 @@ std::vector<int> search_books(const SearchIndex& index, const QString& query)
     const char* begin = index.texts.constData();
     const char* end = begin + index.texts.size();
     const char* at = begin;
-    size_t row = 0;
+    size_t text = 0;
     while ((at = find_in(at, end, words.front())) != nullptr) {
-        // Hits come in order: the row moves forward only.
+        // Hits come in the order of the texts: the text moves forward only.
         const int offset = int(at - begin);
-        while (index.starts[row + 1] <= offset)
-            ++row;
-        const char* row_begin = begin + index.starts[row];
-        const char* row_end = begin + index.starts[row + 1];
+        while (index.starts[text + 1] <= offset)
+            ++text;
+        const char* text_begin = begin + index.starts[text];
+        const char* text_end = begin + index.starts[text + 1];
         bool all = true;
         for (size_t w = 1; w < words.size() && all; ++w)
-            all = find_in(row_begin, row_end, words[w]) != nullptr;
+            all = find_in(text_begin, text_end, words[w]) != nullptr;
         if (all)
-            rows.push_back(int(row));
-        at = row_end;
+            rows.push_back(index.row_of_text[text]);
+        at = text_end;
     }
+    std::sort(rows.begin(), rows.end());
     return rows;
 }

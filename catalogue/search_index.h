@@ -10,13 +10,17 @@
 // books this program changes are read again alone, and a change by another program reads it all.
 
 struct SearchIndex {
-    std::vector<qint64> ids;  // by title
-    QByteArray texts;         // every book's fields, folded, in UTF-8, one after the other
-    std::vector<int> starts;  // where each book's text starts in `texts`, and its end last
+    // A book's row: its place by title.
+    std::vector<qint64> ids;  // by row
     QStringList titles;
     QStringList authors;      // "Nom Prénom"
     QStringList references;   // "1010-0001"
-    QString state;            // base_state_key() when it was read
+    // Every book's fields, folded, in UTF-8, one after the other in the order they were read
+    // (sorting them by title would copy them all once more).
+    QByteArray texts;
+    std::vector<int> starts;      // where each text starts in `texts`, and the end of the last
+    std::vector<int> row_of_text; // the row of the book each text belongs to
+    QString state;                // base_state_key() when it was read
 };
 
 // The index of the current base, up to date: it waits for a reading under way, reads again the
@@ -33,8 +37,10 @@ void stop_search_index_build();
 // Builds the index from the current base, at once.
 SearchIndex read_search_index();
 int search_index_full_reads_for_tests();
+// The folded text of the book at `row`.
+QByteArray searched_text(const SearchIndex& index, int row);
 
-// The rows of `index` (positions) whose text holds every word of `query`, case and accents aside;
+// The rows of `index`, in order, whose text holds every word of `query`, case and accents aside;
 // an ISBN, with or without hyphens and spaces, 10 or 13 characters, finds the book under either form.
 std::vector<int> search_books(const SearchIndex& index, const QString& query);
 // The query's words as they are looked for.

@@ -97,17 +97,10 @@ char* put_utf8(char* out, char32_t c)
 
 } // namespace
 
-void append_folded_utf8(QByteArray& out, QStringView text)
+char* put_folded_utf8(char* put, QStringView text)
 {
     const FoldTable& table = fold_table();
     const qsizetype size = text.size();
-    const qsizetype before = out.size();
-    // Three bytes at most for each UTF-16 unit (a pair of them: four): written in place, then cut.
-    if (out.capacity() < before + size * 3)
-        out.reserve(std::max(out.capacity() * 2, before + size * 3));
-    out.resize(before + size * 3);
-    char* const begin = out.data() + before;
-    char* put = begin;
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = text[i].unicode();
         if (c < 0x80) {
@@ -128,7 +121,17 @@ void append_folded_utf8(QByteArray& out, QStringView text)
             put = put_utf8(put, QChar::toLower(char32_t(c)));
         }
     }
-    out.resize(before + (put - begin));
+    return put;
+}
+
+void append_folded_utf8(QByteArray& out, QStringView text)
+{
+    const qsizetype before = out.size();
+    if (out.capacity() < before + text.size() * 3)
+        out.reserve(std::max(out.capacity() * 2, before + text.size() * 3));
+    out.resize(before + text.size() * 3);
+    char* const begin = out.data() + before;
+    out.resize(before + (put_folded_utf8(begin, text) - begin));
 }
 
 bool folded_contains(const QString& text, const QString& folded_part)

@@ -9,6 +9,9 @@
 QString folded(const QString& text);
 // `text` folded, appended in UTF-8: the same as folded(text).toUtf8(), without the steps between.
 void append_folded_utf8(QByteArray& out, QStringView text);
+// The same written at `put`, which has room for three bytes for each UTF-16 unit of `text`;
+// returns the end of what it wrote.
+char* put_folded_utf8(char* put, QStringView text);
 // True when `text` folded contains `folded_part` (already folded), or starts with it.
 bool folded_contains(const QString& text, const QString& folded_part);
 bool folded_starts_with(const QString& text, const QString& folded_part);

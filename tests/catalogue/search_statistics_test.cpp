@@ -71,8 +71,9 @@ TEST_F(SearchAndCounts, the_search_index_follows_each_change)
         const SearchIndex& followed = current_search_index();
         const SearchIndex whole = read_search_index();
         EXPECT_EQ(followed.ids, whole.ids) << after;
-        EXPECT_EQ(followed.texts, whole.texts) << after;
-        EXPECT_EQ(followed.starts, whole.starts) << after;
+        ASSERT_EQ(followed.row_of_text.size(), whole.ids.size()) << after;
+        for (int row = 0; row < int(whole.ids.size()); ++row)
+            EXPECT_EQ(searched_text(followed, row), searched_text(whole, row)) << after << " " << row;
         EXPECT_EQ(followed.titles, whole.titles) << after;
         EXPECT_EQ(followed.authors, whole.authors) << after;
         EXPECT_EQ(followed.references, whole.references) << after;
