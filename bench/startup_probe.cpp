@@ -1,11 +1,12 @@
 // Start-up of the real program on a generated base, measured in a fresh process:
 // time from main() until the main window shows its filled lists, peak memory, and
-// whether the web engine was started.
+// whether the web engine was started; then the peak once the search index is read.
 // Usage: startup_probe books cover_bytes [mappings]
 #include "ui/main_frame.h"
 #include "app/startup.h"
 #include "bench/base_generator.h"
 #include "browse/books_tab.h"
+#include "catalogue/search_index.h"
 #include "platform/screen.h"
 
 #include <QApplication>
@@ -100,10 +101,17 @@ int main(int argc, char* argv[])
     const bool shown = main_window().window->isVisible() && row_count(books_tab().book_list) == books;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("%d %d %lld %.1f %d %d\n", books, cover, static_cast<long long>(ms), usage.ru_maxrss / 1024.0,
-                child_processes(), shown ? 1 : 0);
+    const double ready_peak = usage.ru_maxrss / 1024.0;
+    const int children = child_processes();
     if (argc == 4)
         print_resident_by_mapping();
+    // Then the search index, read on its worker thread soon after the window shows: the peak
+    // of the first seconds of use.
+    start_search_index_build();
+    finish_search_index_build();
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%d %d %lld %.1f %d %d %.1f\n", books, cover, static_cast<long long>(ms), ready_peak, children, shown ? 1 : 0,
+                usage.ru_maxrss / 1024.0);
     shutdown_application();
     return 0;
 }

@@ -28,12 +28,13 @@ struct Book {
     qint64 id;
     QString title;
     QString author;
-    QString reference;
+    std::pair<qint64, qint64> reference;
     int start, length;
 };
 struct ReadBooks {
     std::vector<Book> books;
-    QByteArray texts; // one buffer for all: no allocation for each book
+    QByteArray texts;                // one buffer for all: no allocation for each book
+    QHash<qint64, QString> authors;  // one text for all the books of an author
 };
 
 const char* find_in(const char* from, const char* to, const QByteArray& word)
@@ -53,7 +54,7 @@ QString books_statement(int version, const QString& where)
     return QStringLiteral(
                "SELECT livres.id, livres.titre, livres.isbn, livres.resume, livres.note, suite.type, suite.langue, "
                "auteur.nom, auteur.prenom, co.nom, co.prenom, editeur.nomediteur, categories.nomcate, souscategorie.nomsouscat, "
-               "rangement.nom, suite.souscategorie, suite.classement, %1 ")
+               "rangement.nom, suite.souscategorie, suite.classement, %1, livres.auteur ")
         .arg(QLatin1String(version >= 2 ? open_loan_columns : "NULL, NULL"))
         + QLatin1String(books_with_their_names) + where;
 }
@@ -63,9 +64,14 @@ void read_book(const QSqlQuery& q, ReadBooks& read)
     Book book;
     book.id = q.value(0).toLongLong();
     book.title = q.value(1).toString();
-    const QString prenom = q.value(8).toString();
-    book.author = prenom.isEmpty() ? q.value(7).toString() : q.value(7).toString() + u' ' + prenom;
-    book.reference = book_reference(q.value(15).toLongLong(), q.value(16).toLongLong());
+    const qint64 author = q.value(19).toLongLong();
+    auto known = read.authors.constFind(author);
+    if (known == read.authors.cend()) {
+        const QString prenom = q.value(8).toString();
+        known = read.authors.insert(author, prenom.isEmpty() ? q.value(7).toString() : q.value(7).toString() + u' ' + prenom);
+    }
+    book.author = *known;
+    book.reference = {q.value(15).toLongLong(), q.value(16).toLongLong()};
     // The short fields first: a word found there spares the scan of the résumé and the notes.
     QString fields[16];
     int count = 0;
@@ -73,7 +79,7 @@ void read_book(const QSqlQuery& q, ReadBooks& read)
     for (int column : {7, 8, 9, 10, 11, 5, 6, 12, 13, 14, 17})
         fields[count++] = q.value(column).toString();
     fields[count++] = isbn_forms(q.value(2).toString());
-    fields[count++] = book.reference;
+    fields[count++] = book_reference(book.reference.first, book.reference.second);
     fields[count++] = q.value(3).toString();
     fields[count++] = q.value(4).toString();
     // Room for the longest folding of them all, made once, then cut to what was written.
@@ -103,7 +109,7 @@ bool before(const QString& title_a, qint64 id_a, const QString& title_b, qint64 
 }
 
 // Adds a book after the last row, its text after the last text.
-void append(SearchIndex& index, qint64 id, const QString& title, const QString& author, const QString& reference,
+void append(SearchIndex& index, qint64 id, const QString& title, const QString& author, std::pair<qint64, qint64> reference,
             const char* text, qsizetype length)
 {
     index.row_of_text.push_back(int(index.ids.size()));
@@ -112,7 +118,7 @@ void append(SearchIndex& index, qint64 id, const QString& title, const QString& 
     index.texts.append(text, length);
     index.titles.append(title);
     index.authors.append(author);
-    index.references.append(reference);
+    index.references.push_back(reference);
 }
 
 void sort_by_title(std::vector<Book>& books)
@@ -135,20 +141,21 @@ SearchIndex index_of(ReadBooks read)
     index.ids.reserve(books.size());
     index.titles.reserve(n);
     index.authors.reserve(n);
-    index.references.reserve(n);
+    index.references.reserve(books.size());
     index.row_of_text.resize(books.size());
     for (size_t row = 0; row < order.size(); ++row) {
         Book& b = books[size_t(order[row])];
         index.ids.push_back(b.id);
         index.titles.append(std::move(b.title));
         index.authors.append(std::move(b.author));
-        index.references.append(std::move(b.reference));
+        index.references.push_back(b.reference);
         index.row_of_text[size_t(order[row])] = int(row);
     }
     index.starts.reserve(books.size() + 1);
     for (const Book& b : books)
         index.starts.push_back(b.start);
     index.starts.push_back(int(read.texts.size()));
+    read.texts.squeeze(); // the room made ahead while reading
     index.texts = std::move(read.texts);
     return index;
 }
@@ -240,7 +247,7 @@ bool replace_in_place(SearchIndex& index, const QSet<qint64>& touched, const Rea
             for (size_t later = text + 1; later < index.starts.size(); ++later)
                 index.starts[later] += shift;
         index.authors[qsizetype(row)] = b.author;
-        index.references[qsizetype(row)] = b.reference;
+        index.references[row] = b.reference;
     }
     return true;
 }
@@ -292,7 +299,7 @@ void patch(SearchIndex& index, const QSet<qint64>& touched)
             continue;
         const size_t text = size_t(old_texts[row]);
         append(patched, index.ids[row], index.titles.at(qsizetype(row)), index.authors.at(qsizetype(row)),
-               index.references.at(qsizetype(row)), texts + index.starts[text], index.starts[text + 1] - index.starts[text]);
+               index.references[row], texts + index.starts[text], index.starts[text + 1] - index.starts[text]);
     }
     patched.starts.push_back(int(patched.texts.size()));
     index = std::move(patched);
@@ -379,6 +386,12 @@ const SearchIndex& current_search_index()
 }
 
 int search_index_full_reads_for_tests() { return full_reads; }
+
+QString reference_of(const SearchIndex& index, int row)
+{
+    const auto [sub_category, filing] = index.references[size_t(row)];
+    return book_reference(sub_category, filing);
+}
 
 QByteArray searched_text(const SearchIndex& index, int row)
 {

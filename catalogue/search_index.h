@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <utility>
 #include <vector>
 
 // A search over every text of a book and of the names around it, in memory only (another
@@ -13,8 +14,8 @@ struct SearchIndex {
     // A book's row: its place by title.
     std::vector<qint64> ids;  // by row
     QStringList titles;
-    QStringList authors;      // "Nom Prénom"
-    QStringList references;   // "1010-0001"
+    QStringList authors;      // "Nom Prénom", one text for all the books of an author
+    std::vector<std::pair<qint64, qint64>> references; // sub-category and filing number: reference_of()
     // Every book's fields, folded, in UTF-8, one after the other in the order they were read
     // (sorting them by title would copy them all once more).
     QByteArray texts;
@@ -37,6 +38,8 @@ void stop_search_index_build();
 // Builds the index from the current base, at once.
 SearchIndex read_search_index();
 int search_index_full_reads_for_tests();
+// The book's reference as shown ("1010-0001").
+QString reference_of(const SearchIndex& index, int row);
 // The folded text of the book at `row`.
 QByteArray searched_text(const SearchIndex& index, int row);
 

@@ -48,7 +48,7 @@ QVariant SearchResultsModel::data(const QModelIndex& index, int role) const
     switch (index.column()) {
     case 0: return index_->titles.at(row);
     case 1: return index_->authors.at(row);
-    default: return index_->references.at(row);
+    default: return reference_of(*index_, row);
     }
 }
 
