@@ -54,14 +54,19 @@ print(f"Measured on {platform.machine()}, {os.cpu_count()} cores, by `scripts/be
 print()
 print("### Start-up (fresh process, until the main window shows its filled lists)")
 print()
-print("| Base | ms | Peak memory MB | Web engine processes | Lists filled |")
-print("|---|---:|---:|---:|---:|")
+print("Floor: a bare Qt program that reads the same titles in order and shows them in one list view "
+      "(`startup_floor_probe`), measured on the same base right after. The last column is the peak once "
+      "the search index, read on a worker thread soon after the window shows, is in memory.")
+print()
+print("| Base | ms | Floor ms | Ratio | Peak memory MB | Floor MB | Ratio | Web engine processes | Lists filled | Peak with the search index MB |")
+print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
 with open(os.path.join(out, "startup.txt")) as f:
     for line in f:
         fields = line.split()
-        if len(fields) == 6:
-            books, cover, ms, mb, children, shown = fields
-            print(f"| {size_label((books, cover))} | {ms} | {mb} | {children} | {'yes' if shown == '1' else 'no'} |")
+        if len(fields) == 9:
+            books, cover, ms, mb, children, shown, indexed, floor_ms, floor_mb = fields
+            print(f"| {size_label((books, cover))} | {ms} | {floor_ms} | {int(ms) / max(1, int(floor_ms)):.2f} | {mb} | {floor_mb} | "
+                  f"{float(mb) / float(floor_mb):.2f} | {children} | {'yes' if shown == '1' else 'no'} | {indexed} |")
 print()
 print(table("Lists", [("reload_all_lists", "reload_all_lists_bench", "reload_floor_bench"),
                       ("title filter keystroke", "filter_books_bench", "filter_books_floor_bench"),
