@@ -2,6 +2,7 @@
 
 #include "platform/print_service.h"
 
+#include <QByteArray>
 #include <QMetaObject>
 #include <QString>
 #include <QUrl>
@@ -40,3 +41,5 @@ const WebEngine* web_engine();
 QString web_engine_failure();
 // The engine if an earlier call loaded it; never loads it (the end of the program, the probes).
 const WebEngine* web_engine_if_loaded();
+// Loads another library at the next call (empty: the real one again), as if none was loaded yet.
+void set_web_engine_library_for_tests(const QByteArray& name);

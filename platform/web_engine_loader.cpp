@@ -6,6 +6,7 @@ namespace {
 
 const WebEngine* loaded = nullptr;
 QString failure;
+QByteArray library_name = "libfolian_web.so";
 
 const WebEngine* fail_to_load()
 {
@@ -21,7 +22,7 @@ const WebEngine* web_engine()
         return loaded;
     // Found through the program's own search path: next to it in the build tree, in its private
     // library folder once installed. Called from the program, so its search path is the one used.
-    void* library = dlopen("libfolian_web.so", RTLD_NOW | RTLD_LOCAL);
+    void* library = dlopen(library_name.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!library)
         return fail_to_load();
     using Entry = const WebEngine* (*)();
@@ -35,3 +36,10 @@ const WebEngine* web_engine()
 QString web_engine_failure() { return failure; }
 
 const WebEngine* web_engine_if_loaded() { return loaded; }
+
+void set_web_engine_library_for_tests(const QByteArray& name)
+{
+    library_name = name.isEmpty() ? QByteArray("libfolian_web.so") : name;
+    loaded = nullptr;
+    failure.clear();
+}

@@ -2,6 +2,7 @@
 #include "catalogue/merge.h"
 #include "documents/print_window.h"
 #include "platform/print_service.h"
+#include "platform/web_engine.h"
 #include "platform/program_folder.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/sample_base.h"
@@ -40,6 +41,7 @@ protected:
     void TearDown() override
     {
         set_print_backend({});
+        set_web_engine_library_for_tests({});
         AppTest::TearDown();
     }
     QStringList column(int index) const
@@ -287,6 +289,31 @@ TEST_F(PrintWindowTest, default_card_prints_one_page_per_checked_book)
     dialogs.clear();
     QTest::mouseClick(print_window().print_chosen, Qt::LeftButton);
     EXPECT_EQ(dialogs.informs().last().text, QStringLiteral("Vous n'avez pas choisit de document de base, il n'y a rien à imprimer"));
+}
+
+// The web engine's library is loaded at the first print: missing, the print says why, and the
+// next print after it is back goes through.
+TEST_F(PrintWindowTest, a_web_engine_that_cannot_be_loaded_is_said_and_the_next_print_works)
+{
+    set_web_engine_library_for_tests("libfolian_web_absent.so");
+    check_rows({0});
+    QTest::mouseClick(print_window().print_card, Qt::LeftButton);
+    ASSERT_EQ(dialogs.informs().size(), 2);
+    EXPECT_EQ(dialogs.informs()[0].text, QStringLiteral("Nous sommes prêt à imprimer"));
+    EXPECT_EQ(dialogs.informs()[1].title, QStringLiteral("folian tome:info"));
+    EXPECT_TRUE(dialogs.informs()[1].text.startsWith(QStringLiteral(
+        "L'impression n'a pas pu se terminer : le moteur d'affichage des pages n'a pas pu être chargé (libfolian_web_absent.so")))
+        << dialogs.informs()[1].text.toStdString();
+    EXPECT_EQ(print_view(), nullptr);
+    EXPECT_TRUE(print_window().window->isEnabled());
+
+    set_web_engine_library_for_tests({});
+    dialogs.clear();
+    const QString pdf = path(QStringLiteral("sortie.pdf"));
+    set_print_backend([&](QWebEngineView* view, const PrintJob& job) { return print_view_to_pdf(view, pdf, job); });
+    QTest::mouseClick(print_window().print_card, Qt::LeftButton);
+    dialogs.expect_informs({QStringLiteral("Nous sommes prêt à imprimer")});
+    EXPECT_TRUE(QFile::exists(pdf));
 }
 
 TEST_F(PrintWindowTest, a_program_folder_with_spaces_hash_percent_and_accents_still_prints)
