@@ -35,9 +35,35 @@ namespace {
 // with each row's folded text for the filters. Kept until the base changes.
 struct FrenchList {
     IdRows rows;
-    QStringList keys;
+    // Every row's folded text in UTF-8, one after the other: one block for all, no string each.
+    QByteArray keys;
+    std::vector<int> key_starts; // where each row's key starts, and the end of the last
     QString state;
+
+    QByteArrayView key(size_t row) const
+    {
+        return QByteArrayView(keys.constData() + key_starts[row], key_starts[row + 1] - key_starts[row]);
+    }
 };
+
+// The folded texts of `texts`, one after the other, and where each starts.
+void fold_all(const QStringList& texts, QByteArray& keys, std::vector<int>& starts)
+{
+    qsizetype room = 0;
+    for (const QString& text : texts)
+        room += text.size() * 3;
+    keys.resize(room);
+    starts.reserve(size_t(texts.size()) + 1);
+    char* const begin = keys.data();
+    char* put = begin;
+    for (const QString& text : texts) {
+        starts.push_back(int(put - begin));
+        put = put_folded_utf8(put, text);
+    }
+    starts.push_back(int(put - begin));
+    keys.resize(put - begin);
+    keys.squeeze();
+}
 
 const FrenchList& french_list(FrenchList& cache, const char* statement, int text_column, int second_column = -1)
 {
@@ -45,15 +71,14 @@ const FrenchList& french_list(FrenchList& cache, const char* statement, int text
     if (!state.isEmpty() && state == cache.state)
         return cache;
     IdRows read = read_id_rows(QString::fromLatin1(statement), {}, text_column, second_column);
+    FrenchList unsorted;
+    fold_all(read.texts, unsorted.keys, unsorted.key_starts);
     const qsizetype n = read.texts.size();
-    QStringList keys;
-    keys.reserve(n);
-    for (const QString& text : std::as_const(read.texts))
-        keys.append(folded(text));
     std::vector<qsizetype> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 0);
+    // UTF-8 bytes compare in the order of the characters.
     std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        if (const int by_key = QString::compare(keys.at(a), keys.at(b)))
+        if (const int by_key = unsorted.key(size_t(a)).compare(unsorted.key(size_t(b))))
             return by_key < 0;
         if (const int by_text = QString::compare(read.texts.at(a), read.texts.at(b)))
             return by_text < 0;
@@ -62,37 +87,53 @@ const FrenchList& french_list(FrenchList& cache, const char* statement, int text
     cache = FrenchList{};
     cache.rows.ids.reserve(size_t(n));
     cache.rows.texts.reserve(n);
-    cache.keys.reserve(n);
+    cache.keys.reserve(unsorted.keys.size());
+    cache.key_starts.reserve(size_t(n) + 1);
     for (const qsizetype i : order) {
         cache.rows.ids.push_back(read.ids[size_t(i)]);
-        cache.rows.texts.append(read.texts.at(i));
-        cache.keys.append(keys.at(i));
+        cache.rows.texts.append(std::move(read.texts[i]));
+        cache.key_starts.push_back(int(cache.keys.size()));
+        cache.keys.append(unsorted.key(size_t(i)));
     }
+    cache.key_starts.push_back(int(cache.keys.size()));
     cache.state = state;
     return cache;
 }
 
+// The end of the UTF-8 character that starts at `at`.
+qsizetype after_character(QByteArrayView text, qsizetype at)
+{
+    do
+        ++at;
+    while (at < text.size() && (uchar(text[at]) & 0xC0) == 0x80);
+    return at;
+}
+
 // SQL's LIKE with a '%' after the pattern: '%' stands for any text, '_' for any one character.
 // Greedy with one point to come back to: no pattern makes it slow, however long the text.
-bool like_prefix(QStringView text, const QString& pattern_start)
+// Text and pattern in UTF-8: '_' takes a whole character, a come-back starts on one.
+bool like_prefix(QByteArrayView text, QByteArrayView pattern_start)
 {
-    const QString pattern = pattern_start + u'%';
+    const QByteArray pattern = pattern_start.toByteArray() + '%';
     qsizetype t = 0, p = 0, star = -1, mark = 0;
     while (t < text.size()) {
-        if (p < pattern.size() && (pattern.at(p) == u'_' || pattern.at(p) == text.at(t))) {
+        if (p < pattern.size() && pattern.at(p) == '_') {
+            t = after_character(text, t);
+            ++p;
+        } else if (p < pattern.size() && pattern.at(p) == text.at(t)) {
             ++t;
             ++p;
-        } else if (p < pattern.size() && pattern.at(p) == u'%') {
+        } else if (p < pattern.size() && pattern.at(p) == '%') {
             star = p++;
             mark = t;
         } else if (star >= 0) {
             p = star + 1;
-            t = ++mark;
+            t = mark = after_character(text, mark);
         } else {
             return false;
         }
     }
-    while (p < pattern.size() && pattern.at(p) == u'%')
+    while (p < pattern.size() && pattern.at(p) == '%')
         ++p;
     return p == pattern.size();
 }
@@ -101,15 +142,16 @@ bool like_prefix(QStringView text, const QString& pattern_start)
 // As in the lists' first version, '%' and '_' typed there are wildcards.
 IdRows with_prefix(const FrenchList& list, const QString& prefix)
 {
-    const QString wanted = folded(prefix);
+    QByteArray wanted;
+    append_folded_utf8(wanted, prefix);
     if (wanted.isEmpty())
         return list.rows;
-    const bool plain = !wanted.contains(u'%') && !wanted.contains(u'_');
+    const bool plain = !wanted.contains('%') && !wanted.contains('_');
     IdRows rows;
-    for (qsizetype i = 0; i < list.keys.size(); ++i)
-        if (plain ? list.keys.at(i).startsWith(wanted) : like_prefix(list.keys.at(i), wanted)) {
-            rows.ids.push_back(list.rows.ids[size_t(i)]);
-            rows.texts.append(list.rows.texts.at(i));
+    for (size_t i = 0; i < list.rows.ids.size(); ++i)
+        if (plain ? list.key(i).startsWith(wanted) : like_prefix(list.key(i), wanted)) {
+            rows.ids.push_back(list.rows.ids[i]);
+            rows.texts.append(list.rows.texts.at(qsizetype(i)));
         }
     return rows;
 }

@@ -117,7 +117,7 @@ TEST_F(BooksTabTest, title_filter)
         QStringList titles;
     };
     const QStringList all = texts_of(books_tab().book_list);
-    exec_on_file(base, QStringLiteral("INSERT INTO livres (id, titre) VALUES (20, '100% Paris'), (21, 'Élise')"));
+    exec_on_file(base, QStringLiteral("INSERT INTO livres (id, titre) VALUES (20, '100% Paris'), (21, 'Élise'), (22, 'Война и мир')"));
     const Case cases[] = {
         {"les", {QStringLiteral("Les Misérables"), QStringLiteral("Les Trois Mousquetaires")}},
         {"LES M", {QStringLiteral("Les Misérables")}},
@@ -126,6 +126,12 @@ TEST_F(BooksTabTest, title_filter)
         {"\u00c9l", {QStringLiteral("Élise")}},
         {"100%", {QStringLiteral("100% Paris")}},
         {"L_s", {QStringLiteral("Les Misérables"), QStringLiteral("Les Trois Mousquetaires")}},
+        // "_" is one letter, whatever its size; "%" goes on letter by letter.
+        {"в_йна", {QStringLiteral("Война и мир")}},
+        {"в__на", {QStringLiteral("Война и мир")}},
+        {"в_на", {}},
+        {"%мир", {QStringLiteral("Война и мир")}},
+        {"в%_ир", {QStringLiteral("Война и мир")}},
         {"x", {}},
     };
     QLineEdit* filter = books_tab().title_filter;
@@ -135,12 +141,12 @@ TEST_F(BooksTabTest, title_filter)
         EXPECT_EQ(texts_of(books_tab().book_list), c.titles) << c.typed;
     }
     filter->clear();
-    EXPECT_EQ(row_count(books_tab().book_list), all.size() + 2);
+    EXPECT_EQ(row_count(books_tab().book_list), all.size() + 3);
     // "%" typed alone is still a wildcard: every book.
     QTest::keyClicks(filter, QStringLiteral("%"));
-    EXPECT_EQ(row_count(books_tab().book_list), all.size() + 2);
+    EXPECT_EQ(row_count(books_tab().book_list), all.size() + 3);
     // Nothing was changed in the base by what was typed.
-    EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*) FROM livres")), QStringList{QStringLiteral("7")});
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*) FROM livres")), QStringList{QStringLiteral("8")});
 }
 
 TEST_F(BooksTabTest, bottom_bar_rule_through_tabs_and_refills)
