@@ -160,6 +160,12 @@ SearchIndex index_of(ReadBooks read)
     return index;
 }
 
+// Where the text of one row is.
+size_t text_of_row(const SearchIndex& index, int row)
+{
+    return size_t(std::find(index.row_of_text.begin(), index.row_of_text.end(), row) - index.row_of_text.begin());
+}
+
 // Where each row's text is: the inverse of row_of_text.
 std::vector<int> text_of_rows(const SearchIndex& index)
 {
@@ -239,7 +245,7 @@ bool replace_in_place(SearchIndex& index, const QSet<qint64>& touched, const Rea
     for (size_t i = 0; i < rows.size(); ++i) {
         const size_t row = rows[i];
         const Book& b = read.books[i];
-        const size_t text = size_t(std::find(index.row_of_text.begin(), index.row_of_text.end(), int(row)) - index.row_of_text.begin());
+        const size_t text = text_of_row(index, int(row));
         const int old_length = index.starts[text + 1] - index.starts[text];
         index.texts.replace(index.starts[text], old_length, read.texts.constData() + b.start, b.length);
         const int shift = b.length - old_length;
@@ -395,7 +401,7 @@ QString reference_of(const SearchIndex& index, int row)
 
 QByteArray searched_text(const SearchIndex& index, int row)
 {
-    const size_t text = size_t(std::find(index.row_of_text.begin(), index.row_of_text.end(), row) - index.row_of_text.begin());
+    const size_t text = text_of_row(index, row);
     return index.texts.mid(index.starts[text], index.starts[text + 1] - index.starts[text]);
 }
 

@@ -18,7 +18,8 @@ const WebEngine* fail_to_load()
 
 const WebEngine* web_engine()
 {
-    if (loaded || !failure.isEmpty())
+    // Tried again at each call until it loads: a library put back needs no restart.
+    if (loaded)
         return loaded;
     // Found through the program's own search path: next to it in the build tree, in its private
     // library folder once installed. Called from the program, so its search path is the one used.
@@ -29,6 +30,7 @@ const WebEngine* web_engine()
     const auto entry = reinterpret_cast<Entry>(dlsym(library, "folian_web_engine"));
     if (!entry)
         return fail_to_load();
+    failure.clear();
     loaded = entry();
     return loaded;
 }
