@@ -2,6 +2,9 @@
 
 #include "catalogue/query.h"
 
+#include <algorithm>
+#include <charconv>
+
 namespace {
 
 QString single_text(const QString& statement, qint64 id) { return single_value(statement, {id}).toString(); }
@@ -171,5 +174,16 @@ CategoryDetails read_category_details(NodeKind kind, qint64 id)
 
 QString book_reference(qint64 souscategorie, qint64 classement)
 {
-    return QString::number(souscategorie) + QLatin1Char('-') + QStringLiteral("%1").arg(classement, 4, 10, QLatin1Char('0'));
+    if (classement < 0)
+        return QString::number(souscategorie) + QLatin1Char('-') + QStringLiteral("%1").arg(classement, 4, 10, QLatin1Char('0'));
+    // The common case written straight, without a format to read: the search index writes one for every book.
+    char text[48];
+    char* end = std::to_chars(text, text + 20, souscategorie).ptr;
+    *end++ = '-';
+    char digits[20];
+    const char* digits_end = std::to_chars(digits, digits + sizeof digits, classement).ptr;
+    for (auto pad = 4 - (digits_end - digits); pad > 0; --pad)
+        *end++ = '0';
+    end = std::copy(static_cast<const char*>(digits), digits_end, end);
+    return QString::fromLatin1(text, end - text);
 }

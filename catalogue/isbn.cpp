@@ -44,6 +44,7 @@ QChar isbn10_check(const QString& first9)
 QString isbn_characters(const QString& text)
 {
     QString result;
+    result.reserve(text.size());
     for (const QChar ch : text)
         if (ch.isDigit() && ch.unicode() < 0x80)
             result.append(ch);

@@ -7,6 +7,7 @@
 #include "catalogue/text_folding.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <future>
 #include <string_view>
@@ -15,12 +16,13 @@ namespace {
 
 SearchIndex cached;
 
-// The ISBN as typed, its characters alone, and its ISBN-13 form: each way a user may look for it.
+// The ISBN's characters alone, and its ISBN-13 form: each way a user may look for it.
 QString isbn_forms(const QString& isbn)
 {
     if (isbn.isEmpty())
         return {};
-    return isbn_characters(isbn) + u' ' + isbn13_form(isbn);
+    const QString characters = isbn_characters(isbn);
+    return characters + u' ' + isbn13_form(characters);
 }
 
 // A book as read, its folded text a slice of the texts read with it.
@@ -34,7 +36,19 @@ struct Book {
 struct ReadBooks {
     std::vector<Book> books;
     QByteArray texts;                // one buffer for all: no allocation for each book
-    QHash<qint64, QString> authors;  // one text for all the books of an author
+    // One text for all the books of an author: by id, in a table while ids are small, as they are.
+    std::vector<QString> authors;
+    QHash<qint64, QString> other_authors;
+    QString& author(qint64 id)
+    {
+        if (id >= 0 && id < qint64(authors.size()))
+            return authors[size_t(id)];
+        if (id >= 0 && id < 4 * qint64(books.capacity()) + 1024) {
+            authors.resize(size_t(id) + 1 + authors.size() / 2);
+            return authors[size_t(id)];
+        }
+        return other_authors[id];
+    }
 };
 
 const char* find_in(const char* from, const char* to, const QByteArray& word)
@@ -64,13 +78,14 @@ void read_book(const QSqlQuery& q, ReadBooks& read)
     Book book;
     book.id = q.value(0).toLongLong();
     book.title = q.value(1).toString();
-    const qint64 author = q.value(19).toLongLong();
-    auto known = read.authors.constFind(author);
-    if (known == read.authors.cend()) {
+    QString& author = read.author(q.value(19).toLongLong());
+    if (author.isNull()) {
         const QString prenom = q.value(8).toString();
-        known = read.authors.insert(author, prenom.isEmpty() ? q.value(7).toString() : q.value(7).toString() + u' ' + prenom);
+        author = prenom.isEmpty() ? q.value(7).toString() : q.value(7).toString() + u' ' + prenom;
+        if (author.isNull())
+            author = QLatin1String(""); // known, with no name
     }
-    book.author = *known;
+    book.author = author;
     book.reference = {q.value(15).toLongLong(), q.value(16).toLongLong()};
     // The short fields first: a word found there spares the scan of the résumé and the notes.
     QString fields[16];
@@ -108,6 +123,17 @@ bool before(const QString& title_a, qint64 id_a, const QString& title_b, qint64 
     return order != 0 ? order < 0 : id_a < id_b;
 }
 
+// The first twelve UTF-16 units of a title as three numbers, a missing one as 0: prefixes that
+// differ are in the order of their titles.
+using TitlePrefix = std::array<quint64, 3>;
+TitlePrefix title_prefix(const QString& title)
+{
+    TitlePrefix parts{};
+    for (qsizetype i = 0; i < 12; ++i)
+        parts[size_t(i / 4)] = (parts[size_t(i / 4)] << 16) | (i < title.size() ? title.at(i).unicode() : 0u);
+    return parts;
+}
+
 // Adds a book after the last row, its text after the last text.
 void append(SearchIndex& index, qint64 id, const QString& title, const QString& author, std::pair<qint64, qint64> reference,
             const char* text, qsizetype length)
@@ -131,9 +157,17 @@ SearchIndex index_of(ReadBooks read)
 {
     std::vector<Book>& books = read.books;
     std::vector<int> order(books.size());
-    for (size_t i = 0; i < order.size(); ++i)
+    std::vector<TitlePrefix> prefixes(books.size());
+    for (size_t i = 0; i < order.size(); ++i) {
         order[i] = int(i);
-    std::sort(order.begin(), order.end(), [&books](int a, int b) {
+        prefixes[i] = title_prefix(books[i].title);
+    }
+    // Most titles differ in their first letters: numbers compared, not strings.
+    std::sort(order.begin(), order.end(), [&books, &prefixes](int a, int b) {
+        const TitlePrefix& pa = prefixes[size_t(a)];
+        const TitlePrefix& pb = prefixes[size_t(b)];
+        if (pa != pb)
+            return pa < pb;
         return before(books[size_t(a)].title, books[size_t(a)].id, books[size_t(b)].title, books[size_t(b)].id);
     });
     SearchIndex index;
@@ -179,6 +213,8 @@ std::vector<int> text_of_rows(const SearchIndex& index)
 SearchIndex read_index(int version, const std::atomic<bool>* stop = nullptr)
 {
     ReadBooks read;
+    // Room for every book at once: no copy of them all each time the list grows.
+    read.books.reserve(size_t(std::max<qint64>(0, single_value(QStringLiteral("SELECT count(*) FROM livres")).toLongLong())));
     read_books_in_chunks(books_statement(version, QStringLiteral(" WHERE livres.id > ? ORDER BY livres.id LIMIT ?")),
                          [&read, stop](const QSqlQuery& q) {
                              read_book(q, read);
@@ -431,6 +467,8 @@ std::vector<int> search_books(const SearchIndex& index, const QString& query)
     const char* end = begin + index.texts.size();
     const char* at = begin;
     size_t text = 0;
+    // Marked by row, then read out in order: no sort of thousands of results.
+    std::vector<bool> found(index.ids.size());
     while ((at = find_in(at, end, words.front())) != nullptr) {
         // Hits come in the order of the texts: the text moves forward only.
         const int offset = int(at - begin);
@@ -442,9 +480,11 @@ std::vector<int> search_books(const SearchIndex& index, const QString& query)
         for (size_t w = 1; w < words.size() && all; ++w)
             all = find_in(text_begin, text_end, words[w]) != nullptr;
         if (all)
-            rows.push_back(index.row_of_text[text]);
+            found[size_t(index.row_of_text[text])] = true;
         at = text_end;
     }
-    std::sort(rows.begin(), rows.end());
+    for (size_t row = 0; row < found.size(); ++row)
+        if (found[row])
+            rows.push_back(int(row));
     return rows;
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -97,12 +100,43 @@ char* put_utf8(char* out, char32_t c)
 
 } // namespace
 
+namespace {
+
+#if defined(__SSE2__)
+// Eight ASCII units at once, lower-cased and narrowed to bytes: most of a catalogue's text.
+// Stops at the first group holding any other character.
+qsizetype put_ascii_run(char*& put, const char16_t* units, qsizetype size)
+{
+    qsizetype i = 0;
+    const __m128i not_ascii = _mm_set1_epi16(short(0xff80));
+    const __m128i before_a = _mm_set1_epi16('A' - 1), after_z = _mm_set1_epi16('Z' + 1), to_lower = _mm_set1_epi16(32);
+    for (; i + 8 <= size; i += 8, put += 8) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, not_ascii), _mm_setzero_si128())) != 0xffff)
+            break;
+        const __m128i upper = _mm_and_si128(_mm_cmpgt_epi16(v, before_a), _mm_cmplt_epi16(v, after_z));
+        v = _mm_add_epi16(v, _mm_and_si128(upper, to_lower));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(put), _mm_packus_epi16(v, v));
+    }
+    return i;
+}
+#endif
+
+} // namespace
+
 char* put_folded_utf8(char* put, QStringView text)
 {
     const FoldTable& table = fold_table();
     const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = text[i].unicode();
+    const char16_t* units = text.utf16();
+    qsizetype i = 0;
+    while (i < size) {
+#if defined(__SSE2__)
+        i += put_ascii_run(put, units + i, size - i);
+        if (i >= size)
+            break;
+#endif
+        const char16_t c = units[i];
         if (c < 0x80) {
             *put++ = char(c >= u'A' && c <= u'Z' ? c + 32 : c);
         } else if (c < 0x250) {
@@ -112,14 +146,15 @@ char* put_folded_utf8(char* put, QStringView text)
             } else {
                 put = put_utf8(put, table.single[c]);
             }
-        } else if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(text[i + 1].unicode())) {
-            const char32_t full = QChar::surrogateToUcs4(c, text[i + 1].unicode());
+        } else if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(units[i + 1])) {
+            const char32_t full = QChar::surrogateToUcs4(c, units[i + 1]);
             ++i;
             if (!QChar::isMark(full))
                 put = put_utf8(put, QChar::toLower(full));
         } else if (!QChar::isMark(char32_t(c))) {
             put = put_utf8(put, QChar::toLower(char32_t(c)));
         }
+        ++i;
     }
     return put;
 }

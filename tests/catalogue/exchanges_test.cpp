@@ -222,7 +222,11 @@ TEST(Folding, case_accents_and_ligatures)
     EXPECT_EQ(folded_words(QStringLiteral("  L'Étranger ! (Folio) ")), QStringLiteral("l etranger folio"));
     // Folded straight into UTF-8 (the search index), the same as folded then encoded.
     for (const QString& text : {QStringLiteral("Éditions À L'ŒUVRE ça ß Æ"), QStringLiteral("Mise\u0301rables ΣΟΦΙΑ Ǆ"),
-                                QStringLiteral("emoji \U0001F600 fin"), QStringLiteral("no-break\u00A0space"), QString()}) {
+                                QStringLiteral("emoji \U0001F600 fin"), QStringLiteral("no-break\u00A0space"), QString(),
+                                // Runs of ASCII read eight at a time, broken at every place of a group.
+                                QStringLiteral("@AZ[`az{ THE QUICK BROWN FOX, 1234567\u007F\u0080Jumps"),
+                                QStringLiteral("ABCDEFGÉHIJKLMNOP\uFF21BCDEFGHIJ\U0001F600KLMNOPQRS\u00C0"),
+                                QStringLiteral("Eight!!!\u0152UVRE sixteen chars..Z")}) {
         QByteArray out = "x";
         append_folded_utf8(out, text);
         EXPECT_EQ(out, "x" + folded(text).toUtf8()) << text.toStdString();
