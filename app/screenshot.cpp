@@ -46,7 +46,6 @@ int main(int argc, char* argv[])
 {
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: folian_screenshot output-folder\n");

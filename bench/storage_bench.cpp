@@ -58,7 +58,6 @@ BENCHMARK(is_catalogue_file_bench)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char* argv[])
 {
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

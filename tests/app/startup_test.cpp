@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QOpenGLContext>
 #include <QWidget>
 
 namespace {
@@ -377,8 +378,8 @@ TEST_F(StartupTest, windows_are_built_with_their_titles_and_standard_buttons_spe
     EXPECT_EQ(QApplication::windowIcon().availableSizes().size(), 3);
 }
 
-// The web engine weighs tens of megabytes: a start, even with the print window open, leaves it
-// unloaded, and the first page to show or print finds and loads its library.
+// The web engine and the OpenGL driver it draws through weigh tens of megabytes: a start, even
+// with the print window open, leaves them unloaded, and the first page to show or print loads them.
 TEST_F(StartupTest, the_web_engine_is_loaded_only_when_first_needed)
 {
     const auto mapped = [](const char* library) { return file_bytes(QStringLiteral("/proc/self/maps")).contains(library); };
@@ -388,12 +389,15 @@ TEST_F(StartupTest, the_web_engine_is_loaded_only_when_first_needed)
     EXPECT_FALSE(mapped("libQt6WebEngineCore"));
     EXPECT_FALSE(mapped("libfolian_web.so"));
     EXPECT_EQ(web_engine_if_loaded(), nullptr);
+    // Nor the OpenGL context the engine draws through, which loads the OpenGL driver.
+    EXPECT_EQ(QOpenGLContext::globalShareContext(), nullptr);
 
     const WebEngine* engine = web_engine();
     ASSERT_NE(engine, nullptr) << qPrintable(web_engine_failure());
     EXPECT_EQ(web_engine_if_loaded(), engine);
     EXPECT_TRUE(mapped("libfolian_web.so"));
     EXPECT_TRUE(mapped("libQt6WebEngineCore"));
+    EXPECT_NE(QOpenGLContext::globalShareContext(), nullptr);
 }
 
 TEST_F(StartupTest, update_history_has_seven_entries_with_carriage_returns)

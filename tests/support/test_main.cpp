@@ -12,7 +12,6 @@ int main(int argc, char* argv[])
     // No test reaches the Internet: the online sources answer nowhere unless a test serves them.
     for (const char* source : {"FOLIAN_BNF_URL", "FOLIAN_OPENLIBRARY_URL", "FOLIAN_COVERS_URL", "FOLIAN_GOOGLEBOOKS_URL"})
         qputenv(source, "http://127.0.0.1:9");
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     // Settings, cache and data of the tests, never the developer's own.
     QStandardPaths::setTestModeEnabled(true);
