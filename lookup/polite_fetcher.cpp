@@ -175,13 +175,17 @@ void PoliteFetcher::start(Job job)
                 result.kind = FetchResult::ok;
         } else if (unreachable(reply->error())) {
             // The connections to a host that could not be reached are not reused once it is back.
-            manager_.clearConnectionCache();
+            drop_connections_ = true;
             result.kind = FetchResult::unreachable;
             result.reason = QStringLiteral("hors ligne (%1)").arg(network_reason(reply->error(), reply->errorString()));
         } else if (reply->error() == QNetworkReply::OperationCanceledError) {
             result.reason = QStringLiteral("pas de réponse en %1 s").arg(limits_.timeout_ms / 1000);
         } else {
             result.reason = status ? QStringLiteral("HTTP %1").arg(status) : network_reason(reply->error(), reply->errorString());
+        }
+        if (drop_connections_ && running_ == 0) {
+            drop_connections_ = false;
+            manager_.clearConnectionCache();
         }
         finish(job, result);
         pump();

@@ -53,6 +53,9 @@ private:
     int running_ = 0;
     QHash<QString, std::deque<qint64>> starts_; // recent request starts by host, in ms
     bool pump_planned_ = false;
+    // A host could not be reached: its connections are dropped once no request is under way,
+    // since dropping them cancels every request in flight.
+    bool drop_connections_ = false;
 };
 
 // "Folian Tome/1.05 (…)": who asks, as Open Library wants every client to say.

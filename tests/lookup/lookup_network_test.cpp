@@ -1,6 +1,7 @@
 // Looking books up against a server of recorded answers on 127.0.0.1: the three sources
 // merged, covers checked, the cache, and every way a service can fail.
 #include "lookup/isbn_lookup.h"
+#include "lookup/polite_fetcher.h"
 #include "tests/support/recorded_server.h"
 
 #include <QEventLoop>
@@ -220,6 +221,34 @@ TEST_F(Lookup, with_no_service_reachable_the_book_waits_offline)
     const QString closed = QStringLiteral("http://127.0.0.1:9");
     settings.bnf_url = settings.openlibrary_url = settings.covers_url = settings.googlebooks_url = closed;
     EXPECT_EQ(look_up(etranger).state, LookupResult::offline);
+}
+
+// A host that cannot be reached does not cut short the requests still under way to another:
+// its connections are dropped only once none is left.
+TEST_F(Lookup, an_unreachable_host_leaves_the_other_requests_under_way_to_their_answer)
+{
+    services.other = [](const QByteArray&) { return RecordedReply(200, "lent", {}, 800); };
+    PoliteFetcher fetcher;
+    FetchResult slow, closed;
+    int left = 2;
+    QEventLoop loop;
+    const auto done = [&](FetchResult& into) {
+        return [&](const FetchResult& result) {
+            into = result;
+            if (--left == 0)
+                loop.quit();
+        };
+    };
+    const QUrl slow_url(server.url() + QStringLiteral("/lent"));
+    fetcher.fetch(slow_url, 1024, slow_url, done(slow));
+    const QUrl closed_url(QStringLiteral("http://127.0.0.1:9/x"));
+    fetcher.fetch(closed_url, 1024, closed_url, done(closed));
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_EQ(left, 0);
+    EXPECT_EQ(closed.kind, FetchResult::unreachable) << closed.reason.toStdString();
+    EXPECT_EQ(slow.kind, FetchResult::ok) << slow.reason.toStdString();
+    EXPECT_EQ(slow.body, "lent");
 }
 
 TEST_F(Lookup, no_more_than_three_requests_a_second_go_to_one_host)
