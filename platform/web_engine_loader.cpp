@@ -55,9 +55,9 @@ const WebEngine* web_engine()
     // Tried again at each call until it loads: a library put back needs no restart.
     if (loaded)
         return loaded;
+    make_shared_opengl_context();
     // Found through the program's own search path: next to it in the build tree, in its private
     // library folder once installed. Called from the program, so its search path is the one used.
-    make_shared_opengl_context();
     void* library = dlopen(library_name.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!library)
         return fail_to_load();
