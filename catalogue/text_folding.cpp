@@ -98,10 +98,6 @@ char* put_utf8(char* out, char32_t c)
     return out;
 }
 
-} // namespace
-
-namespace {
-
 #if defined(__SSE2__)
 // Eight ASCII units at once, lower-cased and narrowed to bytes: most of a catalogue's text.
 // Stops at the first group holding any other character.
