@@ -3,6 +3,8 @@
 
 #include "catalogue/backups.h"
 #include "catalogue/base.h"
+#include "catalogue/bulk_filing.h"
+#include "catalogue/search_index.h"
 #include "catalogue/csv_reader.h"
 #include "catalogue/isbn.h"
 #include "catalogue/export_books.h"
@@ -10,15 +12,18 @@
 #include "catalogue/lists.h"
 #include "catalogue/write_result.h"
 #include "lookup/barcode_reader.h"
+#include "lookup/isbn_list.h"
 #include "lookup/isbn_lookup.h"
 #include "lookup/merge_records.h"
 #include "options/config.h"
 #include "ui/images.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QSet>
 #include <QTextStream>
 #include <cstring>
 
@@ -45,7 +50,16 @@ const QString help_text = QStringLiteral(
     "  folian --isbn-image PHOTO [PHOTO…]  lit les ISBN des codes-barres d'une photo ; avec --ajouter,\n"
     "                                      cherche les livres et les ajoute à la base\n"
     "      --ajouter                       ajoute les livres trouvés (accepte --categorie,\n"
-    "                                      --sous-categorie et --rangement)\n"
+    "                                      --sous-categorie et --rangement) ; les ISBN introuvables,\n"
+    "                                      hors ligne ou en erreur sont gardés dans la liste d'attente\n"
+    "  folian --liste                      affiche la liste d'attente de « Ajout par ISBN » : un ISBN\n"
+    "                                      par ligne, son état, son titre et sa provenance\n"
+    "  folian --classer CHOIX --categorie NOM --sous-categorie NOM [--rangement NOM]\n"
+    "                                      classe d'un coup les livres choisis (après une sauvegarde) ;\n"
+    "                                      ceux qui changent de sous-catégorie reçoivent un nouveau numéro.\n"
+    "                                      CHOIX : --recherche MOTS, --dans CATÉGORIE[/SOUS-CATÉGORIE],\n"
+    "                                      --du-rangement NOM, --dernier-ajout (le dernier import ou ajout),\n"
+    "                                      ou --sans isbn|annee|langue|type|resume|couverture|rangement\n"
     "  folian --backup                     sauvegarde la base maintenant et écrit le chemin de la copie\n"
     "  folian --check                      vérifie l'intégrité de la base\n"
     "  folian --help                       affiche cette aide\n"
@@ -86,11 +100,14 @@ Arguments parse(const QStringList& arguments)
 {
     static const QStringList with_value = {QStringLiteral("--import"), QStringLiteral("--export"), QStringLiteral("--base"),
                                            QStringLiteral("--categorie"), QStringLiteral("--sous-categorie"),
-                                           QStringLiteral("--rangement"), QStringLiteral("--sans-etagere")};
+                                           QStringLiteral("--rangement"), QStringLiteral("--sans-etagere"),
+                                           QStringLiteral("--recherche"), QStringLiteral("--dans"), QStringLiteral("--du-rangement"),
+                                           QStringLiteral("--sans")};
     static const QStringList flags = {QStringLiteral("--help"), QStringLiteral("-h"), QStringLiteral("--backup"),
                                       QStringLiteral("--check"), QStringLiteral("--goodreads"),
                                       QStringLiteral("--avec-doublons"), QStringLiteral("--ajouter"),
-                                      QStringLiteral("--autres-medias")};
+                                      QStringLiteral("--autres-medias"), QStringLiteral("--liste"), QStringLiteral("--classer"),
+                                      QStringLiteral("--dernier-ajout")};
     // These take every value up to the next option.
     static const QStringList with_values = {QStringLiteral("--isbn"), QStringLiteral("--isbn-image")};
     Arguments parsed;
@@ -116,7 +133,8 @@ Arguments parse(const QStringList& arguments)
             return parsed;
         }
         const bool is_command = argument == u"--import" || argument == u"--export" || argument == u"--backup"
-            || argument == u"--check" || argument == u"--help" || argument == u"-h" || with_values.contains(argument);
+            || argument == u"--check" || argument == u"--help" || argument == u"-h" || argument == u"--liste"
+            || argument == u"--classer" || with_values.contains(argument);
         if (is_command) {
             if (!parsed.command.isEmpty() && parsed.command != argument) {
                 parsed.error = QStringLiteral("Une seule commande à la fois : %1 ou %2.").arg(parsed.command, argument);
@@ -202,7 +220,8 @@ QString duplicates_and_refusals(qint64 duplicates, qint64 refused, const QString
 }
 
 // Writes the previewed books into the open base, after a backup, and says what was done.
-int run_previewed_import(const Arguments& arguments, const ImportPreview& preview, const QString& format)
+int run_previewed_import(const Arguments& arguments, const ImportPreview& preview, const QString& format, int* added = nullptr,
+                         int* already = nullptr)
 {
     if (import_needs_backup(preview, choice_of(arguments).with_duplicates)) {
         const BackupOutcome backup = make_backup(current_base().path);
@@ -213,6 +232,10 @@ int run_previewed_import(const Arguments& arguments, const ImportPreview& previe
         err() << QStringLiteral("Sauvegarde avant l'import : %1").arg(backup.path) << Qt::endl;
     }
     const ImportOutcome outcome = run_import(preview, choice_of(arguments));
+    if (added)
+        *added = outcome.kind == ImportOutcome::done ? outcome.books : 0;
+    if (already)
+        *already = outcome.duplicates_skipped;
     out() << QStringLiteral("Format reconnu : %1\n").arg(format);
     switch (outcome.kind) {
     case ImportOutcome::done:
@@ -272,51 +295,145 @@ void print_record(const LookupResult& result)
     out() << QStringLiteral("Sources : ") << book.sources.join(QStringLiteral(", ")) << '\n' << Qt::endl;
 }
 
-// Looks the ISBNs up, prints what was found and, with --ajouter, adds it to the base.
-int look_up_and_add(const Arguments& arguments, const QStringList& typed)
+// An ISBN as given: on the command line (line 0), in a list file, or read from a picture.
+struct GivenIsbn {
+    QString text;
+    int line = 0;
+};
+
+// "clé de contrôle fausse : 4 attendu, ligne 7", or "9782070360025 : clé de contrôle fausse : 4 attendu".
+QString refusal_note(const GivenIsbn& given, const QString& refusal)
 {
+    const QString reason = refusal.left(1).toLower() + refusal.mid(1);
+    return given.line > 0 ? QStringLiteral("%1, ligne %2").arg(reason).arg(given.line) : QStringLiteral("%1 : %2").arg(given.text, reason);
+}
+
+// "a, b et c".
+QString listed(const QStringList& parts)
+{
+    if (parts.size() < 2)
+        return parts.join(QString());
+    return QStringList(parts.mid(0, parts.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" et ") + parts.last();
+}
+
+// What became of each ISBN given, in one sentence that adds up: "12 livres ajoutés, 2
+// introuvables et 1 hors ligne gardés dans la liste d'attente, 1 ISBN refusé (clé de contrôle
+// fausse, ligne 7)".
+QString isbn_summary(int added, int already, const std::vector<IsbnLine>& kept, const QStringList& refusals)
+{
+    int not_found = 0, offline = 0, failed = 0;
+    for (const IsbnLine& line : kept)
+        (line.state == IsbnLine::not_found ? not_found : line.state == IsbnLine::offline ? offline : failed)++;
+    QStringList parts{counted(added, QStringLiteral("livre ajouté"), QStringLiteral("livres ajoutés"))};
+    if (already > 0)
+        parts << counted(already, QStringLiteral("déjà dans la base"), QStringLiteral("déjà dans la base"));
+    QStringList kinds;
+    if (not_found > 0)
+        kinds << counted(not_found, QStringLiteral("introuvable"), QStringLiteral("introuvables"));
+    if (offline > 0)
+        kinds << QStringLiteral("%1 hors ligne").arg(offline);
+    if (failed > 0)
+        kinds << QStringLiteral("%1 en erreur").arg(failed);
+    if (!kinds.isEmpty())
+        parts << listed(kinds) + (kept.size() == 1 ? QStringLiteral(" gardé dans la liste d'attente") : QStringLiteral(" gardés dans la liste d'attente"));
+    if (!refusals.isEmpty())
+        parts << QStringLiteral("%1 (%2)").arg(counted(int(refusals.size()), QStringLiteral("ISBN refusé"), QStringLiteral("ISBN refusés")),
+                                              refusals.join(QStringLiteral(" ; ")));
+    return parts.join(QStringLiteral(", "));
+}
+
+// Looks the ISBNs up and prints what was found. With --ajouter, adds the books found to the
+// base, keeps in the waiting list every ISBN not found, off line or in error (nothing given is
+// lost), and sums it up. Exit 8 when some ISBN could not be asked because no source answered.
+int look_up_and_add(const Arguments& arguments, const std::vector<GivenIsbn>& given, IsbnLine::Origin origin)
+{
+    const bool adding = arguments.options.contains(QStringLiteral("--ajouter"));
     QStringList isbns;
-    for (const QString& text : typed) {
-        const BookIsbn isbn = read_book_isbn(text);
-        if (isbn.isbn13.isEmpty())
-            err() << QStringLiteral("%1 : %2").arg(text, isbn.refusal) << Qt::endl;
-        else if (!isbns.contains(isbn.isbn13))
+    QSet<QString> seen;
+    QHash<QString, QString> typed; // by ISBN-13: as given
+    QStringList refusals;
+    for (const GivenIsbn& one : given) {
+        const BookIsbn isbn = read_book_isbn(one.text);
+        if (isbn.isbn13.isEmpty()) {
+            err() << QStringLiteral("%1 : %2").arg(one.text, isbn.refusal) << Qt::endl;
+            refusals << refusal_note(one, isbn.refusal);
+        } else if (!seen.contains(isbn.isbn13)) {
+            seen.insert(isbn.isbn13);
             isbns << isbn.isbn13;
+            typed.insert(isbn.isbn13, one.text);
+        }
     }
-    if (isbns.isEmpty())
+    if (isbns.isEmpty()) {
+        if (adding && !refusals.isEmpty())
+            out() << isbn_summary(0, 0, {}, refusals) << Qt::endl;
         return fail(exit_codes::nothing_imported, QStringLiteral("Aucun ISBN valide."));
+    }
     const std::vector<LookupResult> results = look_up_all(isbns);
     std::vector<ImportBook> found;
+    std::vector<IsbnLine> kept;
     int offline = 0;
     for (size_t i = 0; i < results.size(); ++i) {
         const LookupResult& result = results[i];
+        const QString& isbn13 = isbns.at(int(i));
+        IsbnLine line;
+        line.typed = typed.value(isbn13);
+        line.isbn13 = isbn13;
+        line.origin = origin;
         switch (result.state) {
         case LookupResult::found:
             print_record(result);
             found.push_back(import_book_of(result.book, result.cover));
             found.back().line = int(i) + 1;
+            continue;
+        case LookupResult::not_found:
+            err() << QStringLiteral("%1 : introuvable").arg(isbn13) << Qt::endl;
+            line.state = IsbnLine::not_found;
             break;
-        case LookupResult::not_found: err() << QStringLiteral("%1 : introuvable").arg(isbns.at(int(i))) << Qt::endl; break;
         case LookupResult::offline:
             ++offline;
-            err() << QStringLiteral("%1 : aucune source n'a pu être jointe").arg(isbns.at(int(i))) << Qt::endl;
+            err() << QStringLiteral("%1 : aucune source n'a pu être jointe").arg(isbn13) << Qt::endl;
+            line.state = IsbnLine::offline;
             break;
         case LookupResult::failed:
-            err() << QStringLiteral("%1 : erreur : %2").arg(isbns.at(int(i)), result.reason) << Qt::endl;
+            err() << QStringLiteral("%1 : erreur : %2").arg(isbn13, result.reason) << Qt::endl;
+            line.state = IsbnLine::failed;
+            line.detail = result.reason;
             break;
         }
+        kept.push_back(line);
     }
-    if (found.empty())
-        return offline == int(results.size()) ? fail(exit_codes::offline, QStringLiteral("Aucune source en ligne n'a pu être jointe."))
-                                               : fail(exit_codes::nothing_imported, QStringLiteral("Aucun livre trouvé."));
-    if (!arguments.options.contains(QStringLiteral("--ajouter")))
-        return exit_codes::done;
-    if (const int code = open_base(arguments, true))
-        return code;
-    return run_previewed_import(arguments, preview_books(std::move(found)), QStringLiteral("ISBN"));
+    if (!adding) {
+        if (found.empty())
+            return offline == int(results.size()) ? fail(exit_codes::offline, QStringLiteral("Aucune source en ligne n'a pu être jointe."))
+                                                   : fail(exit_codes::nothing_imported, QStringLiteral("Aucun livre trouvé."));
+        return offline > 0 ? exit_codes::offline : exit_codes::done;
+    }
+    if (!kept.empty() && append_to_isbn_list(isbn_list_path(), kept) < 0)
+        err() << QStringLiteral("La liste d'attente n'a pas pu être écrite dans %1 : ces ISBN n'y sont pas gardés.").arg(isbn_list_path())
+              << Qt::endl;
+    int code = exit_codes::done;
+    int added = 0, already = 0;
+    if (!found.empty()) {
+        if (const int open_code = open_base(arguments, true))
+            return open_code;
+        const ImportPreview preview = preview_books(std::move(found));
+        code = run_previewed_import(arguments, preview, QStringLiteral("ISBN"), &added, &already);
+    } else {
+        code = offline > 0 ? exit_codes::offline : exit_codes::nothing_imported;
+    }
+    out() << isbn_summary(added, already, kept, refusals) << Qt::endl;
+    if (code == exit_codes::done || code == exit_codes::nothing_imported)
+        return offline > 0 ? exit_codes::offline : code;
+    return code;
 }
 
-int isbn_command(const Arguments& arguments) { return look_up_and_add(arguments, arguments.command_values); }
+int isbn_command(const Arguments& arguments)
+{
+    std::vector<GivenIsbn> given;
+    for (const QString& text : arguments.command_values)
+        given.push_back({text, 0});
+    return look_up_and_add(arguments, given, IsbnLine::typed_in);
+}
 
 int isbn_image_command(const Arguments& arguments)
 {
@@ -341,7 +458,25 @@ int isbn_image_command(const Arguments& arguments)
         return fail(exit_codes::nothing_imported, QStringLiteral("Aucun code-barres de livre dans ces images."));
     if (!arguments.options.contains(QStringLiteral("--ajouter")))
         return exit_codes::done;
-    return look_up_and_add(arguments, isbns);
+    std::vector<GivenIsbn> given;
+    for (const QString& isbn : isbns)
+        given.push_back({isbn, 0});
+    return look_up_and_add(arguments, given, IsbnLine::picture);
+}
+
+// "--liste": the waiting list, one ISBN a line: ISBN-13, state, title, where it came from.
+int list_command()
+{
+    const std::vector<IsbnLine> lines = isbn_list_lines(isbn_list_path());
+    if (lines.empty()) {
+        out() << QStringLiteral("La liste d'attente est vide.") << Qt::endl;
+        return exit_codes::done;
+    }
+    for (const IsbnLine& line : lines)
+        out() << (line.isbn13.isEmpty() ? line.typed : line.isbn13) << '\t' << line_state_text(line) << '\t' << full_title(line.book)
+              << '\t' << line_origin_text(line.origin) << '\n';
+    out().flush();
+    return exit_codes::done;
 }
 
 int import_command(const Arguments& arguments)
@@ -349,14 +484,15 @@ int import_command(const Arguments& arguments)
     const ImportFile file = read_import_file(arguments.command_value);
     if (!file.error.isEmpty()) {
         // A list of ISBNs, one a line, as phone scanning apps export them: looked up, then added.
-        QFile list(arguments.command_value);
-        const QStringList isbns = list.open(QIODevice::ReadOnly) && list.size() <= largest_import_file
-            ? isbn_lines_of(decode_text_file(list.readAll()))
-            : QStringList();
-        if (!isbns.isEmpty()) {
+        if (const IsbnList list = read_isbn_list_file(arguments.command_value); list.is_list()) {
             Arguments adding = arguments;
             adding.options.insert(QStringLiteral("--ajouter"), QString());
-            return look_up_and_add(adding, isbns);
+            std::vector<GivenIsbn> given;
+            for (const IsbnListLine& line : list.lines)
+                given.push_back({line.text, line.line});
+            for (const IsbnListLine& line : list.not_isbns)
+                err() << QStringLiteral("Ligne %1 refusée : ce n'est pas un ISBN").arg(line.line) << Qt::endl;
+            return look_up_and_add(adding, given, IsbnLine::file);
         }
         return fail(exit_codes::unreadable_file, QStringLiteral("%1 : %2").arg(arguments.command_value, file.error));
     }
@@ -399,6 +535,92 @@ int export_command(const Arguments& arguments)
     out() << QStringLiteral("%1 dans %2").arg(counted(outcome.books, QStringLiteral("livre exporté"), QStringLiteral("livres exportés")),
                                              arguments.command_value)
           << Qt::endl;
+    return exit_codes::done;
+}
+
+// The books a --classer names, or why it names none.
+struct ChosenBooks {
+    std::vector<qint64> ids;
+    QString error;
+};
+
+ChosenBooks books_to_file(const Arguments& arguments)
+{
+    const QMap<QString, QString>& o = arguments.options;
+    const QStringList ways = {QStringLiteral("--recherche"), QStringLiteral("--dans"), QStringLiteral("--du-rangement"),
+                              QStringLiteral("--dernier-ajout"), QStringLiteral("--sans")};
+    QStringList given;
+    for (const QString& way : ways)
+        if (o.contains(way))
+            given << way;
+    if (given.size() != 1)
+        return {{}, QStringLiteral("Dites quels livres classer, d'une seule façon : %1.").arg(ways.join(QStringLiteral(", ")))};
+    const QString way = given.first();
+    const QString value = o.value(way);
+    if (way == u"--recherche")
+        return {books_found(read_search_index(), value), {}};
+    if (way == u"--dernier-ajout") {
+        const std::vector<Arrival> arrivals = recent_arrivals();
+        if (arrivals.empty())
+            return {{}, QStringLiteral("Aucun import ni ajout n'est connu pour cette base.")};
+        return {books_of_arrival(arrivals.front()), {}};
+    }
+    if (way == u"--sans") {
+        const QStringList names = {QStringLiteral("isbn"), QStringLiteral("annee"), QStringLiteral("langue"), QStringLiteral("type"),
+                                   QStringLiteral("resume"), QStringLiteral("couverture"), QStringLiteral("rangement")};
+        const qsizetype at = names.indexOf(value.toLower());
+        if (at < 0)
+            return {{}, QStringLiteral("--sans attend l'un de : %1.").arg(names.join(QStringLiteral(", ")))};
+        return {books_without(empty_fields[at]), {}};
+    }
+    if (way == u"--du-rangement") {
+        const IdRows places = place_rows();
+        for (int i = 0; i < places.texts.size(); ++i)
+            if (filing_key(places.texts.at(i)) == filing_key(value))
+                return {books_in_place(places.ids[size_t(i)]), {}};
+        return {{}, QStringLiteral("La base n'a pas de rangement « %1 ».").arg(value)};
+    }
+    // --dans CATÉGORIE or CATÉGORIE/SOUS-CATÉGORIE
+    const QString category = value.section(u'/', 0, 0).trimmed();
+    const QString sub_category = value.section(u'/', 1).trimmed();
+    for (const CategoryNode& node : category_tree()) {
+        if (filing_key(node.text.section(QStringLiteral(": "), 1)) != filing_key(category))
+            continue;
+        if (sub_category.isEmpty())
+            return {books_in_category(node.idc), {}};
+        for (const auto& [id, text] : node.sub_categories)
+            if (filing_key(text.section(QStringLiteral(": "), 1)) == filing_key(sub_category))
+                return {books_in_sub_category(id), {}};
+        return {{}, QStringLiteral("La catégorie « %1 » n'a pas de sous-catégorie « %2 ».").arg(category, sub_category)};
+    }
+    return {{}, QStringLiteral("La base n'a pas de catégorie « %1 ».").arg(category)};
+}
+
+int file_command(const Arguments& arguments)
+{
+    const FilingTarget target{arguments.options.value(QStringLiteral("--categorie")).trimmed(),
+                              arguments.options.value(QStringLiteral("--sous-categorie")).trimmed(),
+                              arguments.options.value(QStringLiteral("--rangement")).trimmed()};
+    if (target.categorie.isEmpty() || target.souscategorie.isEmpty())
+        return fail(exit_codes::usage, QStringLiteral("--classer attend --categorie et --sous-categorie : où classer les livres."));
+    if (const int code = open_base(arguments))
+        return code;
+    const ChosenBooks chosen = books_to_file(arguments);
+    if (!chosen.error.isEmpty())
+        return fail(exit_codes::usage, chosen.error);
+    if (chosen.ids.empty())
+        return fail(exit_codes::nothing_imported, QStringLiteral("Aucun livre ne répond à ce choix : rien n'a été classé."));
+    const BackupOutcome backup = make_backup(current_base().path);
+    if (backup.kind != BackupOutcome::done)
+        return fail(backup_failure_code(backup), QStringLiteral("La sauvegarde avant le classement n'a pas pu être faite, rien n'a été "
+                                                                "classé : %1")
+                                                     .arg(backup.reason == base_busy_reason ? base_busy_advice : backup.reason));
+    const FilingOutcome outcome = file_books(chosen.ids, target);
+    if (outcome.kind == FilingOutcome::failed)
+        return fail(outcome.reason == base_busy_reason ? exit_codes::base_locked : exit_codes::write_failed,
+                    QStringLiteral("Les livres n'ont pas été classés, la base est restée telle quelle : %1").arg(outcome.reason));
+    out() << filing_outcome_text(outcome) << QStringLiteral(".\n")
+          << QStringLiteral("Sauvegarde avant le classement (la restaurer défait ce classement) : %1").arg(backup.path) << Qt::endl;
     return exit_codes::done;
 }
 
@@ -456,6 +678,8 @@ bool wants_command_line(int argc, char* argv[])
 
 int run_command_line(const QStringList& arguments)
 {
+    // The same per-user folders as the windows: the waiting list, the answers kept.
+    QCoreApplication::setApplicationName(QStringLiteral("Folian Tome"));
     const Arguments parsed = parse(arguments);
     if (!parsed.error.isEmpty())
         return fail(exit_codes::usage, parsed.error + QStringLiteral("\n") + help_text);
@@ -477,6 +701,10 @@ int run_command_line(const QStringList& arguments)
         code = isbn_command(parsed);
     else if (parsed.command == u"--isbn-image")
         code = isbn_image_command(parsed);
+    else if (parsed.command == u"--liste")
+        code = list_command();
+    else if (parsed.command == u"--classer")
+        code = file_command(parsed);
     else
         code = fail(exit_codes::usage, help_text);
     close_current_base();

@@ -114,6 +114,12 @@ QWidget* build_main_window(int x, int y, int width, int height)
         {frame.print_button, "Imprimer"}, {frame.about_button, "A propos"}};
     for (const auto& [button, name] : spoken)
         button->setAccessibleName(QString::fromUtf8(name));
+    // What a picture stands for, said when the pointer rests on it.
+    const std::pair<QPushButton*, const char*> tips[] = {
+        {frame.new_button, "Nouveau livre"}, {frame.modify_button, "Modifier"}, {frame.lend_button, "Prêter"},
+        {frame.delete_button, "Supprimer"},  {frame.print_button, "Imprimer"},  {frame.about_button, "À propos"}};
+    for (const auto& [button, tip] : tips)
+        button->setToolTip(QString::fromUtf8(tip));
     // Made last, it sits second in the bar: the keyboard follows the bar from left to right.
     chain_tab_order({frame.new_button, frame.modify_button, frame.lend_button, frame.delete_button, frame.print_button,
                      frame.about_button});

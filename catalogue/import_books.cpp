@@ -3,6 +3,7 @@
 #include "platform/system_errors.h"
 #include <cerrno>
 
+#include "catalogue/arrivals.h"
 #include "catalogue/base.h"
 #include "catalogue/cards.h"
 #include "catalogue/categories.h"
@@ -10,6 +11,7 @@
 #include "catalogue/isbn.h"
 #include "catalogue/lists.h"
 #include "catalogue/query.h"
+#include "catalogue/storing_rule.h"
 #include "catalogue/text_folding.h"
 #include "platform/clock.h"
 
@@ -140,7 +142,8 @@ public:
             ++renumbered;
         const qint64 place = place_id(b.rangement.isEmpty() ? choice.rangement : b.rangement);
         const QVariant year = b.annee.isEmpty() ? QVariant(QString()) : QVariant(b.annee.toLongLong());
-        run(insert_book_, {b.titre, author, publisher, year, b.isbn, b.note, b.resume, place, b.type, b.langue, category,
+        run(insert_book_, {rule_.applied(b.titre), author, publisher, year, b.isbn, b.note, b.resume, place,
+                           rule_.applied(b.type), rule_.applied(b.langue), category,
                            sub_category, co_author,
                            keeps_reference ? wanted.captured(3).toLongLong() : next_classement(sub_category),
                            b.cover.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(b.cover)});
@@ -282,6 +285,7 @@ private:
 
     QHash<QString, qint64> authors_, publishers_, categories_, places_, sub_categories_;
     QHash<qint64, Numbers> classements_;
+    const StoringRule rule_ = storing_rule();
     QSqlQuery insert_author_, insert_publisher_, insert_book_, insert_loan_;
 };
 
@@ -350,6 +354,7 @@ struct PreviewCount {
     KnownBooks known;
     QHash<QString, qint64> authors, publishers;
     QSet<KeyPrint> new_authors, new_publishers, reused_authors, reused_publishers;
+    const StoringRule rule = storing_rule(); // the preview shows the books as they will be stored
 
     explicit PreviewCount(ImportPreview& p) : preview(p)
     {
@@ -373,6 +378,7 @@ struct PreviewCount {
 
     void add(ImportBook& b)
     {
+        rule.apply(b);
         const bool duplicate = known.knows(b);
         preview.duplicate_at.push_back(duplicate);
         if (duplicate) {
@@ -441,6 +447,15 @@ ImportFile read_import_file(const QString& path)
     if (std::find(source.fields.begin(), source.fields.end(), ImportField::title) == source.fields.end())
         result.error = QStringLiteral("La première ligne du fichier ne nomme aucune colonne de titre (« Titre » ou « Title »).");
     return result;
+}
+
+IsbnList read_isbn_list_file(const QString& path)
+{
+    const QFileInfo info(path);
+    QFile file(path);
+    if (!info.isFile() || info.size() > largest_import_file || !file.open(QIODevice::ReadOnly))
+        return {};
+    return read_isbn_list(decode_text_file(file.read(largest_import_file)));
 }
 
 QString windows_lines_text(int lines)
@@ -622,6 +637,9 @@ ImportOutcome run_import(const ImportPreview& preview, const ImportChoice& choic
                 return false;
             }
             const qint64 book = writer.write_book(b, choice);
+            if (outcome.first_book == 0)
+                outcome.first_book = book;
+            outcome.last_book = book;
             ++outcome.books;
             if (with_loans && !b.borrower.isEmpty()) {
                 writer.write_loan(book, b);
@@ -645,6 +663,9 @@ ImportOutcome run_import(const ImportPreview& preview, const ImportChoice& choic
         if (!execute(QStringLiteral("COMMIT"), {}, &reason))
             throw WriteFailed{reason};
         outcome.references_renumbered = writer.renumbered;
+        remember_arrival({QDateTime::currentDateTime(),
+                          preview.source.path.isEmpty() ? QStringLiteral("Ajout par ISBN") : QFileInfo(preview.source.path).fileName(),
+                          outcome.first_book, outcome.last_book, outcome.books});
         if (progress)
             progress(outcome.books, total);
         return outcome;

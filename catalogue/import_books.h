@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/import_formats.h"
+#include "catalogue/isbn.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -34,6 +35,9 @@ struct ImportFile {
     QString error;
 };
 ImportFile read_import_file(const QString& path);
+// A file that is a list of ISBNs (`read_isbn_list`); not a list when it cannot be read, is not
+// a regular file, or is larger than an import may be.
+IsbnList read_isbn_list_file(const QString& path);
 
 struct DuplicateBook {
     int line = 0;
@@ -102,11 +106,13 @@ struct [[nodiscard]] ImportOutcome {
     int duplicates_skipped = 0;
     QString reason;                // why it failed, in French
     int references_renumbered = 0; // books of our own export whose reference was taken already
+    qint64 first_book = 0, last_book = 0; // the ids of the books written
 };
 // "12 références étaient déjà prises : ces livres ont reçu un nouveau numéro.", or empty.
 QString renumbered_text(const ImportOutcome& outcome);
 // Everything or nothing, in one transaction. `progress` is told (done, total) and returns
-// false to cancel, which leaves the base as it was.
+// false to cancel, which leaves the base as it was. The books written are remembered as one
+// arrival (`recent_arrivals`), to be filed together afterwards.
 ImportOutcome run_import(const ImportPreview& preview, const ImportChoice& choice,
                          const std::function<bool(int, int)>& progress = {});
 // The name given to a book whose file names no author or publisher.

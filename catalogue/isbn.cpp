@@ -117,21 +117,32 @@ bool is_french_isbn(const QString& isbn13)
     return s.startsWith(u"9782") || s.startsWith(u"97910");
 }
 
-QStringList isbn_lines_of(const QString& text)
+IsbnList read_isbn_list(const QString& text)
 {
     static const QRegularExpression first_field(QStringLiteral("^\\s*\"?([0-9Xx][0-9Xx\\- ]{8,20})\"?\\s*(?:[,;\\t].*)?$"));
-    QStringList lines = text.split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts);
-    if (!lines.isEmpty() && (lines.first().contains(QStringLiteral("isbn"), Qt::CaseInsensitive)
-                             || lines.first().contains(QStringLiteral("ean"), Qt::CaseInsensitive)))
-        lines.removeFirst();
-    QStringList isbns;
-    for (const QString& line : lines) {
-        if (line.trimmed().isEmpty())
+    IsbnList list;
+    int data_lines = 0;
+    int line = 0;
+    bool first = true;
+    for (const QStringView row : QStringView(text).split(u'\n')) {
+        ++line;
+        QString trimmed = row.trimmed().toString(); // a CR of CRLF included
+        if (line == 1 && trimmed.startsWith(QChar(0xFEFF)))
+            trimmed = trimmed.mid(1).trimmed();
+        if (trimmed.isEmpty())
             continue;
-        const QRegularExpressionMatch match = first_field.match(line);
-        if (!match.hasMatch())
-            return {};
-        isbns << match.captured(1).trimmed();
+        const bool header = std::exchange(first, false)
+            && (trimmed.contains(QStringLiteral("isbn"), Qt::CaseInsensitive) || trimmed.contains(QStringLiteral("ean"), Qt::CaseInsensitive));
+        if (header)
+            continue;
+        ++data_lines;
+        const QRegularExpressionMatch match = first_field.match(trimmed);
+        if (match.hasMatch())
+            list.lines.push_back({line, match.captured(1).trimmed()});
+        else
+            list.not_isbns.push_back({line, trimmed});
     }
-    return isbns;
+    if (list.lines.size() * 2 < size_t(data_lines))
+        return {};
+    return list;
 }

@@ -29,6 +29,30 @@ std::vector<LabelledCount> counts_of(const QString& statement, const QVariantLis
 
 qint64 count_of(const QString& statement) { return single_value(statement).toLongLong(); }
 
+// Counts of one value written in several ways ("FRANÇAIS", "Français", "francais") fall
+// together, under the form in capitals when the base has one (the entry window's), else the
+// most counted; the most counted first.
+std::vector<LabelledCount> folded_together(const std::vector<LabelledCount>& counts)
+{
+    std::vector<LabelledCount> merged;
+    QHash<QString, size_t> at;
+    for (const LabelledCount& count : counts) {
+        const QString key = folded(count.label.simplified());
+        const auto found = at.constFind(key);
+        if (found == at.cend()) {
+            at.insert(key, merged.size());
+            merged.push_back(count);
+            continue;
+        }
+        LabelledCount& into = merged[*found];
+        into.count += count.count;
+        if (into.label != into.label.toUpper() && count.label == count.label.toUpper())
+            into.label = count.label;
+    }
+    std::stable_sort(merged.begin(), merged.end(), [](const LabelledCount& a, const LabelledCount& b) { return a.count > b.count; });
+    return merged;
+}
+
 } // namespace
 
 LibraryStatistics read_statistics(const QDate& today, const WorkProgress& progress)
@@ -60,12 +84,12 @@ LibraryStatistics read_statistics(const QDate& today, const WorkProgress& progre
         "WHERE CAST(sortie AS INTEGER) BETWEEN 1000 AND 2999 GROUP BY decade ORDER BY decade"));
     if (!go_on())
         return s;
-    s.per_language = counts_of(QStringLiteral(
-        "SELECT langue, count(*) FROM livres INDEXED BY folian_livres_suite GROUP BY langue ORDER BY count(*) DESC, langue"));
+    s.per_language = folded_together(counts_of(QStringLiteral(
+        "SELECT langue, count(*) FROM livres INDEXED BY folian_livres_suite GROUP BY langue ORDER BY count(*) DESC, langue")));
     if (!go_on())
         return s;
-    s.per_type = counts_of(QStringLiteral(
-        "SELECT type, count(*) FROM livres INDEXED BY folian_livres_suite GROUP BY type ORDER BY count(*) DESC, type"));
+    s.per_type = folded_together(counts_of(QStringLiteral(
+        "SELECT type, count(*) FROM livres INDEXED BY folian_livres_suite GROUP BY type ORDER BY count(*) DESC, type")));
     if (!go_on())
         return s;
     s.top_authors = counts_of(QStringLiteral(

@@ -384,6 +384,11 @@ QWidget* build_entry_window(int x, int y, int width, int height)
     entry.loan_copy = make_image_button(w, 250, 625, 110, 45, art.small_icon);
     for (QPushButton* copy : {entry.modify_copy, entry.delete_copy, entry.print_copy, entry.loan_copy})
         copy->setEnabled(false);
+    const std::pair<QPushButton*, const char*> tips[] = {{entry.save_button, "Enregistrer"}, {entry.modify_copy, "Modifier"},
+                                                         {entry.loan_copy, "Prêter"},        {entry.delete_copy, "Supprimer"},
+                                                         {entry.print_copy, "Imprimer"}};
+    for (const auto& [button, tip] : tips)
+        button->setToolTip(QString::fromUtf8(tip));
     entry.cancel_button = make_button(w, QStringLiteral("Annuler"), 640, 635, 150, 30);
     chain_tab_order({entry.save_button, entry.modify_copy, entry.loan_copy, entry.delete_copy, entry.print_copy,
                      entry.cancel_button});
@@ -441,6 +446,25 @@ void open_new_entry_with(const ImportBook& book)
     show_whole_text(entry.notes, book.note);
     if (!book.cover.isEmpty())
         show_stored_entry_image(entry.cover, book.cover, entry.pending_cover, pictures().default_cover);
+    // Filed where the list said, when the base has those names: "10: ROMANS" is ROMANS.
+    const auto select_named = [](QComboBox* choice, const QString& name) {
+        for (int i = 0; i < choice->count(); ++i) {
+            const QString text = choice->itemText(i);
+            const QString item_name = text.contains(QStringLiteral(": ")) && choice != entry.storage_choice
+                ? text.section(QStringLiteral(": "), 1)
+                : text;
+            if (!name.isEmpty() && filing_key(item_name) == filing_key(name)) {
+                choice->setCurrentIndex(i);
+                return;
+            }
+        }
+    };
+    select_named(entry.storage_choice, book.rangement);
+    select_named(entry.category_choice, book.categorie);
+    if (entry.category_choice->currentIndex() >= 0) {
+        fill_choice(entry.sub_category_choice, sub_category_rows(entry.category_choice->currentData().toLongLong()));
+        select_named(entry.sub_category_choice, book.souscategorie);
+    }
     auto fill_author = [](AuthorPage& page, const QString& nom, const QString& prenom) {
         if (const std::optional<qint64> known = author_named(nom, prenom)) {
             show_author_on_entry_page(page, *known);

@@ -7,7 +7,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
+#include <QSet>
 #include <QStandardPaths>
+#include <QThreadPool>
+#include <QWaitCondition>
 
 namespace {
 
@@ -20,6 +24,8 @@ const std::pair<const char*, QString BookRecord::*> texts[] = {
 };
 const std::pair<const char*, PersonName BookRecord::*> persons[] = {
     {"auteur", &BookRecord::author}, {"coauteur", &BookRecord::co_author}, {"traduction", &BookRecord::translator}};
+const std::pair<const char*, QString IsbnLine::*> filing[] = {
+    {"categorie", &IsbnLine::categorie}, {"sous_categorie", &IsbnLine::souscategorie}, {"rangement", &IsbnLine::rangement}};
 
 QJsonObject object_of(const IsbnLine& line)
 {
@@ -29,13 +35,18 @@ QJsonObject object_of(const IsbnLine& line)
     for (const auto& [name, member] : persons)
         book.insert(QString::fromLatin1(name), QJsonArray{(line.book.*member).nom, (line.book.*member).prenom});
     book.insert(QStringLiteral("sources"), QJsonArray::fromStringList(line.book.sources));
-    return {{QStringLiteral("saisi"), line.typed},
-            {QStringLiteral("isbn13"), line.isbn13},
-            {QStringLiteral("etat"), int(line.state)},
-            {QStringLiteral("detail"), line.detail},
-            {QStringLiteral("coche"), line.checked},
-            {QStringLiteral("livre"), book},
-            {QStringLiteral("couverture"), QString::fromLatin1(line.cover.toBase64())}};
+    QJsonObject o{{QStringLiteral("saisi"), line.typed},
+                  {QStringLiteral("isbn13"), line.isbn13},
+                  {QStringLiteral("etat"), int(line.state)},
+                  {QStringLiteral("detail"), line.detail},
+                  {QStringLiteral("coche"), line.checked},
+                  {QStringLiteral("origine"), int(line.origin)},
+                  {QStringLiteral("a_couverture"), line.has_cover},
+                  {QStringLiteral("livre"), book}};
+    for (const auto& [name, member] : filing)
+        if (!(line.*member).isEmpty())
+            o.insert(QString::fromLatin1(name), line.*member);
+    return o;
 }
 
 IsbnLine line_of(const QJsonObject& o)
@@ -46,6 +57,10 @@ IsbnLine line_of(const QJsonObject& o)
     line.state = IsbnLine::State(std::clamp(o.value(QStringLiteral("etat")).toInt(), 0, int(IsbnLine::added)));
     line.detail = o.value(QStringLiteral("detail")).toString();
     line.checked = o.value(QStringLiteral("coche")).toBool(true);
+    line.origin = IsbnLine::Origin(std::clamp(o.value(QStringLiteral("origine")).toInt(), 0, int(IsbnLine::phone)));
+    line.has_cover = o.value(QStringLiteral("a_couverture")).toBool();
+    for (const auto& [name, member] : filing)
+        line.*member = o.value(QString::fromLatin1(name)).toString();
     const QJsonObject book = o.value(QStringLiteral("livre")).toObject();
     for (const auto& [name, member] : texts)
         line.book.*member = book.value(QString::fromLatin1(name)).toString();
@@ -55,8 +70,61 @@ IsbnLine line_of(const QJsonObject& o)
     }
     for (const QJsonValue& source : book.value(QStringLiteral("sources")).toArray())
         line.book.sources << source.toString();
-    line.cover = QByteArray::fromBase64(o.value(QStringLiteral("couverture")).toString().toLatin1());
+    // A list of an older run kept its covers inside.
+    if (const QJsonValue inside = o.value(QStringLiteral("couverture")); inside.isString() && !line.isbn13.isEmpty()) {
+        const QByteArray cover = QByteArray::fromBase64(inside.toString().toLatin1());
+        line.has_cover = !cover.isEmpty() && keep_line_cover(line.isbn13, cover);
+    }
     return line;
+}
+
+std::vector<IsbnLine> read_lines(const QString& path)
+{
+    std::vector<IsbnLine> lines;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    const QJsonArray array = QJsonDocument::fromJson(file.readAll()).array();
+    lines.reserve(size_t(array.size()));
+    for (const QJsonValue& value : array)
+        lines.push_back(line_of(value.toObject()));
+    return lines;
+}
+
+// The one writer of the list's file: the newest bytes win.
+struct ListWriter {
+    QMutex mutex;
+    QWaitCondition idle;
+    QString path;
+    QByteArray pending;
+    bool has_pending = false;
+    bool running = false;
+    QDateTime written_at;
+};
+ListWriter& list_writer()
+{
+    static ListWriter writer;
+    return writer;
+}
+
+void write_pending()
+{
+    ListWriter& w = list_writer();
+    QMutexLocker lock(&w.mutex);
+    while (w.has_pending) {
+        const QString path = w.path;
+        const QByteArray bytes = std::exchange(w.pending, {});
+        w.has_pending = false;
+        lock.unlock();
+        const bool written = QDir().mkpath(QFileInfo(path).absolutePath()) && save_whole_file(path, bytes).isEmpty();
+        if (!written)
+            qWarning("La liste des ISBN n'a pas pu être enregistrée dans %s", qPrintable(path));
+        const QDateTime modified = QFileInfo(path).lastModified();
+        lock.relock();
+        w.written_at = modified;
+    }
+    w.running = false;
+    w.idle.wakeAll();
 }
 
 } // namespace
@@ -76,29 +144,125 @@ QString line_state_text(const IsbnLine& line)
     return {};
 }
 
+QString line_origin_text(IsbnLine::Origin origin)
+{
+    switch (origin) {
+    case IsbnLine::typed_in: return QStringLiteral("saisi");
+    case IsbnLine::picture: return QStringLiteral("image");
+    case IsbnLine::camera: return QStringLiteral("caméra");
+    case IsbnLine::file: return QStringLiteral("fichier");
+    case IsbnLine::phone: return QStringLiteral("téléphone");
+    }
+    return {};
+}
+
 QString isbn_list_path()
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).filePath(QStringLiteral("isbn a ajouter.json"));
 }
 
-bool save_isbn_list(const QString& path, const std::vector<IsbnLine>& lines)
+QByteArray isbn_list_bytes(const std::vector<IsbnLine>& lines)
 {
     QJsonArray array;
     for (const IsbnLine& line : lines)
         array.append(object_of(line));
-    const QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Compact);
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+bool save_isbn_list(const QString& path, const std::vector<IsbnLine>& lines)
+{
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    return save_whole_file(path, bytes).isEmpty();
+    return save_whole_file(path, isbn_list_bytes(lines)).isEmpty();
+}
+
+void save_isbn_list_soon(const QString& path, QByteArray bytes)
+{
+    ListWriter& w = list_writer();
+    QMutexLocker lock(&w.mutex);
+    while (w.running && w.path != path) // another file's bytes are written first
+        w.idle.wait(&w.mutex);
+    w.path = path;
+    w.pending = std::move(bytes);
+    w.has_pending = true;
+    if (!w.running) {
+        w.running = true;
+        QThreadPool::globalInstance()->start(write_pending);
+    }
+}
+
+void wait_for_isbn_list_writes()
+{
+    ListWriter& w = list_writer();
+    QMutexLocker lock(&w.mutex);
+    while (w.running)
+        w.idle.wait(&w.mutex);
+}
+
+QDateTime isbn_list_written_at()
+{
+    ListWriter& w = list_writer();
+    QMutexLocker lock(&w.mutex);
+    return w.written_at;
+}
+
+std::vector<IsbnLine> isbn_list_lines(const QString& path)
+{
+    wait_for_isbn_list_writes();
+    return read_lines(path);
 }
 
 std::vector<IsbnLine> load_isbn_list(const QString& path)
 {
-    std::vector<IsbnLine> lines;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return lines;
-    for (const QJsonValue& value : QJsonDocument::fromJson(file.readAll()).array())
-        lines.push_back(line_of(value.toObject()));
+    std::vector<IsbnLine> lines = read_lines(path);
+    std::erase_if(lines, [](const IsbnLine& line) {
+        if (line.state != IsbnLine::added)
+            return false;
+        remove_line_cover(line.isbn13);
+        return true;
+    });
     return lines;
+}
+
+QString line_cover_path(const QString& isbn13)
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+        .filePath(QStringLiteral("couvertures de la liste/%1").arg(isbn13));
+}
+
+QByteArray line_cover(const QString& isbn13)
+{
+    QFile file(line_cover_path(isbn13));
+    return !isbn13.isEmpty() && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool keep_line_cover(const QString& isbn13, const QByteArray& bytes)
+{
+    const QString path = line_cover_path(isbn13);
+    return !isbn13.isEmpty() && QDir().mkpath(QFileInfo(path).absolutePath()) && save_whole_file(path, bytes).isEmpty();
+}
+
+void remove_line_cover(const QString& isbn13)
+{
+    if (!isbn13.isEmpty())
+        QFile::remove(line_cover_path(isbn13));
+}
+
+int append_to_isbn_list(const QString& path, const std::vector<IsbnLine>& added)
+{
+    wait_for_isbn_list_writes();
+    std::vector<IsbnLine> lines = read_lines(path);
+    QSet<QString> listed;
+    for (const IsbnLine& line : lines)
+        listed.insert(line.isbn13);
+    int appended = 0;
+    for (const IsbnLine& line : added)
+        if (!line.isbn13.isEmpty() && !listed.contains(line.isbn13)) {
+            listed.insert(line.isbn13);
+            lines.push_back(line);
+            ++appended;
+        }
+    if (appended > 0 && !save_isbn_list(path, lines))
+        return -1;
+    return appended;
 }

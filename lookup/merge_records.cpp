@@ -1,6 +1,7 @@
 #include "lookup/merge_records.h"
 
 #include "catalogue/isbn.h"
+#include "lookup/source_text.h"
 
 namespace {
 
@@ -31,8 +32,12 @@ QStringList source_order(const QString& isbn13)
     return {QStringLiteral("Open Library"), QStringLiteral("BnF"), QStringLiteral("Google Books")};
 }
 
-BookRecord merge_records(const QString& isbn13, const std::vector<BookRecord>& answers)
+BookRecord merge_records(const QString& isbn13, const std::vector<BookRecord>& given)
 {
+    // Sources send markup and entities in their texts; the catalogue keeps plain text.
+    std::vector<BookRecord> answers = given;
+    for (BookRecord& answer : answers)
+        make_record_plain(answer);
     std::vector<const BookRecord*> ordered;
     for (const QString& source : source_order(isbn13))
         for (const BookRecord& answer : answers)

@@ -10,6 +10,8 @@
 #include "ui/busy.h"
 #include "ui/main_frame.h"
 #include "tools/filing_choice.h"
+#include "tools/isbn_group.h"
+#include "tools/tools_tab.h"
 #include "ui/reload.h"
 
 #include <QCheckBox>
@@ -305,6 +307,13 @@ void start_import()
         return;
     ImportFile file = read_import_file(path);
     if (!file.error.isEmpty()) {
+        // A list of ISBNs, as phone scanning apps export them: the books go to the waiting list,
+        // looked up and reviewed there like every book that arrives without being typed.
+        if (const IsbnList list = read_isbn_list_file(path); list.is_list()) {
+            show_tools_group(QStringLiteral("Ajout par ISBN"));
+            add_isbn_list_file(QFileInfo(path).fileName(), list);
+            return;
+        }
         inform(import_title, QStringLiteral("%1 ne peut pas être importé : %2").arg(QFileInfo(path).fileName(), file.error));
         return;
     }

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
-#include <QSoundEffect>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -126,9 +125,6 @@ bool start_camera(IsbnCamera& c)
         c.preview = new QVideoWidget;
         c.preview->setMinimumSize(240, 135);
         static_cast<QVBoxLayout*>(c.frame->layout())->insertWidget(1, c.preview, 1);
-        c.sound = new QSoundEffect(c.frame);
-        c.sound->setSource(QUrl(QStringLiteral("qrc:/sounds/isbn_read.wav")));
-        c.sound->setVolume(0.5f);
         c.decoder = new FrameDecoder([self](const BarcodeReading& reading) { take_barcode_reading(*self, reading); });
         c.decoder->setParent(c.frame);
         c.session = new QMediaCaptureSession(c.frame);
@@ -186,8 +182,6 @@ void take_barcode_reading(IsbnCamera& c, const BarcodeReading& reading)
     }
     if (taken) {
         c.message->clear();
-        if (c.sound)
-            c.sound->play();
         show_frame_colour(c.frame, QStringLiteral("#20c020"));
         c.flash->start(400);
     } else if (reading.isbns.isEmpty() && !reading.not_books.isEmpty()) {

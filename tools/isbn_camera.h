@@ -12,7 +12,6 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QMediaCaptureSession;
-class QSoundEffect;
 class QThread;
 class QTimer;
 class QVideoWidget;
@@ -36,8 +35,8 @@ private:
     std::function<void(const BarcodeReading&)> on_read_;
 };
 
-// The webcam's preview under the ISBN field: each new book ISBN read goes to `on_isbn` with a
-// short sound and a green flash of the frame; the same ISBN is ignored for 3 seconds.
+// The webcam's preview under the ISBN field: each new book ISBN read goes to `on_isbn` (which
+// says what became of it) with a green flash of the frame; the same ISBN is ignored for 3 seconds.
 struct IsbnCamera {
     QFrame* frame = nullptr;       // around the preview: flashes green on a read
     QVideoWidget* preview = nullptr;
@@ -45,7 +44,6 @@ struct IsbnCamera {
     QLabel* message = nullptr;     // "Ce code-barres n'est pas celui d'un livre"
     QCamera* camera = nullptr;
     QMediaCaptureSession* session = nullptr;
-    QSoundEffect* sound = nullptr;
     QTimer* flash = nullptr;
     FrameDecoder* decoder = nullptr;
     std::function<void(const QString&)> on_isbn;

@@ -1,38 +1,45 @@
 #include "tools/isbn_group.h"
-#include "platform/plurals.h"
 
 #include "catalogue/base.h"
 #include "catalogue/isbn.h"
 #include "catalogue/lists.h"
+#include "catalogue/storing_rule.h"
 #include "entry/entry_window.h"
+#include "lookup/barcode_reader.h"
 #include "lookup/isbn_lookup.h"
 #include "lookup/merge_records.h"
 #include "platform/dialogs.h"
+#include "platform/plurals.h"
+#include "platform/user_settings.h"
 #include "ui/background_work.h"
 #include "ui/busy.h"
 #include "ui/images.h"
 #include "ui/reload.h"
 
-#include <QTextDocument>
+#include <QApplication>
+#include <QCache>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QClipboard>
-#include <QGuiApplication>
-#include <QKeyEvent>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSoundEffect>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -41,9 +48,13 @@ namespace {
 IsbnGroup group;
 QPointer<QTimer> save_soon; // goes with the group's box
 bool unsaved = false;
+QDateTime list_file_seen;        // the list's file as this program last read or wrote it
 QHash<QString, int> asked_times; // by ISBN: only the answer to the latest question is taken
+bool filling = false;            // the filing shown by the program, not chosen by the user
 
-enum Column { isbn_column, title_column, author_column, publisher_column, year_column, state_column, column_count };
+enum Column { isbn_column, title_column, author_column, publisher_column, year_column, state_column, filing_column, column_count };
+
+const QString sounds_setting = QStringLiteral("ajout_isbn/sons");
 
 QString author_of(const BookRecord& b)
 {
@@ -55,11 +66,38 @@ bool is_waiting(const IsbnLine& line)
     return line.state == IsbnLine::searching || line.state == IsbnLine::offline || line.state == IsbnLine::failed;
 }
 
+// The covers of the lines in view, decoded when the table first asks for them: a list of
+// 2,000 books opens without decoding 2,000 pictures.
+QCache<QString, QIcon>& cover_icons()
+{
+    static QCache<QString, QIcon> icons(300);
+    return icons;
+}
+
+constexpr int isbn_role = Qt::UserRole;
+constexpr int has_cover_role = Qt::UserRole + 1;
+
+struct CoverItem final : QTableWidgetItem {
+    QVariant data(int role) const override
+    {
+        if (role != Qt::DecorationRole || !QTableWidgetItem::data(has_cover_role).toBool())
+            return QTableWidgetItem::data(role);
+        const QString isbn13 = QTableWidgetItem::data(isbn_role).toString();
+        if (QIcon* known = cover_icons().object(isbn13))
+            return *known;
+        const QImage cover = decode_stored_image(line_cover(isbn13));
+        auto* icon = new QIcon(cover.isNull() ? QIcon() : QIcon(QPixmap::fromImage(cover.scaled(29, 42, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
+        const QIcon shown = *icon;
+        cover_icons().insert(isbn13, icon);
+        return shown;
+    }
+};
+
 void set_cell(int row, int column, const QString& text)
 {
     QTableWidgetItem* item = group.lines->item(row, column);
     if (!item) {
-        item = new QTableWidgetItem;
+        item = column == isbn_column ? new CoverItem : new QTableWidgetItem;
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         group.lines->setItem(row, column, item);
     }
@@ -67,9 +105,15 @@ void set_cell(int row, int column, const QString& text)
     item->setToolTip(text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal)); // shown as found, never as markup
 }
 
-// The row of a line: its cells, whether it can be checked, and its cover unless only the texts
-// changed (an edit of the form, keystroke by keystroke, decodes no picture).
-void show_line(int row, bool with_cover = true)
+QString line_filing_text(const IsbnLine& line)
+{
+    if (line.categorie.isEmpty() && line.souscategorie.isEmpty() && line.rangement.isEmpty())
+        return {};
+    return filing_text(line.categorie, line.souscategorie, line.rangement);
+}
+
+// The row of a line: its cells, whether it can be checked, and its cover.
+void show_line(int row)
 {
     // The check box is set from the line, not read back while the cells change.
     const QSignalBlocker quiet(group.lines);
@@ -80,17 +124,20 @@ void show_line(int row, bool with_cover = true)
     set_cell(row, publisher_column, line.book.publisher);
     set_cell(row, year_column, line.book.year);
     set_cell(row, state_column, line_state_text(line));
+    set_cell(row, filing_column, line_filing_text(line));
     QTableWidgetItem* first = group.lines->item(row, isbn_column);
+    first->setToolTip(QStringLiteral("%1 (%2)").arg(first->text(), line_origin_text(line.origin)));
     const bool can_add = line.state == IsbnLine::found;
     first->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | (can_add ? Qt::ItemIsUserCheckable : Qt::NoItemFlags));
     if (can_add)
         first->setCheckState(line.checked ? Qt::Checked : Qt::Unchecked);
     else
         first->setData(Qt::CheckStateRole, QVariant());
-    if (!with_cover)
-        return;
-    const QImage cover = line.cover.isEmpty() ? QImage() : decode_stored_image(line.cover);
-    first->setIcon(cover.isNull() ? QIcon() : QIcon(QPixmap::fromImage(cover.scaled(29, 42, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
+    if (first->data(isbn_role).toString() != line.isbn13 || first->data(has_cover_role).toBool() != line.has_cover) {
+        cover_icons().remove(line.isbn13);
+        first->setData(isbn_role, line.isbn13);
+        first->setData(has_cover_role, line.has_cover);
+    }
 }
 
 int row_of(const QString& isbn13)
@@ -101,11 +148,40 @@ int row_of(const QString& isbn13)
     return -1;
 }
 
+// A change of the list: written once the changes of the moment are over.
 void list_changed()
 {
     unsaved = true;
     if (save_soon)
         save_soon->start();
+}
+
+// The keyboard back to the ISBN field, after the event under way: a reader's next keystrokes
+// land there.
+void listen()
+{
+    QTimer::singleShot(0, group.isbn, [] {
+        if (group.isbn->isVisible())
+            group.isbn->setFocus();
+    });
+}
+
+// A short sound a scan makes, unless the user turned them off; heard by someone looking at the
+// books, not at the screen.
+void sound(const char* name)
+{
+    if (!group.sounds->isChecked())
+        return;
+    static QHash<QString, QSoundEffect*> effects;
+    const QString key = QString::fromLatin1(name);
+    QSoundEffect*& effect = effects[key];
+    if (!effect) {
+        effect = new QSoundEffect(qApp);
+        effect->setSource(QUrl(QStringLiteral("qrc:/sounds/%1.wav").arg(key)));
+        effect->setVolume(0.5f);
+    }
+    effect->play();
+    group.status->setProperty("son", key); // which sound, for whoever checks
 }
 
 void start_lookup(int row)
@@ -122,12 +198,18 @@ void start_lookup(int row)
             return; // removed, added meanwhile, or asked again since
         IsbnLine& l = group.list[size_t(found_row)];
         switch (result.state) {
-        case LookupResult::found:
+        case LookupResult::found: {
             l.state = IsbnLine::found;
             l.book = result.book;
-            l.cover = result.cover;
+            // Shown as it will be stored.
+            const StoringRule rule = storing_rule();
+            l.book.title = rule.applied(l.book.title);
+            l.book.subtitle = rule.applied(l.book.subtitle);
+            l.book.language = rule.applied(l.book.language);
+            l.has_cover = !result.cover.isEmpty() && keep_line_cover(isbn13, result.cover);
             l.checked = true;
             break;
+        }
         case LookupResult::not_found: l.state = IsbnLine::not_found; break;
         case LookupResult::offline: l.state = IsbnLine::offline; break;
         case LookupResult::failed:
@@ -152,6 +234,19 @@ int append_line(IsbnLine line)
     return row;
 }
 
+void show_selected_cover()
+{
+    const int row = group.lines->currentRow();
+    const bool has = row >= 0 && group.list[size_t(row)].has_cover;
+    const QImage cover = has ? decode_stored_image(line_cover(group.list[size_t(row)].isbn13)) : QImage();
+    if (cover.isNull()) {
+        group.cover_view->clear();
+        return;
+    }
+    const QSize room = group.cover_view->contentsRect().size().boundedTo(QSize(150, 200));
+    group.cover_view->setPixmap(QPixmap::fromImage(cover.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
 // The selected line's fields into the form, or an empty form.
 void show_selected_fields()
 {
@@ -171,9 +266,10 @@ void show_selected_fields()
     for (QWidget* field : fields)
         field->setEnabled(editable);
     group.open_entry->setEnabled(row >= 0 && !group.list[size_t(row)].isbn13.isEmpty());
+    show_selected_cover();
 }
 
-// An edit of the form goes into the selected line.
+// An edit of the form goes into the selected line; written with the next batch of changes.
 void field_edited()
 {
     const int row = group.lines->currentRow();
@@ -188,8 +284,8 @@ void field_edited()
     b.year = group.year->text();
     b.language = group.language->text();
     b.summary = group.summary->toPlainText();
-    show_line(row, false);
-    list_changed();
+    show_line(row);
+    unsaved = true;
 }
 
 QLineEdit* form_field(QGridLayout* grid, const QString& caption, int row, int column, int span = 1)
@@ -208,6 +304,47 @@ void sources_changed()
     settings.openlibrary = group.use_openlibrary->isChecked();
     settings.googlebooks = group.use_googlebooks->isChecked();
     remember_lookup_sources(settings);
+}
+
+// The filing chosen in the group, kept for each base in the per-user settings.
+QString filing_setting(const char* name)
+{
+    const QByteArray base = QCryptographicHash::hash(current_base().path.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    return QStringLiteral("ajout_isbn/classement_%1/%2").arg(QString::fromLatin1(base), QString::fromLatin1(name));
+}
+
+ImportChoice remembered_filing()
+{
+    const QSettings settings = user_settings();
+    ImportChoice choice;
+    choice.categorie = settings.value(filing_setting("categorie"), choice.categorie).toString();
+    choice.souscategorie = settings.value(filing_setting("sous_categorie"), choice.souscategorie).toString();
+    choice.rangement = settings.value(filing_setting("rangement"), choice.rangement).toString();
+    return choice;
+}
+
+void remember_filing()
+{
+    if (filling)
+        return;
+    const ImportChoice chosen = chosen_filing(group.filing);
+    QSettings settings = user_settings();
+    settings.setValue(filing_setting("categorie"), chosen.categorie);
+    settings.setValue(filing_setting("sous_categorie"), chosen.souscategorie);
+    settings.setValue(filing_setting("rangement"), chosen.rangement);
+}
+
+// Where a line's book goes: its own filing, else the group's.
+ImportChoice filing_of(const IsbnLine& line, const ImportChoice& chosen)
+{
+    ImportChoice filing = chosen;
+    if (!line.categorie.isEmpty())
+        filing.categorie = line.categorie;
+    if (!line.souscategorie.isEmpty())
+        filing.souscategorie = line.souscategorie;
+    if (!line.rangement.isEmpty())
+        filing.rangement = line.rangement;
+    return filing;
 }
 
 // The lines whose book is in the base now are marked with its reference.
@@ -229,6 +366,56 @@ void mark_books_in_base()
     }
 }
 
+// Lines the command line put in the list's file while this program kept it: taken in.
+void take_lines_added_elsewhere()
+{
+    wait_for_isbn_list_writes();
+    const QDateTime modified = QFileInfo(isbn_list_path()).lastModified();
+    if (modified == list_file_seen || modified == isbn_list_written_at())
+        return;
+    list_file_seen = modified;
+    std::vector<int> rows;
+    for (IsbnLine& line : load_isbn_list(isbn_list_path()))
+        if (!line.isbn13.isEmpty() && row_of(line.isbn13) < 0)
+            rows.push_back(append_line(std::move(line)));
+    for (const int row : rows)
+        if (is_waiting(group.list[size_t(row)]))
+            start_lookup(row);
+}
+
+void remove_rows(QList<int> rows)
+{
+    std::sort(rows.begin(), rows.end(), std::greater<>());
+    for (const int row : rows) {
+        remove_line_cover(group.list[size_t(row)].isbn13);
+        group.list.erase(group.list.begin() + row);
+        group.lines->removeRow(row);
+    }
+    show_selected_fields();
+    save_isbn_group_list();
+}
+
+IsbnLine new_line(const QString& typed, const QString& isbn13, IsbnLine::Origin origin)
+{
+    IsbnLine line;
+    line.typed = typed;
+    line.isbn13 = isbn13;
+    line.origin = origin;
+    return line;
+}
+
+IsbnLine refused_line(const QString& typed, const QString& why, IsbnLine::Origin origin)
+{
+    IsbnLine line = new_line(typed, {}, origin);
+    line.state = IsbnLine::refused;
+    line.detail = why;
+    line.checked = false;
+    return line;
+}
+
+// "Code 977 : un périodique, pas un livre" -> "code 977 : un périodique, pas un livre".
+QString in_a_sentence(const QString& text) { return text.isEmpty() ? text : text.left(1).toLower() + text.mid(1); }
+
 struct PasteOfLines final : QObject {
     using QObject::QObject;
     bool eventFilter(QObject*, QEvent* event) override
@@ -243,48 +430,66 @@ struct PasteOfLines final : QObject {
     }
 };
 
-} // namespace
+// The window comes back (a message closed, the entry window left): the field listens again,
+// unless the user is typing in one of the group's fields.
+struct ListenOnReturn final : QObject {
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowActivate && group.isbn->isVisible()) {
+            const QWidget* focus = QApplication::focusWidget();
+            const bool typing = focus && focus != group.isbn
+                && (qobject_cast<const QLineEdit*>(focus) || qobject_cast<const QPlainTextEdit*>(focus))
+                && group.isbn->window()->isAncestorOf(focus) && focus->isVisible();
+            if (!typing)
+                listen();
+        }
+        return false;
+    }
+};
 
-IsbnGroup& isbn_group() { return group; }
-
-void build_isbn_group(QGroupBox* box)
+QPushButton* button(const QString& text)
 {
-    group = IsbnGroup{};
-    unsaved = false;
-    auto* layout = new QVBoxLayout(box);
-    auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("ISBN :")));
-    group.isbn = new QLineEdit;
-    group.isbn->setAccessibleName(QStringLiteral("ISBN"));
-    group.isbn->setPlaceholderText(QStringLiteral("tapez ou scannez un ISBN, puis Entrée"));
-    top->addWidget(group.isbn, 1);
-    group.read_image = new QPushButton(QStringLiteral("Lire une image…"));
-    group.camera_button = new QPushButton(QStringLiteral("Caméra"));
-    group.camera_button->setCheckable(true);
-    top->addWidget(group.read_image);
-    top->addWidget(group.camera_button);
-    layout->addLayout(top);
-    group.camera = build_isbn_camera(box, [](const QString& isbn) { add_isbn_text(isbn); });
-    layout->addWidget(group.camera.frame);
+    auto* b = new QPushButton(text);
+    // A click leaves the keyboard where it was: in the ISBN field, for the reader's next book.
+    b->setFocusPolicy(Qt::TabFocus);
+    return b;
+}
 
+void build_table(QVBoxLayout* layout)
+{
     group.lines = new QTableWidget(0, column_count);
     group.lines->setHorizontalHeaderLabels({QStringLiteral("ISBN"), QStringLiteral("Titre"), QStringLiteral("Auteur"),
-                                            QStringLiteral("Éditeur"), QStringLiteral("Année"), QStringLiteral("État")});
+                                            QStringLiteral("Éditeur"), QStringLiteral("Année"), QStringLiteral("État"),
+                                            QStringLiteral("Classement")});
     group.lines->verticalHeader()->hide();
     group.lines->setIconSize(QSize(29, 42));
     group.lines->setSelectionBehavior(QAbstractItemView::SelectRows);
     group.lines->setSelectionMode(QAbstractItemView::ExtendedSelection);
     group.lines->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    group.lines->setFocusPolicy(Qt::TabFocus); // a click on a line leaves the keyboard to the ISBN field
     QHeaderView* header = group.lines->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Interactive);
-    header->setStretchLastSection(true);
-    group.lines->setColumnWidth(isbn_column, 170);
-    group.lines->setColumnWidth(title_column, 150);
-    group.lines->setColumnWidth(author_column, 100);
-    group.lines->setColumnWidth(publisher_column, 80);
+    group.lines->setColumnWidth(isbn_column, 150);
+    group.lines->setColumnWidth(title_column, 130);
+    group.lines->setColumnWidth(author_column, 90);
+    group.lines->setColumnWidth(publisher_column, 70);
     group.lines->setColumnWidth(year_column, 45);
-    layout->addWidget(group.lines, 3);
+    group.lines->setColumnWidth(state_column, 150);
+    group.lines->setColumnWidth(filing_column, 150);
+    group.cover_view = new QLabel;
+    group.cover_view->setFixedWidth(120);
+    group.cover_view->setMinimumHeight(120);
+    group.cover_view->setAlignment(Qt::AlignCenter);
+    group.cover_view->setAccessibleName(QStringLiteral("Couverture"));
+    auto* row = new QHBoxLayout;
+    row->addWidget(group.lines, 1);
+    row->addWidget(group.cover_view);
+    layout->addLayout(row, 3);
+}
 
+void build_fields(QVBoxLayout* layout)
+{
     auto* fields = new QGridLayout;
     group.title = form_field(fields, QStringLiteral("Titre :"), 0, 0, 3);
     group.author_nom = form_field(fields, QStringLiteral("Nom :"), 1, 0);
@@ -304,21 +509,31 @@ void build_isbn_group(QGroupBox* box)
             field_edited();
     });
     layout->addLayout(fields);
+}
 
-    auto* filing = new QFormLayout;
-    group.filing = build_filing_choice(filing);
-    auto* filing_row = new QHBoxLayout;
-    filing_row->addLayout(filing, 1);
-    auto* buttons = new QVBoxLayout;
-    group.add_button = new QPushButton(QStringLiteral("Ajouter à la base"));
-    group.open_entry = new QPushButton(QStringLiteral("Ouvrir dans la saisie"));
-    group.search_again = new QPushButton(QStringLiteral("Rechercher à nouveau"));
-    group.remove_button = new QPushButton(QStringLiteral("Retirer de la liste"));
-    for (QPushButton* button : {group.add_button, group.open_entry, group.search_again, group.remove_button})
-        buttons->addWidget(button);
-    filing_row->addLayout(buttons);
-    layout->addLayout(filing_row);
+void build_filing_and_buttons(QVBoxLayout* layout)
+{
+    auto* filing = new QGridLayout;
+    group.filing = build_filing_row(filing, 0);
+    layout->addLayout(filing);
+    for (QComboBox* combo : {group.filing.category, group.filing.sub_category, group.filing.place})
+        QObject::connect(combo, &QComboBox::currentTextChanged, combo, remember_filing);
+    auto* buttons = new QGridLayout;
+    group.add_button = button(QStringLiteral("Ajouter à la base"));
+    group.open_entry = button(QStringLiteral("Ouvrir dans la saisie"));
+    group.file_lines = button(QStringLiteral("Classer les lignes choisies"));
+    group.search_again = button(QStringLiteral("Rechercher à nouveau"));
+    group.remove_button = button(QStringLiteral("Retirer de la liste"));
+    group.remove_added = button(QStringLiteral("Retirer les livres ajoutés"));
+    group.file_lines->setToolTip(QStringLiteral("Les lignes choisies seront rangées dans la catégorie, la sous-catégorie et le rangement choisis"));
+    const QPushButton* order[] = {group.add_button, group.open_entry, group.file_lines, group.search_again, group.remove_button, group.remove_added};
+    for (int i = 0; i < 6; ++i)
+        buttons->addWidget(const_cast<QPushButton*>(order[i]), i / 3, i % 3);
+    layout->addLayout(buttons);
+}
 
+void build_sources(QVBoxLayout* layout, QGroupBox* box)
+{
     auto* sources = new QHBoxLayout;
     group.privacy_line = new QLabel(QStringLiteral("Les ISBN sont envoyés à la BnF, à Open Library et à Google Books"));
     group.privacy_line->setWordWrap(true);
@@ -331,21 +546,35 @@ void build_isbn_group(QGroupBox* box)
     group.use_openlibrary->setChecked(settings.openlibrary);
     group.use_googlebooks->setChecked(settings.googlebooks);
     for (QCheckBox* source : {group.use_bnf, group.use_openlibrary, group.use_googlebooks}) {
+        source->setFocusPolicy(Qt::TabFocus);
         sources->addWidget(source);
         QObject::connect(source, &QCheckBox::toggled, source, sources_changed);
     }
+    group.sounds = new QCheckBox(QStringLiteral("Sons"));
+    group.sounds->setFocusPolicy(Qt::TabFocus);
+    group.sounds->setToolTip(QStringLiteral("Un son court à chaque ISBN lu : ajouté, déjà connu ou refusé"));
+    group.sounds->setChecked(user_settings().value(sounds_setting, true).toBool());
+    QObject::connect(group.sounds, &QCheckBox::toggled, group.sounds, [](bool on) { user_settings().setValue(sounds_setting, on); });
+    sources->addWidget(group.sounds);
     layout->addLayout(sources);
     group.lookup = new BookLookup(settings, box);
+}
 
+void connect_group(QGroupBox* box)
+{
     save_soon = new QTimer(box);
     save_soon->setSingleShot(true);
-    save_soon->setInterval(500);
+    save_soon->setInterval(1000);
     QObject::connect(save_soon, &QTimer::timeout, box, save_isbn_group_list);
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, box, save_isbn_group_list);
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, box, [] {
+        save_isbn_group_list();
+        wait_for_isbn_list_writes();
+    });
     // The window closed before the timer ran: what changed is kept all the same.
     QObject::connect(box, &QObject::destroyed, [] {
         if (unsaved)
             save_isbn_group_list();
+        wait_for_isbn_list_writes();
     });
 
     QObject::connect(group.isbn, &QLineEdit::returnPressed, group.isbn, [] {
@@ -364,13 +593,18 @@ void build_isbn_group(QGroupBox* box)
             const QSignalBlocker quiet(group.camera_button);
             group.camera_button->setChecked(false); // usable again once a camera is plugged in
         }
+        listen();
     });
     // The camera stopped on its own (group left, program in the background): the button follows.
     group.camera.on_stop = [] {
         const QSignalBlocker quiet(group.camera_button);
         group.camera_button->setChecked(false);
     };
-    QObject::connect(group.lines, &QTableWidget::currentCellChanged, group.lines, [] { show_selected_fields(); });
+    QObject::connect(group.lines, &QTableWidget::currentCellChanged, group.lines, [] {
+        show_selected_fields();
+        if (unsaved && save_soon)
+            save_soon->start(); // the edits of the line left are written
+    });
     QObject::connect(group.lines, &QTableWidget::itemChanged, group.lines, [](QTableWidgetItem* item) {
         const int row = item->row();
         if (item->column() != isbn_column || row < 0 || row >= int(group.list.size()) || group.list[size_t(row)].state != IsbnLine::found)
@@ -384,22 +618,57 @@ void build_isbn_group(QGroupBox* box)
     QObject::connect(group.search_again, &QPushButton::clicked, group.search_again, search_again);
     QObject::connect(group.add_button, &QPushButton::clicked, group.add_button, add_checked_books);
     QObject::connect(group.open_entry, &QPushButton::clicked, group.open_entry, open_selected_in_entry);
+    QObject::connect(group.file_lines, &QPushButton::clicked, group.file_lines, file_selected_lines);
+    QObject::connect(group.remove_added, &QPushButton::clicked, group.remove_added, remove_added_lines);
     QObject::connect(group.remove_button, &QPushButton::clicked, group.remove_button, [] {
         QList<int> rows;
         for (const QModelIndex& index : group.lines->selectionModel()->selectedRows())
             rows << index.row();
-        std::sort(rows.begin(), rows.end(), std::greater<>());
-        for (const int row : rows) {
-            group.list.erase(group.list.begin() + row);
-            group.lines->removeRow(row);
-        }
-        show_selected_fields();
-        save_isbn_group_list();
+        remove_rows(rows);
+        listen();
     });
+    box->window()->installEventFilter(new ListenOnReturn(box));
+}
 
-    // The list of the last run: what waited is asked again.
+} // namespace
+
+IsbnGroup& isbn_group() { return group; }
+
+void build_isbn_group(QGroupBox* box)
+{
+    group = IsbnGroup{};
+    unsaved = false;
+    asked_times.clear();
+    cover_icons().clear();
+    auto* layout = new QVBoxLayout(box);
+    layout->setSpacing(4);
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("ISBN :")));
+    group.isbn = new QLineEdit;
+    group.isbn->setAccessibleName(QStringLiteral("ISBN"));
+    group.isbn->setPlaceholderText(QStringLiteral("tapez ou scannez un ISBN, puis Entrée"));
+    top->addWidget(group.isbn, 1);
+    group.read_image = button(QStringLiteral("Lire une image…"));
+    group.camera_button = button(QStringLiteral("Caméra"));
+    group.camera_button->setCheckable(true);
+    top->addWidget(group.read_image);
+    top->addWidget(group.camera_button);
+    layout->addLayout(top);
+    group.status = new QLabel;
+    group.status->setAccessibleName(QStringLiteral("État de la lecture"));
+    layout->addWidget(group.status);
+    group.camera = build_isbn_camera(box, [](const QString& isbn) { add_isbn_text(isbn, IsbnLine::camera); });
+    layout->addWidget(group.camera.frame);
+    build_table(layout);
+    build_fields(layout);
+    build_filing_and_buttons(layout);
+    build_sources(layout, box);
+    connect_group(box);
+
+    // The list of the last run, without the books added then: what waited is asked again.
     for (IsbnLine& line : load_isbn_list(isbn_list_path()))
         append_line(std::move(line));
+    list_file_seen = QFileInfo(isbn_list_path()).lastModified();
     show_selected_fields();
     QTimer::singleShot(0, box, [] {
         for (size_t i = 0; i < group.list.size(); ++i)
@@ -410,33 +679,40 @@ void build_isbn_group(QGroupBox* box)
 
 void show_isbn_group()
 {
-    fill_filing_choice(group.filing);
+    filling = true;
+    fill_filing_choice(group.filing, remembered_filing());
+    filling = false;
+    take_lines_added_elsewhere();
     mark_books_in_base();
     // After the click that chose the group or the tab has been handled.
     group.isbn->setFocus();
-    QTimer::singleShot(0, group.isbn, [] { group.isbn->setFocus(); });
+    listen();
 }
 
-void add_isbn_text(const QString& text)
+ScanCounts add_isbn_text(const QString& text, IsbnLine::Origin origin)
 {
+    ScanCounts counts;
     std::vector<int> new_rows;
-    for (const QString& typed : text.split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts)) {
-        if (typed.trimmed().isEmpty())
+    QString said; // what the status says of a single ISBN
+    int last_known = -1;
+    for (const QString& line_text : text.split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts)) {
+        const QString typed = line_text.trimmed();
+        if (typed.isEmpty())
             continue;
         const BookIsbn isbn = read_book_isbn(typed);
         if (isbn.isbn13.isEmpty()) {
-            group.lines->setCurrentCell(append_line({typed.trimmed(), {}, IsbnLine::refused, isbn.refusal, {}, {}, false}), 0);
+            last_known = append_line(refused_line(typed, isbn.refusal, origin));
+            ++counts.refused;
+            said = QStringLiteral("%1 : %2").arg(typed, in_a_sentence(isbn.refusal));
             continue;
         }
         if (const int known = row_of(isbn.isbn13); known >= 0) {
-            group.lines->setCurrentCell(known, 0); // already listed: shown, not added twice
+            last_known = known; // already listed (perhaps as its ISBN-10): shown, not added twice
+            ++counts.listed;
+            said = QStringLiteral("%1 : déjà dans la liste").arg(typed);
             continue;
         }
-        new_rows.push_back(append_line({typed.trimmed(), isbn.isbn13, IsbnLine::searching, {}, {}, {}, true}));
-    }
-    if (new_rows.empty()) {
-        list_changed();
-        return;
+        new_rows.push_back(append_line(new_line(typed, isbn.isbn13, origin)));
     }
     QSet<QString> asked;
     for (const int row : new_rows)
@@ -448,18 +724,53 @@ void add_isbn_text(const QString& text)
             line.state = IsbnLine::in_base;
             line.detail = references.value(line.isbn13);
             show_line(row);
+            ++counts.in_base;
+            said = QStringLiteral("%1 : déjà dans la base : %2").arg(line.typed, line.detail);
         } else {
             start_lookup(row);
+            ++counts.added;
+            said = QStringLiteral("%1 : ajouté à la liste").arg(line.typed);
         }
     }
-    group.lines->setCurrentCell(new_rows.back(), 0);
-    group.lines->scrollToItem(group.lines->item(new_rows.back(), 0));
-    list_changed();
+    const int shown = !new_rows.empty() ? new_rows.back() : last_known;
+    if (shown >= 0) {
+        group.lines->setCurrentCell(shown, 0);
+        group.lines->scrollToItem(group.lines->item(shown, 0));
+    }
+    const int total = counts.added + counts.listed + counts.in_base + counts.refused;
+    if (total > 1)
+        said = QStringLiteral("%1, %2, %3, %4")
+                   .arg(counted(counts.added, QStringLiteral("ISBN ajouté à la liste"), QStringLiteral("ISBN ajoutés à la liste")),
+                        counted(counts.listed, QStringLiteral("déjà dans la liste"), QStringLiteral("déjà dans la liste")),
+                        counted(counts.in_base, QStringLiteral("déjà dans la base"), QStringLiteral("déjà dans la base")),
+                        counted(counts.refused, QStringLiteral("refusé"), QStringLiteral("refusés")));
+    if (total > 0) {
+        group.status->setText(said);
+        sound(counts.added > 0 ? "isbn_read" : counts.listed + counts.in_base > 0 ? "isbn_known" : "isbn_refused");
+        list_changed();
+    }
+    return counts;
+}
+
+void add_isbn_list_file(const QString& name, const IsbnList& list)
+{
+    QStringList texts;
+    for (const IsbnListLine& line : list.lines)
+        texts << line.text;
+    for (const IsbnListLine& line : list.not_isbns)
+        append_line(refused_line(line.text, QStringLiteral("Ce n'est pas un ISBN (ligne %1)").arg(line.line), IsbnLine::file));
+    add_isbn_text(texts.join(u'\n'), IsbnLine::file);
+    QString said = QStringLiteral("%1 : %2").arg(name, group.status->text());
+    if (!list.not_isbns.empty())
+        said += QStringLiteral(", ") + counted(int(list.not_isbns.size()), QStringLiteral("ligne qui n'est pas un ISBN"),
+                                                QStringLiteral("lignes qui ne sont pas des ISBN"));
+    group.status->setText(said);
 }
 
 void read_isbns_from_picture()
 {
     const QString path = ask_open_file(QStringLiteral("Choisissez une photo de codes-barres"), QString(), image_file_pattern);
+    listen();
     if (path.isEmpty())
         return;
     QFile file(path);
@@ -478,7 +789,15 @@ void read_isbns_from_picture()
         inform(isbn_title, QStringLiteral("Aucun code-barres de livre dans cette image."));
         return;
     }
-    add_isbn_text(reading.isbns.join(u'\n'));
+    const ScanCounts counts = add_isbn_text(reading.isbns.join(u'\n'), IsbnLine::picture);
+    const int read = int(reading.isbns.size() + reading.not_books.size());
+    group.status->setText(QStringLiteral("Image : %1, %2%3")
+                              .arg(counted(read, QStringLiteral("code lu"), QStringLiteral("codes lus")),
+                                   counted(counts.added, QStringLiteral("nouveau"), QStringLiteral("nouveaux")),
+                                   reading.not_books.isEmpty()
+                                       ? QString()
+                                       : QStringLiteral(", %1").arg(counted(int(reading.not_books.size()), QStringLiteral("qui n'est pas un livre"),
+                                                                            QStringLiteral("qui ne sont pas des livres")))));
 }
 
 void search_again()
@@ -486,17 +805,24 @@ void search_again()
     for (size_t i = 0; i < group.list.size(); ++i)
         if (is_waiting(group.list[i]))
             start_lookup(int(i));
+    listen();
 }
 
 void add_checked_books()
 {
+    listen();
+    const ImportChoice chosen = chosen_filing(group.filing);
     std::vector<ImportBook> books;
     std::vector<size_t> rows;
     for (size_t i = 0; i < group.list.size(); ++i) {
         const IsbnLine& line = group.list[i];
         if (line.state != IsbnLine::found || !line.checked)
             continue;
-        books.push_back(import_book_of(line.book, line.cover));
+        books.push_back(import_book_of(line.book, line.has_cover ? line_cover(line.isbn13) : QByteArray()));
+        const ImportChoice filing = filing_of(line, chosen);
+        books.back().categorie = filing.categorie;
+        books.back().souscategorie = filing.souscategorie;
+        books.back().rangement = filing.rangement;
         books.back().line = int(i) + 1;
         rows.push_back(i);
     }
@@ -510,7 +836,7 @@ void add_checked_books()
     ImportOutcome outcome;
     {
         LongWork work(QStringLiteral("Ajout des livres…"), preview.new_books, true);
-        outcome = run_import(preview, chosen_filing(group.filing), [&work](int done, int) { return work.advance(done); });
+        outcome = run_import(preview, chosen, [&work](int done, int) { return work.advance(done); });
     }
     switch (outcome.kind) {
     case ImportOutcome::done:
@@ -533,9 +859,11 @@ void add_checked_books()
         if (outcome.kind == ImportOutcome::done)
             reload_all_lists();
         show_selected_fields();
-        inform(isbn_title, outcome.kind == ImportOutcome::done
-                               ? QStringLiteral("%1 à la base, %2.").arg(counted(outcome.books, QStringLiteral("livre ajouté"), QStringLiteral("livres ajoutés")), counted(outcome.duplicates_skipped, QStringLiteral("déjà présent"), QStringLiteral("déjà présents")))
-                               : QStringLiteral("Aucun livre ajouté : tous sont déjà dans la base."));
+        const QString done = outcome.kind == ImportOutcome::done
+            ? QStringLiteral("%1 à la base, %2.").arg(counted(outcome.books, QStringLiteral("livre ajouté"), QStringLiteral("livres ajoutés")), counted(outcome.duplicates_skipped, QStringLiteral("déjà présent"), QStringLiteral("déjà présents")))
+            : QStringLiteral("Aucun livre ajouté : tous sont déjà dans la base.");
+        group.status->setText(done);
+        inform(isbn_title, done);
         return;
     }
     case ImportOutcome::cancelled:
@@ -553,10 +881,43 @@ void open_selected_in_entry()
     if (row < 0 || group.list[size_t(row)].isbn13.isEmpty())
         return;
     const IsbnLine& line = group.list[size_t(row)];
-    ImportBook book = import_book_of(line.book, line.cover);
+    ImportBook book = import_book_of(line.book, line.has_cover ? line_cover(line.isbn13) : QByteArray());
     if (book.isbn.isEmpty())
         book.isbn = line.isbn13; // not found: the ISBN at least, the rest typed by hand
+    const ImportChoice filing = filing_of(line, chosen_filing(group.filing));
+    book.categorie = filing.categorie;
+    book.souscategorie = filing.souscategorie;
+    book.rangement = filing.rangement;
     open_new_entry_with(book);
+}
+
+void file_selected_lines()
+{
+    listen();
+    const ImportChoice chosen = chosen_filing(group.filing);
+    const QModelIndexList selected = group.lines->selectionModel()->selectedRows();
+    for (const QModelIndex& index : selected) {
+        IsbnLine& line = group.list[size_t(index.row())];
+        line.categorie = chosen.categorie;
+        line.souscategorie = chosen.souscategorie;
+        line.rangement = chosen.rangement;
+        show_line(index.row());
+    }
+    if (selected.isEmpty())
+        return;
+    group.status->setText(QStringLiteral("%1 : %2").arg(counted(int(selected.size()), QStringLiteral("ligne rangée dans"), QStringLiteral("lignes rangées dans")),
+                                                       filing_text(chosen.categorie, chosen.souscategorie, chosen.rangement)));
+    list_changed();
+}
+
+void remove_added_lines()
+{
+    QList<int> rows;
+    for (size_t i = 0; i < group.list.size(); ++i)
+        if (group.list[i].state == IsbnLine::added || group.list[i].state == IsbnLine::in_base)
+            rows << int(i);
+    remove_rows(rows);
+    listen();
 }
 
 void save_isbn_group_list()
@@ -564,6 +925,6 @@ void save_isbn_group_list()
     if (save_soon)
         save_soon->stop();
     unsaved = false;
-    if (!save_isbn_list(isbn_list_path(), group.list))
-        qWarning("La liste des ISBN n'a pas pu être enregistrée dans %s", qPrintable(isbn_list_path()));
+    take_lines_added_elsewhere(); // never written over
+    save_isbn_list_soon(isbn_list_path(), isbn_list_bytes(group.list));
 }

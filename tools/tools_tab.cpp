@@ -3,6 +3,7 @@
 #include "tools/backups_group.h"
 #include "tools/duplicates_group.h"
 #include "tools/exchanges.h"
+#include "tools/filing_group.h"
 #include "tools/isbn_group.h"
 #include "tools/overdue_group.h"
 #include "tools/search_group.h"
@@ -55,6 +56,7 @@ void build_tools_tab(QWidget* page)
     build_overdue_group(add_tools_group(QStringLiteral("Prêts en retard"), show_overdue_loans));
     build_duplicates_group(add_tools_group(QStringLiteral("Doublons"), show_duplicates));
     build_isbn_group(add_tools_group(QStringLiteral("Ajout par ISBN"), show_isbn_group));
+    build_filing_group(add_tools_group(QStringLiteral("Classement"), show_filing_group));
     tab.sections->setCurrentRow(0);
 
     QObject::connect(tab.sections, &QListWidget::currentRowChanged, tab.groups, [](int row) {

@@ -50,13 +50,16 @@ void run_in_background(const QString& label, const QString& cancel_text,
     QApplication::restoreOverrideCursor();
 }
 
-bool back_up_before(const QString& base_path, const QString& what)
+bool back_up_before(const QString& base_path, const QString& what, QString* copy)
 {
     BackupOutcome outcome;
     run_in_background(QStringLiteral("Sauvegarde de la base avant %1…").arg(what), QString(),
                       [&](const WorkProgress& progress) { outcome = make_backup(base_path, progress); });
-    if (outcome.kind == BackupOutcome::done)
+    if (outcome.kind == BackupOutcome::done) {
+        if (copy)
+            *copy = outcome.path;
         return true;
+    }
     inform(QStringLiteral("Folian Tome:Sauvegardes"),
            QStringLiteral("La base n'a pas pu être sauvegardée avant %1, rien n'a donc été fait : %2").arg(what, outcome.reason));
     return false;

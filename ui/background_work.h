@@ -13,5 +13,6 @@ void run_in_background(const QString& label, const QString& cancel_text,
                        const std::function<void(const WorkProgress& progress)>& work);
 
 // A backup of the base before something that cannot be undone (an upgrade, an import, the
-// deletion of the base). False, after saying why, when no backup could be made.
-bool back_up_before(const QString& base_path, const QString& what);
+// deletion of the base). False, after saying why, when no backup could be made. `copy` is given
+// the backup's path, which undoes what follows.
+bool back_up_before(const QString& base_path, const QString& what, QString* copy = nullptr);

@@ -99,7 +99,7 @@ TEST_F(CommandLine, import_then_export_with_summaries_and_the_default_base_of_co
         << imported.err.toStdString();
     EXPECT_EQ(query_file(base, QStringLiteral("SELECT categories.nomcate, souscategorie.nomsouscat, livres.rangement FROM livres "
                                               "JOIN categories ON idc = categorie JOIN souscategorie ON idsc = souscategorie "
-                                              "WHERE titre = 'Germinal'")),
+                                              "WHERE titre = 'GERMINAL'")),
               QStringList{QStringLiteral("NATURALISME|à classer|1")});
 
     const Outcome again = folian({QStringLiteral("--import"), csv});
@@ -410,7 +410,8 @@ TEST_F(IsbnCommandLine, found_books_are_added_from_isbns_a_list_file_or_a_shelf_
                                   QStringLiteral("--sous-categorie"), QStringLiteral("policier")});
     EXPECT_EQ(added.code, 0) << added.err.toStdString();
     EXPECT_TRUE(added.out.endsWith(QStringLiteral("Format reconnu : ISBN\n1 livre importé dans livres (1 auteur créé, 0 repris ; "
-                                                  "0 éditeur créé, 1 repris ; 0 prêt).\n0 doublon ignoré, 0 ligne refusée.\n")))
+                                                  "0 éditeur créé, 1 repris ; 0 prêt).\n0 doublon ignoré, 0 ligne refusée.\n"
+                                                  "1 livre ajouté\n")))
         << added.out.toStdString();
 
     // What a phone scanning app exports: one code a line. The book already added is not added twice.
@@ -434,7 +435,7 @@ TEST_F(IsbnCommandLine, found_books_are_added_from_isbns_a_list_file_or_a_shelf_
                                         QStringLiteral("--base"), base});
     EXPECT_EQ(photo_added.code, 0) << photo_added.err.toStdString();
     EXPECT_EQ(query_file(base, QStringLiteral("SELECT titre FROM livres WHERE id > 5 ORDER BY id")),
-              (QStringList{"L'Étranger", "Dune : roman", "Les Misérables : roman"}));
+              (QStringList{"L'ÉTRANGER", "DUNE : ROMAN", "LES MISÉRABLES : ROMAN"}));
 
     const QString no_code = write(QStringLiteral("mur.png"), QByteArray());
     QImage white(320, 240, QImage::Format_RGB32);
@@ -445,6 +446,52 @@ TEST_F(IsbnCommandLine, found_books_are_added_from_isbns_a_list_file_or_a_shelf_
     const Outcome unreadable = folian({QStringLiteral("--isbn-image"), not_a_picture});
     EXPECT_EQ(unreadable.code, 2);
     EXPECT_EQ(unreadable.err, not_a_picture + QStringLiteral(" n'est pas une image lisible.\n"));
+}
+
+TEST_F(IsbnCommandLine, a_list_adds_what_is_found_keeps_the_rest_waiting_and_sums_it_up)
+{
+    const QString base = path(QStringLiteral("livres.mir"));
+    make_sample_base(base);
+    // A scanning app's export: a header, CRLF, a blank line, an ISBN-10, an unknown book, a bad key on line 7.
+    const QString list = write(QStringLiteral("scans.txt"), "\xEF\xBB\xBFISBN\r\n9782070360024\r\n\r\n2-266-32048-3\r\n"
+                                                            "9791031010014\r\n9782070360024\r\n9782070360025\r\n");
+    const Outcome imported = folian({QStringLiteral("--import"), list, QStringLiteral("--base"), base});
+    EXPECT_EQ(imported.code, 0) << imported.err.toStdString();
+    EXPECT_TRUE(imported.out.endsWith(QStringLiteral("2 livres ajoutés, 1 introuvable gardé dans la liste d'attente, "
+                                                     "1 ISBN refusé (clé de contrôle fausse : 4 attendu, ligne 7)\n")))
+        << imported.out.toStdString();
+    EXPECT_EQ(folian({QStringLiteral("--liste")}).out, QStringLiteral("9791031010014\tIntrouvable\t\tfichier\n"));
+
+    // No source answers: nothing is lost, the ISBN waits, and a script learns it from the code. The
+    // unknown book is known as unknown from the answers kept.
+    services = {{"FOLIAN_BNF_URL", "http://127.0.0.1:9"}, {"FOLIAN_OPENLIBRARY_URL", "http://127.0.0.1:9"},
+                {"FOLIAN_COVERS_URL", "http://127.0.0.1:9"}, {"FOLIAN_GOOGLEBOOKS_URL", "http://127.0.0.1:9"}};
+    const Outcome offline = folian({QStringLiteral("--isbn"), QStringLiteral("9780441172719"), QStringLiteral("9791031010014"),
+                                    QStringLiteral("--ajouter"), QStringLiteral("--base"), base});
+    EXPECT_EQ(offline.code, 8);
+    EXPECT_EQ(offline.out, QStringLiteral("0 livre ajouté, 1 introuvable et 1 hors ligne gardés dans la liste d'attente\n"));
+    EXPECT_EQ(folian({QStringLiteral("--liste")}).out,
+              QStringLiteral("9791031010014\tIntrouvable\t\tfichier\n9780441172719\tHors ligne : gardé pour plus tard\t\tsaisi\n"));
+
+    // The books of that import filed at once, renumbered in their new sub-category.
+    const Outcome filed = folian({QStringLiteral("--classer"), QStringLiteral("--dernier-ajout"), QStringLiteral("--categorie"),
+                                  QStringLiteral("romans"), QStringLiteral("--sous-categorie"), QStringLiteral("policier"),
+                                  QStringLiteral("--rangement"), QStringLiteral("Salon"), QStringLiteral("--base"), base});
+    EXPECT_EQ(filed.code, 0) << filed.err.toStdString();
+    EXPECT_TRUE(filed.out.startsWith(QStringLiteral("2 livres classés dans ROMANS/policier, rangement Salon ; leurs références "
+                                                    "changent : 1010-0009 à 1010-0010.\nSauvegarde avant le classement (la restaurer "
+                                                    "défait ce classement) : ")))
+        << filed.out.toStdString();
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT titre, souscategorie, classement, rangement FROM livres WHERE id > 5 ORDER BY id")),
+              (QStringList{"L'ÉTRANGER|1010|9|1", "DUNE : ROMAN|1010|10|1"}));
+    const Outcome unsaid = folian({QStringLiteral("--classer"), QStringLiteral("--categorie"), QStringLiteral("ROMANS"),
+                                   QStringLiteral("--sous-categorie"), QStringLiteral("policier"), QStringLiteral("--base"), base});
+    EXPECT_EQ(unsaid.code, 1);
+    EXPECT_EQ(unsaid.err, QStringLiteral("Dites quels livres classer, d'une seule façon : --recherche, --dans, --du-rangement, "
+                                         "--dernier-ajout, --sans.\n"));
+    const Outcome none = folian({QStringLiteral("--classer"), QStringLiteral("--recherche"), QStringLiteral("zzzz"), QStringLiteral("--categorie"),
+                                 QStringLiteral("ROMANS"), QStringLiteral("--sous-categorie"), QStringLiteral("policier"), QStringLiteral("--base"), base});
+    EXPECT_EQ(none.code, 5);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "catalogue/categories.h"
 #include "catalogue/import_books.h"
 #include "catalogue/isbn.h"
+#include "catalogue/storing_rule.h"
+#include "catalogue/statistics.h"
 #include "catalogue/text_folding.h"
 #include "tests/support/catalogue_fixture.h"
 
@@ -12,7 +14,22 @@
 
 namespace {
 
-using Exchanges = CatalogueTest;
+// The formats are read and written back here as the files spell them: the rule that stores
+// titles, languages and types in capitals (the default) is tested on its own below.
+class Exchanges : public CatalogueTest {
+protected:
+    void SetUp() override
+    {
+        CatalogueTest::SetUp();
+        set_keeps_source_case(true);
+    }
+    void TearDown() override
+    {
+        set_keeps_source_case(false);
+        CatalogueTest::TearDown();
+    }
+};
+using StoringRuleTest = CatalogueTest;
 
 void write_file(const QString& path, const QByteArray& bytes)
 {
@@ -709,6 +726,56 @@ TEST_F(Exchanges, export_of_the_filtered_books_and_a_write_that_fails)
     QFile before(csv);
     ASSERT_TRUE(before.open(QIODevice::ReadOnly));
     EXPECT_EQ(before.readAll().count('\n'), 3);
+}
+
+TEST_F(StoringRuleTest, every_book_that_enters_the_base_has_its_title_language_and_type_in_capitals)
+{
+    const QString base = open_sample_base();
+    // A file, as the preview shows it and as the import writes it.
+    const QString file = path(QStringLiteral("livres.csv"));
+    write_file(file, "Titre;Auteur;Langue;Type\n"
+                     "l'écume des jours;Boris Vian;français;poche\n"
+                     "Œuvres complètes;Rimbaud, Arthur;Français;Broché\n");
+    const ImportPreview preview = preview_of(file);
+    ASSERT_EQ(preview.books.size(), 2u);
+    EXPECT_EQ((QStringList{preview.books[0].titre, preview.books[0].langue, preview.books[0].type}),
+              (QStringList{"L'ÉCUME DES JOURS", "FRANÇAIS", "POCHE"}));
+    ASSERT_EQ(run_import(preview, ImportChoice{}).kind, ImportOutcome::done);
+    // Books given whole (an ISBN look-up): the same rule; the names keep their case.
+    ImportBook found;
+    found.titre = QStringLiteral("La Peste");
+    found.nom = QStringLiteral("Camus");
+    found.prenom = QStringLiteral("Albert");
+    found.langue = QStringLiteral("Français");
+    ASSERT_EQ(run_import(preview_books({found}), ImportChoice{}).kind, ImportOutcome::done);
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT titre, langue, type FROM livres WHERE id > 5 ORDER BY id")),
+              (QStringList{"L'ÉCUME DES JOURS|FRANÇAIS|POCHE", "ŒUVRES COMPLÈTES|FRANÇAIS|BROCHÉ", "LA PESTE|FRANÇAIS|"}));
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT nom FROM auteur WHERE prenom = 'Albert'")), QStringList{"Camus"});
+    // The same book in the other case is a duplicate.
+    found.titre = QStringLiteral("la peste");
+    EXPECT_EQ(run_import(preview_books({found}), ImportChoice{}).kind, ImportOutcome::nothing_to_import);
+
+    // A user who prefers the sources' case.
+    set_keeps_source_case(true);
+    found.titre = QStringLiteral("Noces");
+    ASSERT_EQ(run_import(preview_books({found}), ImportChoice{}).kind, ImportOutcome::done);
+    set_keeps_source_case(false);
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT titre, langue FROM livres WHERE id = 9")), QStringList{"Noces|Français"});
+}
+
+TEST_F(StoringRuleTest, statistics_count_a_language_or_a_type_written_two_ways_as_one)
+{
+    const QString base = open_sample_base();
+    // Values stored before the rule, in both forms: they fall together, under the capitals.
+    exec_on_file(base, QStringLiteral("UPDATE livres SET langue = CASE WHEN id % 2 = 0 THEN 'FRANÇAIS' ELSE 'Français' END, "
+                                      "type = CASE WHEN id = 1 THEN 'POCHE' WHEN id = 2 THEN ' poche ' ELSE 'Poche' END"));
+    const LibraryStatistics s = read_statistics(QDate(2013, 7, 21));
+    ASSERT_EQ(s.per_language.size(), 1u);
+    EXPECT_EQ(s.per_language[0].label, QStringLiteral("FRANÇAIS"));
+    EXPECT_EQ(s.per_language[0].count, 5);
+    ASSERT_EQ(s.per_type.size(), 1u);
+    EXPECT_EQ(s.per_type[0].label, QStringLiteral("POCHE"));
+    EXPECT_EQ(s.per_type[0].count, 5);
 }
 
 } // namespace

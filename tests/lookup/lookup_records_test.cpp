@@ -3,9 +3,11 @@
 #include "catalogue/isbn.h"
 #include "lookup/isbn_list.h"
 #include "lookup/merge_records.h"
+#include "lookup/source_text.h"
 #include "lookup/source_parsers.h"
 #include "tests/support/recorded_server.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -46,12 +48,36 @@ TEST(IsbnInput, typed_isbns_become_isbn13_or_are_refused_with_their_reason)
 
 TEST(IsbnInput, a_file_of_isbns_is_told_from_a_file_of_books)
 {
-    EXPECT_EQ(isbn_lines_of(QStringLiteral("9782070360024\r\n978-2-266-32048-1\n\n2070360024\n")),
-              (QStringList{"9782070360024", "978-2-266-32048-1", "2070360024"}));
-    // A scanning app's export: a header, then the code first on each line.
-    EXPECT_EQ(isbn_lines_of(QStringLiteral("EAN,Format,Date\n9782070360024,EAN_13,2026-12-01\n")), QStringList{"9782070360024"});
-    EXPECT_TRUE(isbn_lines_of(QStringLiteral("Titre;Auteur\nDune;Herbert\n")).isEmpty());
-    EXPECT_TRUE(isbn_lines_of(QStringLiteral("9782070360024\nDune\n")).isEmpty());
+    // Each case: the file's text, then "line:isbn" for each ISBN read and "!line" for each line refused;
+    // no entry at all when the file is not a list.
+    const struct {
+        const char* text;
+        QStringList read;
+    } cases[] = {
+        {"9782070360024\r\n978-2-266-32048-1\n\n2070360024\n", {"1:9782070360024", "2:978-2-266-32048-1", "4:2070360024"}},
+        {"\xEF\xBB\xBFISBN\r\n9782070360024\r\n", {"2:9782070360024"}},           // a BOM, a header, CRLF
+        {"\xEF\xBB\xBF" "9782070360024\n", {"1:9782070360024"}},                     // a BOM on the first ISBN
+        {"EAN,Format,Date\n9782070360024,EAN_13,2026-12-01\n", {"2:9782070360024"}}, // a scanning app's export
+        {"\"isbn\";\"date\"\n\"2-07-036002-4\";\"2026\"\n", {"2:2-07-036002-4"}},
+        {"\n\n9782070360024\n   \n9782070360025\n", {"3:9782070360024", "5:9782070360025"}}, // a bad key is the look-up's to say
+        {"9782070360024\nDune\n9782266320481\n", {"1:9782070360024", "!2", "3:9782266320481"}},
+        {"Titre;Auteur\nDune;Herbert\n", {}},
+        {"9782070360024\nDune\nLa Peste\n", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        const IsbnList list = read_isbn_list(QString::fromUtf8(c.text));
+        QStringList read;
+        for (const IsbnListLine& line : list.lines)
+            read << QStringLiteral("%1:%2").arg(line.line).arg(line.text);
+        for (const IsbnListLine& line : list.not_isbns)
+            read << QStringLiteral("!%1").arg(line.line);
+        std::sort(read.begin(), read.end(), [](const QString& a, const QString& b) {
+            return a.section(u':', 0, 0).remove(u'!').toInt() < b.section(u':', 0, 0).remove(u'!').toInt();
+        });
+        EXPECT_EQ(read, c.read) << c.text;
+        EXPECT_EQ(list.is_list(), !c.read.isEmpty()) << c.text;
+    }
 }
 
 TEST(BnfAnswer, the_record_of_the_isbn_asked_is_read_field_by_field)
@@ -213,26 +239,115 @@ TEST(Merge, the_catalogue_receives_title_names_notes_and_cover)
     EXPECT_EQ(b.cover, QByteArray("picture"));
 }
 
-TEST(IsbnList, the_list_comes_back_as_it_was_left)
+IsbnLine list_line(const QString& typed, const QString& isbn13, IsbnLine::State state, const QString& detail = {})
+{
+    IsbnLine line;
+    line.typed = typed;
+    line.isbn13 = isbn13;
+    line.state = state;
+    line.detail = detail;
+    return line;
+}
+
+TEST(IsbnList, the_list_comes_back_as_it_was_left_with_its_covers_beside_it)
 {
     QTemporaryDir folder;
-    IsbnLine found{QStringLiteral("2-07-036002-4"), QStringLiteral("9782070360024"), IsbnLine::found, {}, {}, QByteArray("\xff\xd8jpeg", 6), false};
+    const QByteArray jpeg("\xff\xd8jpeg", 6);
+    IsbnLine found = list_line(QStringLiteral("2-07-036002-4"), QStringLiteral("9782070360024"), IsbnLine::found);
     found.book.title = QStringLiteral("L'Étranger");
     found.book.author = {QStringLiteral("Camus"), QStringLiteral("Albert")};
     found.book.sources = QStringList{"BnF", "Open Library"};
-    const IsbnLine refused{QStringLiteral("9782070360025"), {}, IsbnLine::refused, QStringLiteral("Clé de contrôle fausse : 4 attendu"), {}, {}, false};
-    const IsbnLine offline{QStringLiteral("9780441172719"), QStringLiteral("9780441172719"), IsbnLine::offline, {}, {}, {}, true};
+    found.checked = false;
+    found.origin = IsbnLine::camera;
+    found.categorie = QStringLiteral("ROMANS");
+    found.souscategorie = QStringLiteral("policier");
+    found.rangement = QStringLiteral("Salon");
+    ASSERT_TRUE(keep_line_cover(found.isbn13, jpeg));
+    found.has_cover = true;
+    const IsbnLine refused = list_line(QStringLiteral("9782070360025"), {}, IsbnLine::refused, QStringLiteral("Clé de contrôle fausse : 4 attendu"));
+    const IsbnLine offline = list_line(QStringLiteral("9780441172719"), QStringLiteral("9780441172719"), IsbnLine::offline);
+    IsbnLine added = list_line(QStringLiteral("9782266320481"), QStringLiteral("9782266320481"), IsbnLine::added, QStringLiteral("1010-0007"));
+    ASSERT_TRUE(keep_line_cover(added.isbn13, jpeg));
+    added.has_cover = true;
     const QString path = folder.filePath(QStringLiteral("liste.json"));
-    ASSERT_TRUE(save_isbn_list(path, {found, refused, offline}));
+    ASSERT_TRUE(save_isbn_list(path, {found, refused, offline, added}));
+    // Texts only: the covers are files of their own.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("jpeg"));
+    file.close();
+
+    EXPECT_EQ(isbn_list_lines(path).size(), 4u); // as it is, for --liste
     const std::vector<IsbnLine> back = load_isbn_list(path);
-    ASSERT_EQ(back.size(), 3u);
+    ASSERT_EQ(back.size(), 3u); // the book added at the last run has left the list, its cover too
+    EXPECT_FALSE(QFile::exists(line_cover_path(added.isbn13)));
     EXPECT_EQ(line_state_text(back[0]), QStringLiteral("Trouvé (BnF, Open Library)"));
     EXPECT_EQ(back[0].book.author.prenom, QStringLiteral("Albert"));
-    EXPECT_EQ(back[0].cover, found.cover);
+    EXPECT_TRUE(back[0].has_cover);
+    EXPECT_EQ(line_cover(back[0].isbn13), jpeg);
     EXPECT_FALSE(back[0].checked);
+    EXPECT_EQ(line_origin_text(back[0].origin), QStringLiteral("caméra"));
+    EXPECT_EQ(QStringList({back[0].categorie, back[0].souscategorie, back[0].rangement}), QStringList({"ROMANS", "policier", "Salon"}));
     EXPECT_EQ(line_state_text(back[1]), QStringLiteral("Clé de contrôle fausse : 4 attendu"));
     EXPECT_EQ(line_state_text(back[2]), QStringLiteral("Hors ligne : gardé pour plus tard"));
     EXPECT_TRUE(load_isbn_list(folder.filePath(QStringLiteral("absent.json"))).empty());
+
+    // Another program's lines join the file, each ISBN once.
+    const IsbnLine not_found = list_line(QStringLiteral("9791031010014"), QStringLiteral("9791031010014"), IsbnLine::not_found);
+    EXPECT_EQ(append_to_isbn_list(path, {offline, not_found, not_found}), 1);
+    EXPECT_EQ(isbn_list_lines(path).size(), 5u);
+
+    // Written on a worker, the newest bytes win.
+    for (int i = 0; i < 20; ++i)
+        save_isbn_list_soon(path, isbn_list_bytes(std::vector<IsbnLine>(size_t(i) + 1, offline)));
+    wait_for_isbn_list_writes();
+    EXPECT_EQ(isbn_list_lines(path).size(), 20u);
+}
+
+TEST(IsbnList, a_list_of_an_older_run_has_its_covers_moved_out)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("ancienne.json"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"([{"saisi":"9782070360024","isbn13":"9782070360024","etat":1,"detail":"","coche":true,)"
+               R"("livre":{"titre":"L'Étranger","sources":["BnF"]},"couverture":"/9hqcGVn"}])");
+    file.close();
+    const std::vector<IsbnLine> back = load_isbn_list(path);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_TRUE(back[0].has_cover);
+    EXPECT_EQ(line_cover(QStringLiteral("9782070360024")), QByteArray("\xff\xd8jpeg", 6));
+}
+
+TEST(SourceText, what_a_source_sends_is_made_plain)
+{
+    const struct {
+        const char* sent;
+        bool paragraphs;
+        const char* kept;
+    } cases[] = {
+        {"<b>Dune</b>", false, "Dune"},
+        {"Tintin &amp; Milou", false, "Tintin & Milou"},
+        {"L&#39;&Eacute;tranger &#x2014; roman", false, "L'Étranger — roman"},
+        {"Le  Petit\tPrince\n", false, "Le Petit Prince"},
+        {"a \x1b[2Jclear\x07 \xe2\x80\xae" "evil", false, "a [2Jclear evil"},
+        {"x < y et 3 > 2", false, "x < y et 3 > 2"},
+        {"&unknown; &#0; reste", false, "&unknown; &#0; reste"},
+        {"<p>Premier.</p><p>Second<br/>ligne</p>", true, "Premier.\nSecond\nligne"},
+        {"Un.\r\n\r\n\r\n\r\nDeux.", true, "Un.\n\nDeux."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(plain_source_text(QString::fromUtf8(c.sent), c.paragraphs), QString::fromUtf8(c.kept)) << c.sent;
+    // Through the merge, every text of every source.
+    BookRecord google;
+    google.sources = QStringList{"Google Books"};
+    google.title = QStringLiteral("<i>Dune</i>");
+    google.author = {QStringLiteral("Herbert") + QChar(0), QStringLiteral("Frank")};
+    google.summary = QStringLiteral("<p>Sur Arrakis&hellip;</p><p>La suite.</p>");
+    const BookRecord merged = merge_records(QStringLiteral("9780441172719"), {google});
+    EXPECT_EQ(merged.title, QStringLiteral("Dune"));
+    EXPECT_EQ(merged.author.nom, QStringLiteral("Herbert"));
+    EXPECT_EQ(merged.summary, QStringLiteral("Sur Arrakis…\nLa suite."));
 }
 
 } // namespace

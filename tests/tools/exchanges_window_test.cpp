@@ -70,7 +70,7 @@ TEST_F(ExchangesWindow, an_import_is_previewed_matched_by_hand_then_written)
     EXPECT_EQ(d.summary->text(), QStringLiteral("Livres à créer : 2    déjà dans la base : 1    lignes refusées : 0\n"
                                                 "Auteurs : 0 nouveau, 1 repris    Éditeurs : 1 nouveau, 1 repris    Prêts : 0"));
     ASSERT_EQ(d.problems->count(), 1);
-    EXPECT_EQ(d.problems->item(0)->text(), QStringLiteral("Ligne 3 déjà dans la base : Les Misérables"));
+    EXPECT_EQ(d.problems->item(0)->text(), QStringLiteral("Ligne 3 déjà dans la base : LES MISÉRABLES"));
     EXPECT_EQ(d.first_rows->item(1, 2)->text(), QStringLiteral("Zola, Émile"));
     EXPECT_EQ(d.filing.category->currentText(), QStringLiteral("IMPORTS"));
 
@@ -96,7 +96,7 @@ TEST_F(ExchangesWindow, an_import_is_previewed_matched_by_hand_then_written)
     EXPECT_EQ(main_window().books_count->text(), QStringLiteral("Nombre de livres: 7"));
     EXPECT_EQ(query_file(base, QStringLiteral("SELECT livres.titre, auteur, souscategorie, classement, rangement.nom FROM livres "
                                               "JOIN rangement ON rangement.id = livres.rangement WHERE livres.id > 5 ORDER BY livres.id")),
-              (QStringList{QStringLiteral("Germinal|4|1011|101|Cave"), QStringLiteral("Nana|4|1011|102|À ranger")}));
+              (QStringList{QStringLiteral("GERMINAL|4|1011|101|Cave"), QStringLiteral("NANA|4|1011|102|À ranger")}));
 }
 
 TEST_F(ExchangesWindow, a_goodreads_shelf_left_out_brings_none_of_its_books)
@@ -116,7 +116,7 @@ TEST_F(ExchangesWindow, a_goodreads_shelf_left_out_brings_none_of_its_books)
     EXPECT_TRUE(d.summary->text().endsWith(QStringLiteral("\nLivres des étagères laissées de côté : 2"))) << d.summary->text().toStdString();
     QTest::mouseClick(d.import_button, Qt::LeftButton);
     dialogs.expect_informs({QStringLiteral("1 livre importé (0 prêt), 0 doublon ignoré.")});
-    EXPECT_EQ(query_file(base, QStringLiteral("SELECT titre FROM livres WHERE id > 5")), QStringList{QStringLiteral("Dune")});
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT titre FROM livres WHERE id > 5")), QStringList{QStringLiteral("DUNE")});
 }
 
 TEST_F(ExchangesWindow, cancelling_the_preview_writes_nothing)

@@ -11,6 +11,7 @@
 #include "tools/tools_tab.h"
 #include "ui/main_frame.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -78,21 +79,41 @@ TEST_F(IsbnGroupTest, a_reader_fills_the_list_book_after_book_and_the_found_book
     exec_on_file(base, QStringLiteral("UPDATE livres SET isbn = '978-2-07-036822-8' WHERE id = 1"));
     EXPECT_EQ(main_window().window->focusWidget(), isbn_group().isbn);
     EXPECT_EQ(isbn_group().privacy_line->text(), QStringLiteral("Les ISBN sont envoyés à la BnF, à Open Library et à Google Books"));
-    scan(QStringLiteral("9782070360024"));
-    EXPECT_EQ(isbn_group().isbn->text(), QString()); // ready for the next book
-    EXPECT_EQ(state_of(0), QStringLiteral("Recherche…"));
-    scan(QStringLiteral("2266320483"));              // an ISBN-10 becomes its ISBN-13
-    scan(QStringLiteral("9782070360025"));           // a wrong check digit
-    scan(QStringLiteral("9782070368228"));           // Les Misérables, already in the base
-    scan(QStringLiteral("978-2-07-036002-4"));       // read twice: listed once
+    // Each scan says what became of it, in words and in a sound.
+    const struct {
+        const char* scanned;
+        const char* status;
+        const char* sound;
+    } scans[] = {
+        {"9782070360024", "9782070360024 : ajouté à la liste", "isbn_read"},
+        {"2266320483", "2266320483 : ajouté à la liste", "isbn_read"}, // an ISBN-10 becomes its ISBN-13
+        {"9782070360025", "9782070360025 : clé de contrôle fausse : 4 attendu", "isbn_refused"},
+        {"9782070368228", "9782070368228 : déjà dans la base : 1010-0007", "isbn_known"}, // Les Misérables
+        {"978-2-07-036002-4", "978-2-07-036002-4 : déjà dans la liste", "isbn_known"},      // read twice: listed once
+        {"2070360024", "2070360024 : déjà dans la liste", "isbn_known"},                    // its ISBN-10
+        {"9790230000003", "9790230000003 : code 979-0 : une partition, pas un livre", "isbn_refused"},
+    };
+    for (const auto& one : scans) {
+        isbn_group().status->setProperty("son", QVariant());
+        scan(QString::fromLatin1(one.scanned));
+        EXPECT_EQ(isbn_group().isbn->text(), QString()); // ready for the next book
+        EXPECT_EQ(isbn_group().status->text(), QString::fromUtf8(one.status));
+        EXPECT_EQ(isbn_group().status->property("son").toString(), QString::fromLatin1(one.sound)) << one.scanned;
+        if (std::strcmp(one.scanned, "9782070360024") == 0) {
+            EXPECT_EQ(state_of(0), QStringLiteral("Recherche…"));
+        }
+        if (QString::fromUtf8(one.status).endsWith(QStringLiteral("déjà dans la liste"))) {
+            EXPECT_EQ(isbn_group().lines->currentRow(), 0); // the line already listed is shown
+        }
+    }
     QTableWidget* lines = isbn_group().lines;
-    ASSERT_EQ(lines->rowCount(), 4);
+    ASSERT_EQ(lines->rowCount(), 5);
     EXPECT_EQ(lines->item(1, 0)->text(), QStringLiteral("9782266320481"));
     EXPECT_EQ(state_of(2), QStringLiteral("Clé de contrôle fausse : 4 attendu"));
     EXPECT_EQ(state_of(3), QStringLiteral("Déjà dans la base : 1010-0007"));
     ASSERT_TRUE(state_becomes(0, QStringLiteral("Trouvé (BnF, Open Library)")));
     ASSERT_TRUE(state_becomes(1, QStringLiteral("Trouvé (BnF)")));
-    EXPECT_EQ(lines->item(0, 1)->text(), QStringLiteral("L'Étranger"));
+    EXPECT_EQ(lines->item(0, 1)->text(), QStringLiteral("L'ÉTRANGER")); // as it will be stored
     EXPECT_EQ(lines->item(0, 2)->text(), QStringLiteral("Camus, Albert"));
     EXPECT_FALSE(lines->item(0, 0)->icon().isNull()); // its cover
     EXPECT_EQ(lines->item(0, 0)->checkState(), Qt::Checked);
@@ -101,16 +122,17 @@ TEST_F(IsbnGroupTest, a_reader_fills_the_list_book_after_book_and_the_found_book
     // A list pasted from a phone app: one line an ISBN.
     QGuiApplication::clipboard()->setText(QStringLiteral("9780441172719\r\n9782070409228\n"));
     QTest::keyClick(isbn_group().isbn, Qt::Key_V, Qt::ControlModifier);
-    ASSERT_EQ(lines->rowCount(), 6);
-    EXPECT_EQ(lines->item(5, 0)->text(), QStringLiteral("9782070409228"));
+    ASSERT_EQ(lines->rowCount(), 7);
+    EXPECT_EQ(lines->item(6, 0)->text(), QStringLiteral("9782070409228"));
     EXPECT_EQ(isbn_group().isbn->text(), QString());
-    lines->item(4, 0)->setCheckState(Qt::Unchecked); // left out of the addition
-    ASSERT_TRUE(state_becomes(5, QStringLiteral("Trouvé (BnF)")));
-    lines->item(5, 0)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(isbn_group().status->text(), QStringLiteral("2 ISBN ajoutés à la liste, 0 déjà dans la liste, 0 déjà dans la base, 0 refusé"));
+    lines->item(5, 0)->setCheckState(Qt::Unchecked); // left out of the addition
+    ASSERT_TRUE(state_becomes(6, QStringLiteral("Trouvé (BnF)")));
+    lines->item(6, 0)->setCheckState(Qt::Unchecked);
 
     // The selected line's fields are edited before adding.
     lines->setCurrentCell(1, 1);
-    EXPECT_EQ(isbn_group().title->text(), QStringLiteral("Dune : roman"));
+    EXPECT_EQ(isbn_group().title->text(), QStringLiteral("DUNE : ROMAN"));
     isbn_group().title->selectAll();
     QTest::keyClicks(isbn_group().title, QStringLiteral("Dune"));
     EXPECT_EQ(lines->item(1, 1)->text(), QStringLiteral("Dune"));
@@ -125,13 +147,16 @@ TEST_F(IsbnGroupTest, a_reader_fills_the_list_book_after_book_and_the_found_book
                                               "classement, rangement, length(livres.image) > 1000 FROM livres JOIN auteur ON auteur.id = "
                                               "livres.auteur JOIN editeur ON editeur.id = livres.edition WHERE livres.id > 5 "
                                               "ORDER BY livres.id")),
-              (QStringList{"L'Étranger|Camus|Gallimard|1972|978-2-07-036002-4|Français|1010|9|1|1",
-                           "Dune|Herbert|Pocket|2021|978-2-266-32048-1|Français|1010|10|1|1"}));
+              (QStringList{"L'ÉTRANGER|Camus|Gallimard|1972|978-2-07-036002-4|FRANÇAIS|1010|9|1|1",
+                           "DUNE|Herbert|Pocket|2021|978-2-266-32048-1|FRANÇAIS|1010|10|1|1"}));
     EXPECT_EQ(query_file(base, QStringLiteral("SELECT note FROM livres WHERE id = 7")),
               QStringList{"Pages : 828\nSérie : Pocket. Science-fiction, 5703\nTraduction : Michel Demuth\nNotice : BnF"});
     EXPECT_EQ(main_window().books_count->text(), QStringLiteral("Nombre de livres: 7"));
     EXPECT_EQ(state_of(0), QStringLiteral("Ajouté à la base : 1010-0009"));
     EXPECT_EQ(state_of(1), QStringLiteral("Ajouté à la base : 1010-0010"));
+    // After the message the field listens again: the next book is not lost.
+    QTest::qWait(10);
+    EXPECT_EQ(QApplication::focusWidget(), isbn_group().isbn);
     // Nothing left to add: a second click says so and writes nothing.
     QTest::mouseClick(isbn_group().add_button, Qt::LeftButton);
     EXPECT_EQ(dialogs.informs().last().text, QStringLiteral("Aucun livre trouvé n'est coché."));
@@ -145,10 +170,10 @@ TEST_F(IsbnGroupTest, a_found_book_opens_in_the_entry_window_with_the_names_of_t
     QTest::mouseClick(isbn_group().open_entry, Qt::LeftButton);
     EntryWindow& e = entry_window();
     ASSERT_TRUE(e.window->isVisible());
-    EXPECT_EQ(e.title->text(), QStringLiteral("Les Misérables : roman"));
+    EXPECT_EQ(e.title->text(), QStringLiteral("LES MISÉRABLES : ROMAN"));
     EXPECT_EQ(e.year->text(), QStringLiteral("1999"));
     EXPECT_EQ(e.isbn->text(), QStringLiteral("978-2-07-040922-8"));
-    EXPECT_EQ(e.language->text(), QStringLiteral("Français"));
+    EXPECT_EQ(e.language->text(), QStringLiteral("FRANÇAIS"));
     EXPECT_EQ(e.notes->toPlainText(), QStringLiteral("Pages : 1664\nNotice : BnF"));
     // Victor Hugo and Gallimard are in the base: picked, not made again.
     EXPECT_EQ(e.author.id_label->text(), QStringLiteral("1"));
@@ -189,7 +214,7 @@ TEST_F(IsbnGroupTest, offline_the_books_wait_then_are_found_again_and_at_the_nex
     ASSERT_EQ(start_on(base), StartOutcome::running);
     open_group();
     ASSERT_EQ(isbn_group().lines->rowCount(), 3);
-    EXPECT_EQ(isbn_group().lines->item(0, 1)->text(), QStringLiteral("L'Étranger"));
+    EXPECT_EQ(isbn_group().lines->item(0, 1)->text(), QStringLiteral("L'ÉTRANGER"));
     ASSERT_TRUE(state_becomes(2, QStringLiteral("Trouvé (Open Library, Google Books)")));
 }
 
