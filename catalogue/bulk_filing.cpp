@@ -49,9 +49,14 @@ qint64 made(const NewCategoryRow& row, const QString& name)
     return row.id;
 }
 
-QString text_of(const QString& statement, qint64 id)
+// The first column of the first row; the write stops when the statement fails.
+QVariant checked(const QString& statement, const QVariantList& values)
 {
-    return single_value(statement, {id}).toString();
+    QString reason;
+    const std::optional<QVariant> value = checked_value(statement, values, &reason);
+    if (!value)
+        throw FilingFailed{reason};
+    return *value;
 }
 
 void run(QSqlQuery& query, const QVariantList& values)
@@ -174,7 +179,7 @@ FilingOutcome file_books(const std::vector<qint64>& ids, const FilingTarget& tar
                 books.push_back({read.value(0).toLongLong(), read.value(1).toLongLong(), id});
         }
         std::sort(books.begin(), books.end());
-        qint64 highest = single_value(QStringLiteral("SELECT max(classement) FROM livres WHERE souscategorie = ?"), {sub_category}).toLongLong();
+        qint64 highest = checked(QStringLiteral("SELECT max(classement) FROM livres WHERE souscategorie = ?"), {sub_category}).toLongLong();
         QSqlQuery update(current_connection());
         if (!update.prepare(QStringLiteral("UPDATE livres SET categorie = ?, souscategorie = ?, classement = ?, "
                                            "rangement = coalesce(?, rangement) WHERE id = ?")))
@@ -191,10 +196,10 @@ FilingOutcome file_books(const std::vector<qint64>& ids, const FilingTarget& tar
                 outcome.first_reference = reference;
             outcome.last_reference = reference;
         }
-        outcome.categorie = text_of(QStringLiteral("SELECT nomcate FROM categories WHERE idc = ?"), category);
-        outcome.souscategorie = text_of(QStringLiteral("SELECT nomsouscat FROM souscategorie WHERE idsc = ?"), sub_category);
+        outcome.categorie = checked(QStringLiteral("SELECT nomcate FROM categories WHERE idc = ?"), {category}).toString();
+        outcome.souscategorie = checked(QStringLiteral("SELECT nomsouscat FROM souscategorie WHERE idsc = ?"), {sub_category}).toString();
         if (!place.isNull())
-            outcome.rangement = text_of(QStringLiteral("SELECT nom FROM rangement WHERE id = ?"), place.toLongLong());
+            outcome.rangement = checked(QStringLiteral("SELECT nom FROM rangement WHERE id = ?"), {place}).toString();
         if (!execute(QStringLiteral("COMMIT"), {}, &reason))
             throw FilingFailed{reason};
         return outcome;

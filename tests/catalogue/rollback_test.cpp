@@ -2,6 +2,7 @@
 // failed, the base is left exactly as it was, and the same write then succeeds.
 #include "catalogue/backups.h"
 #include "catalogue/base.h"
+#include "catalogue/bulk_filing.h"
 #include "catalogue/categories.h"
 #include "catalogue/deletion.h"
 #include "catalogue/entry_form.h"
@@ -105,6 +106,13 @@ TEST_F(Rollback, each_failing_statement_of_each_write_leaves_the_base_as_it_was)
              EXPECT_EQ(create_sub_category(11, QStringLiteral("biographie")), CategoryOutcome::done);
              return Write([] { return delete_sub_category(1111) == CategoryOutcome::done; });
          }},
+        {"file_books into a new category and place", just([] {
+             return file_books({5, 4, 1, 2}, {QStringLiteral("poésie"), QStringLiteral("sonnets"), QStringLiteral("Grenier")}).kind
+                 == FilingOutcome::done;
+         })},
+        {"file_books into a sub-category of the base", just([] {
+             return file_books({4, 2}, {QStringLiteral("ESSAIS"), QStringLiteral("histoire"), {}}).kind == FilingOutcome::done;
+         })},
         {"create_loan", just([] { return create_loan(4, QStringLiteral("Paul"), 1000, 1000).kind == LoanOutcome::recorded; })},
         {"delete_book_row with its loans", [] {
              EXPECT_EQ(create_loan(1, QStringLiteral("Paul"), 1000, 1000).kind, LoanOutcome::recorded);

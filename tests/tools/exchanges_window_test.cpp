@@ -3,6 +3,7 @@
 #include "tests/support/app_fixture.h"
 #include "tests/support/list_driving.h"
 #include "tools/exchanges.h"
+#include "tools/filing_group.h"
 #include "tools/tools_tab.h"
 #include "ui/main_frame.h"
 
@@ -145,6 +146,36 @@ TEST_F(ExchangesWindow, export_of_what_the_books_filter_shows)
     QTest::mouseClick(exchanges_group().export_button, Qt::LeftButton);
     ASSERT_EQ(dialogs.informs().size(), 2);
     EXPECT_TRUE(dialogs.informs().last().text.startsWith(QStringLiteral("L'export n'a pas pu être écrit : ")));
+}
+
+TEST_F(ExchangesWindow, the_books_of_one_import_are_filed_at_once_after_a_backup)
+{
+    dialogs.answer_open_file(write(QStringLiteral("cartons.csv"), "Titre;Auteur\nGerminal;Émile Zola\nNana;Émile Zola\nLa Curée;Émile Zola\n"));
+    QTest::mouseClick(exchanges_group().import_button, Qt::LeftButton);
+    QTest::mouseClick(import_dialog().import_button, Qt::LeftButton);
+    dialogs.expect_informs({QStringLiteral("3 livres importés (0 prêt), 0 doublon ignoré.")});
+
+    show_tools_group(QStringLiteral("Classement"));
+    FilingGroup& g = filing_group();
+    g.kind->setCurrentIndex(4); // the books of one import
+    EXPECT_TRUE(g.arrival->currentText().endsWith(QStringLiteral(", cartons.csv (3 livres)"))) << g.arrival->currentText().toStdString();
+    EXPECT_EQ(g.count->text(), QStringLiteral("3 livres choisis"));
+    EXPECT_EQ(g.books->item(0)->text(), QStringLiteral("1210-0001  GERMINAL"));
+    g.target.category->setCurrentText(QStringLiteral("ROMANS"));
+    g.target.sub_category->setCurrentText(QStringLiteral("aventure"));
+    dialogs.answer_yes();
+    QTest::mouseClick(g.file_button, Qt::LeftButton);
+    ASSERT_EQ(dialogs.shown().size(), 4);
+    EXPECT_EQ(dialogs.shown().at(2).text, QStringLiteral("Classer 3 livres dans ROMANS/aventure ? Les livres qui changent de "
+                                                         "sous-catégorie reçoivent un nouveau numéro : leur référence change. La base "
+                                                         "est sauvegardée d'abord."));
+    // The import made a backup this minute: this one is the second of the minute.
+    dialogs.expect_informs({QStringLiteral("3 livres classés dans ROMANS/aventure ; leurs références changent : 1011-0101 à 1011-0103.\n"
+                                           "Pour revenir en arrière, restaurez la sauvegarde faite juste avant (Outils, Sauvegardes) : "
+                                           "livres 2013-07-21 10h30 (2).mir")});
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT titre, souscategorie, classement, rangement FROM livres WHERE id > 5 ORDER BY id")),
+              (QStringList{"GERMINAL|1011|101|3", "NANA|1011|102|3", "LA CURÉE|1011|103|3"}));
+    EXPECT_EQ(g.books->item(0)->text(), QStringLiteral("1011-0101  GERMINAL")); // shown as they are now
 }
 
 } // namespace

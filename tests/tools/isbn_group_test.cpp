@@ -7,6 +7,7 @@
 #include "tests/support/app_fixture.h"
 #include "tests/support/barcode_pictures.h"
 #include "tests/support/recorded_server.h"
+#include "tools/exchanges.h"
 #include "tools/isbn_group.h"
 #include "tools/tools_tab.h"
 #include "ui/main_frame.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -283,6 +285,112 @@ TEST_F(IsbnGroupTest, without_a_camera_the_button_says_so_and_stays_usable)
     EXPECT_EQ(dialogs.informs().last().text, QStringLiteral("Aucune caméra n'a été trouvée."));
     EXPECT_FALSE(isbn_group().camera_button->isChecked());
     EXPECT_TRUE(isbn_group().camera_button->isEnabled());
+}
+
+TEST_F(IsbnGroupTest, a_phone_app_s_list_opened_by_importer_fills_the_waiting_list)
+{
+    show_tools_group(QStringLiteral("Échanges"));
+    QFile list(path(QStringLiteral("scans.csv")));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("\xEF\xBB\xBF" "EAN,Format\r\n9782070360024,EAN_13\r\n978-2-266-32048-1,EAN_13\r\n\r\n"
+               "9782070360025,EAN_13\r\nun carnet,QR_CODE\r\n2070360024,EAN_10\r\n");
+    list.close();
+    dialogs.answer_open_file(list.fileName());
+    QTest::mouseClick(exchanges_group().import_button, Qt::LeftButton);
+    // No refusal: the list is taken where every book without typing goes.
+    EXPECT_TRUE(dialogs.informs().isEmpty());
+    EXPECT_EQ(tools_tab().sections->currentItem()->text(), QStringLiteral("Ajout par ISBN"));
+    QTableWidget* lines = isbn_group().lines;
+    ASSERT_EQ(lines->rowCount(), 4);
+    EXPECT_EQ(state_of(0), QStringLiteral("Ce n'est pas un ISBN (ligne 6)"));
+    EXPECT_EQ(lines->item(1, 0)->text(), QStringLiteral("9782070360024"));
+    EXPECT_EQ(lines->item(1, 0)->toolTip(), QStringLiteral("9782070360024 (fichier)"));
+    EXPECT_EQ(state_of(3), QStringLiteral("Clé de contrôle fausse : 4 attendu"));
+    EXPECT_EQ(isbn_group().status->text(), QStringLiteral("scans.csv : 2 ISBN ajoutés à la liste, 1 déjà dans la liste, 0 déjà dans la "
+                                                          "base, 1 refusé, 1 ligne qui n'est pas un ISBN"));
+    ASSERT_TRUE(state_becomes(1, QStringLiteral("Trouvé (BnF, Open Library)")));
+}
+
+TEST_F(IsbnGroupTest, the_filing_is_kept_for_the_base_follows_the_category_and_goes_with_each_line)
+{
+    FilingChoice& filing = isbn_group().filing;
+    EXPECT_EQ(filing.category->currentText(), QStringLiteral("IMPORTS"));
+    // A category chosen from the list brings its first sub-category.
+    filing.category->setCurrentIndex(filing.category->findText(QStringLiteral("ESSAIS")));
+    emit filing.category->activated(filing.category->currentIndex());
+    EXPECT_EQ(filing.sub_category->currentText(), QStringLiteral("histoire"));
+    filing.category->setCurrentIndex(filing.category->findText(QStringLiteral("ROMANS")));
+    emit filing.category->activated(filing.category->currentIndex());
+    EXPECT_EQ(filing.sub_category->currentText(), QStringLiteral("policier"));
+    filing.sub_category->setCurrentText(QStringLiteral("aventure"));
+    filing.place->setCurrentText(QStringLiteral("Bureau"));
+    // Shown again later: the same choice.
+    show_tools_group(QStringLiteral("Échanges"));
+    show_tools_group(QStringLiteral("Ajout par ISBN"));
+    EXPECT_EQ(QStringList({filing.category->currentText(), filing.sub_category->currentText(), filing.place->currentText()}),
+              QStringList({"ROMANS", "aventure", "Bureau"}));
+
+    // Two books scanned; the second is filed on its own; both are added where they belong.
+    scan(QStringLiteral("9782070360024"));
+    scan(QStringLiteral("9782070409228"));
+    ASSERT_TRUE(state_becomes(0, QStringLiteral("Trouvé (BnF, Open Library)")));
+    ASSERT_TRUE(state_becomes(1, QStringLiteral("Trouvé (BnF)")));
+    isbn_group().lines->selectRow(1);
+    filing.category->setCurrentText(QStringLiteral("ESSAIS"));
+    filing.sub_category->setCurrentText(QStringLiteral("histoire"));
+    filing.place->setCurrentText(QStringLiteral("Salon"));
+    QTest::mouseClick(isbn_group().file_lines, Qt::LeftButton);
+    EXPECT_EQ(isbn_group().lines->item(1, 6)->text(), QStringLiteral("ESSAIS / histoire / Salon"));
+    EXPECT_EQ(isbn_group().lines->item(0, 6)->text(), QString());
+    // The entry window opens filed as the line says.
+    QTest::mouseClick(isbn_group().open_entry, Qt::LeftButton);
+    EntryWindow& e = entry_window();
+    EXPECT_EQ(e.category_choice->currentText(), QStringLiteral("11: ESSAIS"));
+    EXPECT_EQ(e.sub_category_choice->currentText(), QStringLiteral("10: histoire"));
+    EXPECT_EQ(e.storage_choice->currentText(), QStringLiteral("Salon"));
+    EXPECT_EQ(e.save_button->toolTip(), QStringLiteral("Enregistrer"));
+    QTest::mouseClick(e.cancel_button, Qt::LeftButton);
+    // Back in the main window, the field listens for the next book.
+    QTest::qWait(10);
+    EXPECT_EQ(QApplication::focusWidget(), isbn_group().isbn);
+    EXPECT_EQ(main_window().lend_button->toolTip(), QStringLiteral("Prêter"));
+
+    filing.category->setCurrentText(QStringLiteral("ROMANS"));
+    filing.sub_category->setCurrentText(QStringLiteral("aventure"));
+    filing.place->setCurrentText(QStringLiteral("Bureau"));
+    QTest::mouseClick(isbn_group().add_button, Qt::LeftButton);
+    dialogs.expect_informs({QStringLiteral("2 livres ajoutés à la base, 0 déjà présent.")});
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT souscategorie, classement, rangement FROM livres WHERE id > 5 ORDER BY id")),
+              (QStringList{"1011|101|2", "1110|1001|1"}));
+
+    // The books added leave the list at once on request, else at the next start.
+    ASSERT_FALSE(isbn_group().cover_view->pixmap().isNull()); // the selected line's cover, larger
+    EXPECT_GT(isbn_group().cover_view->pixmap().height(), 100);
+    QTest::mouseClick(isbn_group().remove_added, Qt::LeftButton);
+    EXPECT_EQ(isbn_group().lines->rowCount(), 0);
+    EXPECT_TRUE(isbn_group().cover_view->pixmap().isNull());
+}
+
+TEST_F(IsbnGroupTest, isbns_the_command_line_kept_join_the_list_when_the_group_is_shown)
+{
+    scan(QStringLiteral("9782070360024"));
+    ASSERT_TRUE(state_becomes(0, QStringLiteral("Trouvé (BnF, Open Library)")));
+    save_isbn_group_list();
+    wait_for_isbn_list_writes();
+    QTest::qWait(20); // another program writes later: its file is newer
+    IsbnLine waiting;
+    waiting.typed = waiting.isbn13 = QStringLiteral("9782266320481");
+    waiting.state = IsbnLine::offline;
+    waiting.origin = IsbnLine::file;
+    ASSERT_EQ(append_to_isbn_list(isbn_list_path(), {waiting}), 1);
+    show_tools_group(QStringLiteral("Échanges"));
+    show_tools_group(QStringLiteral("Ajout par ISBN"));
+    ASSERT_EQ(isbn_group().lines->rowCount(), 2);
+    ASSERT_TRUE(state_becomes(1, QStringLiteral("Trouvé (BnF)"))); // asked again at once
+    // Written back with both.
+    save_isbn_group_list();
+    wait_for_isbn_list_writes();
+    EXPECT_EQ(isbn_list_lines(isbn_list_path()).size(), 2u);
 }
 
 } // namespace
