@@ -181,3 +181,13 @@ if os.path.exists(isbn):
     print("|---|---:|---|---:|---:|---:|---|")
     with open(isbn) as f:
         print(f.read().rstrip())
+
+arrival = os.path.join(out, "arrival.txt")
+if os.path.exists(arrival):
+    print()
+    print("### Getting a whole library in")
+    print()
+    print("| Work | ms | Floor | Floor ms | Ratio | Goal | Notes |")
+    print("|---|---:|---|---:|---:|---:|---|")
+    with open(arrival) as f:
+        print(f.read().rstrip())

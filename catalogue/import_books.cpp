@@ -539,26 +539,52 @@ std::optional<qint64> publisher_named(const QString& name)
     return found == ids.cend() ? std::nullopt : std::optional<qint64>(*found);
 }
 
-QHash<QString, QString> references_by_isbn(const QSet<QString>& isbn13s)
+namespace {
+
+// Every ISBN-13 of the base with its book, sorted, read once for each state of the base: a
+// shelf scanned book after book asks the base for one ISBN at a time.
+struct IsbnsOfBase {
+    QString state;
+    std::vector<std::pair<qint64, qint64>> books; // ISBN-13 as a number, book id
+};
+
+const IsbnsOfBase& isbns_of_base()
 {
-    // The ISBNs from their index (never the covers' pages), then the reference of the few that match.
-    QHash<QString, qint64> ids;
+    static IsbnsOfBase known;
+    const QString state = base_state_key();
+    if (!state.isEmpty() && state == known.state)
+        return known;
+    known = {};
+    // The ISBNs from their index, never the covers' pages.
     QSqlQuery query;
-    if (isbn13s.isEmpty()
-        || !run_query(query, QStringLiteral("SELECT isbn, id FROM livres INDEXED BY folian_livres_isbn WHERE isbn > ''")))
-        return {};
+    if (!run_query(query, QStringLiteral("SELECT isbn, id FROM livres INDEXED BY folian_livres_isbn WHERE isbn > ''")))
+        return known;
     while (query.next()) {
         const QString isbn = isbn13_form(query.value(0).toString());
-        if (!isbn.isEmpty() && isbn13s.contains(isbn) && !ids.contains(isbn))
-            ids.insert(isbn, query.value(1).toLongLong());
+        if (!isbn.isEmpty())
+            known.books.push_back({isbn.toLongLong(), query.value(1).toLongLong()});
     }
+    std::sort(known.books.begin(), known.books.end());
+    known.books.shrink_to_fit();
+    known.state = state;
+    return known;
+}
+
+} // namespace
+
+QHash<QString, QString> references_by_isbn(const QSet<QString>& isbn13s)
+{
+    const IsbnsOfBase& known = isbns_of_base(); // read even for none: the next scan finds it ready
     QHash<QString, QString> references;
-    for (auto i = ids.cbegin(); i != ids.cend(); ++i) {
+    for (const QString& isbn : isbn13s) {
+        const auto found = std::lower_bound(known.books.begin(), known.books.end(), std::pair<qint64, qint64>{isbn.toLongLong(), 0});
+        if (found == known.books.end() || found->first != isbn.toLongLong())
+            continue;
         QSqlQuery book;
         if (run_query(book, QStringLiteral("SELECT souscategorie, classement FROM livres INDEXED BY folian_livres_suite WHERE id = ?"),
-                      {i.value()})
+                      {found->second})
             && book.next())
-            references.insert(i.key(), book_reference(book.value(0).toLongLong(), book.value(1).toLongLong()));
+            references.insert(isbn, book_reference(book.value(0).toLongLong(), book.value(1).toLongLong()));
     }
     return references;
 }

@@ -80,7 +80,8 @@ ImportPreview preview_books(std::vector<ImportBook> books);
 // accents and spaces aside).
 std::optional<qint64> author_named(const QString& nom, const QString& prenom);
 std::optional<qint64> publisher_named(const QString& name);
-// The reference ("1010-0007") of each book of the base by its ISBN-13, for the ISBNs asked.
+// The reference ("1010-0007") of each book of the base by its ISBN-13, for the ISBNs asked. The
+// base's ISBNs are read once for each state of the base (asking for none reads them ahead).
 QHash<QString, QString> references_by_isbn(const QSet<QString>& isbn13s);
 
 // The key by which an import finds an existing category, sub-category, place or publisher:
