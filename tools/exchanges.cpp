@@ -5,6 +5,7 @@
 #include "catalogue/base.h"
 #include "catalogue/export_books.h"
 #include "catalogue/lists.h"
+#include "catalogue/storing_rule.h"
 #include "platform/dialogs.h"
 #include "ui/background_work.h"
 #include "ui/busy.h"
@@ -274,7 +275,8 @@ void build_exchanges_group(QGroupBox* box)
     group.explanation = new QLabel(QStringLiteral(
         "Importer : les livres d'un fichier CSV ou tabulé (Goodreads, LibraryThing, Libib, Calibre, Folian Tome, ou tout "
         "fichier dont la première ligne nomme les colonnes). Rien n'est écrit avant votre accord, et les livres déjà "
-        "présents ne sont pas importés deux fois.\n\n"
+        "présents ne sont pas importés deux fois. Une liste d'ISBN (l'export d'une application de scan) va dans « Ajout "
+        "par ISBN », où chaque livre est cherché puis vérifié.\n\n"
         "Exporter : le catalogue en CSV pour un tableur, ou au format de Goodreads pour les sites de lecture."));
     group.explanation->setWordWrap(true);
     layout->addWidget(group.explanation);
@@ -294,6 +296,10 @@ void build_exchanges_group(QGroupBox* box)
     layout->addLayout(export_row);
     group.filtered_only = new QCheckBox(QStringLiteral("Seulement les livres que montre le filtre de l'onglet Livres"));
     layout->addWidget(group.filtered_only);
+    group.keep_source_case = new QCheckBox(QStringLiteral("Garder la casse des titres, langues et types importés ou trouvés (sinon en capitales)"));
+    group.keep_source_case->setChecked(storing_rule().keep_source_case);
+    QObject::connect(group.keep_source_case, &QCheckBox::toggled, group.keep_source_case, set_keeps_source_case);
+    layout->addWidget(group.keep_source_case);
     layout->addStretch();
     QObject::connect(group.import_button, &QPushButton::clicked, group.import_button, start_import);
     QObject::connect(group.export_button, &QPushButton::clicked, group.export_button, export_catalogue);

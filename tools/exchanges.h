@@ -19,6 +19,9 @@ struct ExchangesGroup {
     QComboBox* export_layout = nullptr;  // French spreadsheet or Goodreads
     QCheckBox* filtered_only = nullptr;  // only the books the "Livres" filter shows
     QLabel* explanation = nullptr;
+    // Unchecked (the default): titles, languages and types that arrive (files, look-ups) are
+    // stored in capitals, as the entry window writes them; checked, as their source wrote them.
+    QCheckBox* keep_source_case = nullptr;
 };
 
 // The preview of an import: the columns as matched, what will be created or reused, the rows

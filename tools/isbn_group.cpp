@@ -86,7 +86,7 @@ struct CoverItem final : QTableWidgetItem {
         if (QIcon* known = cover_icons().object(isbn13))
             return *known;
         const QImage cover = decode_stored_image(line_cover(isbn13));
-        auto* icon = new QIcon(cover.isNull() ? QIcon() : QIcon(QPixmap::fromImage(cover.scaled(29, 42, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
+        auto* icon = new QIcon(cover.isNull() ? QIcon() : QIcon(QPixmap::fromImage(cover.scaled(22, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
         const QIcon shown = *icon;
         cover_icons().insert(isbn13, icon);
         return shown;
@@ -184,6 +184,8 @@ void sound(const char* name)
     group.status->setProperty("son", key); // which sound, for whoever checks
 }
 
+void show_selected_fields();
+
 void start_lookup(int row)
 {
     IsbnLine& line = group.list[size_t(row)];
@@ -219,7 +221,7 @@ void start_lookup(int row)
         }
         show_line(found_row);
         if (group.lines->currentRow() == found_row)
-            group.lines->setCurrentCell(found_row, 0); // the form shows what was found
+            show_selected_fields(); // the form and the cover show what was found
         list_changed();
     });
 }
@@ -229,7 +231,7 @@ int append_line(IsbnLine line)
     group.list.push_back(std::move(line));
     const int row = group.lines->rowCount();
     group.lines->insertRow(row);
-    group.lines->setRowHeight(row, 44);
+    group.lines->setRowHeight(row, 34);
     show_line(row);
     return row;
 }
@@ -463,7 +465,7 @@ void build_table(QVBoxLayout* layout)
                                             QStringLiteral("Éditeur"), QStringLiteral("Année"), QStringLiteral("État"),
                                             QStringLiteral("Classement")});
     group.lines->verticalHeader()->hide();
-    group.lines->setIconSize(QSize(29, 42));
+    group.lines->setIconSize(QSize(22, 32));
     group.lines->setSelectionBehavior(QAbstractItemView::SelectRows);
     group.lines->setSelectionMode(QAbstractItemView::ExtendedSelection);
     group.lines->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -491,19 +493,20 @@ void build_table(QVBoxLayout* layout)
 void build_fields(QVBoxLayout* layout)
 {
     auto* fields = new QGridLayout;
-    group.title = form_field(fields, QStringLiteral("Titre :"), 0, 0, 3);
+    group.title = form_field(fields, QStringLiteral("Titre :"), 0, 0);
+    group.language = form_field(fields, QStringLiteral("Langue :"), 0, 2);
     group.author_nom = form_field(fields, QStringLiteral("Nom :"), 1, 0);
     group.author_prenom = form_field(fields, QStringLiteral("Prénom :"), 1, 2);
     group.publisher = form_field(fields, QStringLiteral("Éditeur :"), 2, 0);
     group.year = form_field(fields, QStringLiteral("Année :"), 2, 2);
-    group.language = form_field(fields, QStringLiteral("Langue :"), 3, 0);
     group.summary = new QPlainTextEdit;
-    group.summary->setMaximumHeight(46);
-    fields->addWidget(new QLabel(QStringLiteral("Résumé :")), 0, 4);
-    fields->addWidget(group.summary, 1, 4, 3, 1);
-    fields->setColumnStretch(1, 1);
+    group.summary->setAccessibleName(QStringLiteral("Résumé"));
+    group.summary->setPlaceholderText(QStringLiteral("Résumé"));
+    group.summary->setMaximumHeight(74);
+    fields->addWidget(group.summary, 0, 4, 3, 1);
+    fields->setColumnStretch(1, 2);
     fields->setColumnStretch(3, 1);
-    fields->setColumnStretch(4, 1);
+    fields->setColumnStretch(4, 2);
     QObject::connect(group.summary, &QPlainTextEdit::textChanged, group.summary, [] {
         if (group.summary->hasFocus())
             field_edited();
