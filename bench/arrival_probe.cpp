@@ -144,5 +144,19 @@ int main(int argc, char* argv[])
     std::printf("| 10 000 of 100 000 books filed at once | %lld | the same updates, bare | %lld | %.2f | < 3000 ms | %s |\n", filing_ms,
                 floor_filing_ms, double(filing_ms) / double(std::max<qint64>(1, floor_filing_ms)), qPrintable(filing_outcome_text(filed)));
     close_current_base();
+
+    // The same with 100 KB covers: a book that moves is a row written again, its cover with it.
+    const QString covered = generated_base(bench_folder(), 20000, 102400);
+    const QString covered_copy = work.filePath(QStringLiteral("couvertures.mir"));
+    QFile::copy(covered, covered_copy);
+    open_bench_base(covered_copy);
+    std::vector<qint64> some;
+    for (qint64 id = 1; id <= 20000 && some.size() < 2000; id += 10)
+        some.push_back(id);
+    clock.restart();
+    const FilingOutcome with_covers = file_books(some, {QStringLiteral("CATEGORIE 10"), QStringLiteral("souscategorie 1"), {}});
+    std::printf("| 2 000 of 20 000 books with 100 KB covers filed at once | %lld | | | | | %s |\n", clock.elapsed(),
+                qPrintable(filing_outcome_text(with_covers)));
+    close_current_base();
     return 0;
 }

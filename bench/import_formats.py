@@ -145,10 +145,10 @@ for label, path in files.items():
     db = sqlite3.connect(base)
     got = {}
     for row in db.execute("SELECT livres.titre, a.nom, a.prenom, coalesce(c.nom,''), coalesce(c.prenom,''), e.nomediteur, livres.sortie, livres.isbn, livres.note FROM livres JOIN auteur a ON a.id=livres.auteur LEFT JOIN auteur c ON c.id=livres.coauteur JOIN editeur e ON e.id=livres.edition"):
-        got[row[0]] = row
+        got[row[0].upper()] = row  # titles are stored in capitals, as the entry window writes them
     checked = wrong = 0
     for b in BOOKS:
-        g = got.get(b[0])
+        g = got.get(b[0].upper())
         checked += 1
         if g is None:
             wrong += 1; wrong_list.append((label, b[0], "absent")); continue
