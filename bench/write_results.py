@@ -172,22 +172,19 @@ if os.path.exists(formats_file):
     with open(formats_file) as f:
         print(f.read().rstrip())
 
-isbn = os.path.join(out, "isbn.txt")
-if os.path.exists(isbn):
+def probe_table(name, title):
+    """A probe's markdown rows under their heading, when the probe ran."""
+    path = os.path.join(out, name)
+    if not os.path.exists(path):
+        return
     print()
-    print("### ISBN look-ups and barcodes")
+    print("### " + title)
     print()
     print("| Work | ms | Floor | Floor ms | Ratio | Goal | Notes |")
     print("|---|---:|---|---:|---:|---:|---|")
-    with open(isbn) as f:
+    with open(path) as f:
         print(f.read().rstrip())
 
-arrival = os.path.join(out, "arrival.txt")
-if os.path.exists(arrival):
-    print()
-    print("### Getting a whole library in")
-    print()
-    print("| Work | ms | Floor | Floor ms | Ratio | Goal | Notes |")
-    print("|---|---:|---|---:|---:|---:|---|")
-    with open(arrival) as f:
-        print(f.read().rstrip())
+
+probe_table("isbn.txt", "ISBN look-ups and barcodes")
+probe_table("arrival.txt", "Getting a whole library in")
