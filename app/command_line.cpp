@@ -4,6 +4,7 @@
 #include "catalogue/backups.h"
 #include "catalogue/base.h"
 #include "catalogue/bulk_filing.h"
+#include "catalogue/reminders.h"
 #include "catalogue/search_index.h"
 #include "catalogue/csv_reader.h"
 #include "catalogue/isbn.h"
@@ -16,9 +17,12 @@
 #include "lookup/isbn_lookup.h"
 #include "lookup/merge_records.h"
 #include "options/config.h"
+#include "platform/clock.h"
+#include "platform/whole_file.h"
 #include "ui/images.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -60,6 +64,10 @@ const QString help_text = QStringLiteral(
     "                                      CHOIX : --recherche MOTS, --dans CATÉGORIE[/SOUS-CATÉGORIE],\n"
     "                                      --du-rangement NOM, --dernier-ajout (le dernier import ou ajout),\n"
     "                                      ou --sans isbn|annee|langue|type|resume|couverture|rangement\n"
+    "  folian --relances [--dossier D]     écrit un message (.eml) à chaque emprunteur en retard, dans D\n"
+    "                                      (par défaut le dossier courant) ; qui a été relancé depuis\n"
+    "                                      moins de 7 jours ne l'est pas de nouveau, sauf avec --quand-meme\n"
+    "  folian --calendrier FICHIER.ics     écrit les prêts en cours au jour où ils doivent être rendus\n"
     "  folian --backup                     sauvegarde la base maintenant et écrit le chemin de la copie\n"
     "  folian --check                      vérifie l'intégrité de la base\n"
     "  folian --help                       affiche cette aide\n"
@@ -102,12 +110,12 @@ Arguments parse(const QStringList& arguments)
                                            QStringLiteral("--categorie"), QStringLiteral("--sous-categorie"),
                                            QStringLiteral("--rangement"), QStringLiteral("--sans-etagere"),
                                            QStringLiteral("--recherche"), QStringLiteral("--dans"), QStringLiteral("--du-rangement"),
-                                           QStringLiteral("--sans")};
+                                           QStringLiteral("--sans"), QStringLiteral("--dossier"), QStringLiteral("--calendrier")};
     static const QStringList flags = {QStringLiteral("--help"), QStringLiteral("-h"), QStringLiteral("--backup"),
                                       QStringLiteral("--check"), QStringLiteral("--goodreads"),
                                       QStringLiteral("--avec-doublons"), QStringLiteral("--ajouter"),
                                       QStringLiteral("--autres-medias"), QStringLiteral("--liste"), QStringLiteral("--classer"),
-                                      QStringLiteral("--dernier-ajout")};
+                                      QStringLiteral("--dernier-ajout"), QStringLiteral("--relances"), QStringLiteral("--quand-meme")};
     // These take every value up to the next option.
     static const QStringList with_values = {QStringLiteral("--isbn"), QStringLiteral("--isbn-image")};
     Arguments parsed;
@@ -134,7 +142,7 @@ Arguments parse(const QStringList& arguments)
         }
         const bool is_command = argument == u"--import" || argument == u"--export" || argument == u"--backup"
             || argument == u"--check" || argument == u"--help" || argument == u"-h" || argument == u"--liste"
-            || argument == u"--classer" || with_values.contains(argument);
+            || argument == u"--classer" || argument == u"--relances" || argument == u"--calendrier" || with_values.contains(argument);
         if (is_command) {
             if (!parsed.command.isEmpty() && parsed.command != argument) {
                 parsed.error = QStringLiteral("Une seule commande à la fois : %1 ou %2.").arg(parsed.command, argument);
@@ -624,6 +632,51 @@ int file_command(const Arguments& arguments)
     return exit_codes::done;
 }
 
+int reminders_command(const Arguments& arguments)
+{
+    if (const int code = open_base(arguments))
+        return code;
+    const std::vector<ChasedLoan> late = late_loans(date_number_now(), loan_length_days());
+    if (late.empty())
+        return fail(exit_codes::nothing_imported, QStringLiteral("Aucun prêt n'est en retard : aucun message n'a été écrit."));
+    const QString folder = arguments.options.value(QStringLiteral("--dossier"), QStringLiteral("."));
+    if (!QFileInfo(folder).isDir())
+        return fail(exit_codes::write_failed, QStringLiteral("Le dossier %1 n'existe pas.").arg(folder));
+    const QDate today = clock_now().date();
+    int written = 0;
+    for (const QString& borrower : borrowers_of(late)) {
+        const Reminder reminder = reminder_for(borrower, late, reminder_template(), today);
+        const std::optional<QDate> last = reminded_lately(current_base().path, reminder.pretrefs, today);
+        if (last && !arguments.options.contains(QStringLiteral("--quand-meme"))) {
+            err() << QStringLiteral("%1 a déjà été relancé le %2 pour ces livres : pas de nouveau message (--quand-meme pour le relancer).")
+                         .arg(borrower, last->toString(QStringLiteral("dd/MM")))
+                  << Qt::endl;
+            continue;
+        }
+        const QString path = QDir(folder).filePath(reminder_file_name(borrower, today));
+        if (const QString failure = save_whole_file(path, eml_of(reminder, clock_now(), own_address())); !failure.isEmpty())
+            return fail(exit_codes::write_failed, QStringLiteral("Le message à %1 n'a pas pu être écrit : %2").arg(borrower, failure));
+        remember_reminder(current_base().path, reminder, today);
+        out() << path << '\n';
+        ++written;
+    }
+    out().flush();
+    return written > 0 ? exit_codes::done : exit_codes::nothing_imported;
+}
+
+int calendar_command(const Arguments& arguments)
+{
+    if (const int code = open_base(arguments))
+        return code;
+    const std::vector<ChasedLoan> loans = open_loans();
+    const QString failure = save_whole_file(arguments.command_value, calendar_of(loans, loan_length_days(), clock_now(), current_base().path));
+    if (!failure.isEmpty())
+        return fail(exit_codes::write_failed, QStringLiteral("Le calendrier n'a pas pu être écrit dans %1 : %2").arg(arguments.command_value, failure));
+    out() << QStringLiteral("%1 dans %2").arg(counted(int(loans.size()), QStringLiteral("prêt"), QStringLiteral("prêts")), arguments.command_value)
+          << Qt::endl;
+    return exit_codes::done;
+}
+
 int backup_command(const Arguments& arguments)
 {
     if (const int code = open_base(arguments))
@@ -705,6 +758,10 @@ int run_command_line(const QStringList& arguments)
         code = list_command();
     else if (parsed.command == u"--classer")
         code = file_command(parsed);
+    else if (parsed.command == u"--relances")
+        code = reminders_command(parsed);
+    else if (parsed.command == u"--calendrier")
+        code = calendar_command(parsed);
     else
         code = fail(exit_codes::usage, help_text);
     close_current_base();

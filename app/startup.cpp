@@ -34,6 +34,8 @@
 #include "catalogue/base.h"
 
 #include <QApplication>
+#include "tools/overdue_group.h"
+
 #include <QTimer>
 #include <QEvent>
 #include <QFile>
@@ -220,6 +222,8 @@ StartOutcome start_application()
     // The search index is read on a worker thread once the window is drawn, and read again there
     // when another program changes the base (looked at every few seconds).
     QTimer::singleShot(500, main_window().window, start_search_index_build);
+    // Loans late are said once a day, in the tools tab, without a question.
+    QTimer::singleShot(700, main_window().window, say_late_loans_once_a_day);
     auto* search_follow = new QTimer(main_window().window);
     QObject::connect(search_follow, &QTimer::timeout, search_follow, refresh_search_index_in_background);
     search_follow->start(5000);

@@ -1,3 +1,13 @@
 #include "platform/user_settings.h"
 
-QSettings user_settings() { return QSettings(QStringLiteral("Folian Tome"), QStringLiteral("Folian Tome")); }
+#include <QCoreApplication>
+#include <QStandardPaths>
+
+QSettings user_settings()
+{
+    // Each test program keeps a settings file of its own (its main gives it an organisation of its
+    // name), so that programs run side by side never read what another wrote.
+    if (QStandardPaths::isTestModeEnabled() && !QCoreApplication::organizationName().isEmpty())
+        return QSettings(QCoreApplication::organizationName(), QStringLiteral("Folian Tome"));
+    return QSettings(QStringLiteral("Folian Tome"), QStringLiteral("Folian Tome"));
+}

@@ -8,9 +8,11 @@
 #include "tools/overdue_group.h"
 #include "tools/search_group.h"
 #include "tools/statistics_group.h"
+#include "ui/fonts_and_colours.h"
 #include "ui/main_frame.h"
 
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStackedWidget>
@@ -38,7 +40,17 @@ void build_tools_tab(QWidget* page)
     tab = ToolsTab{};
     show_handlers.clear();
     tab.sections = new QListWidget(page);
-    tab.sections->setGeometry(5, 10, 140, 455);
+    tab.sections->setGeometry(5, 10, 140, 430);
+    tab.late_loans = new QLabel(page);
+    tab.late_loans->setGeometry(5, 444, 140, 20);
+    tab.late_loans->hide();
+    QPalette red = tab.late_loans->palette();
+    red.setColor(QPalette::Link, colours::warning); // red says something is late
+    tab.late_loans->setPalette(red);
+    QObject::connect(tab.late_loans, &QLabel::linkActivated, tab.late_loans, [] {
+        tab.late_loans->hide();
+        show_tools_group(QStringLiteral("Prêts en retard"));
+    });
     tab.sections->setAccessibleName(QStringLiteral("Outils"));
     // A click on a group leaves the keyboard to the group (the ISBN field of a barcode reader,
     // the search field); Tab still reaches the list.

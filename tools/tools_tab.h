@@ -3,6 +3,7 @@
 #include <functional>
 
 class QGroupBox;
+class QLabel;
 class QListWidget;
 class QStackedWidget;
 class QString;
@@ -12,6 +13,7 @@ class QWidget;
 struct ToolsTab {
     QListWidget* sections = nullptr;
     QStackedWidget* groups = nullptr;
+    QLabel* late_loans = nullptr; // "3 prêts en retard", said once a day at start; a click shows them
 };
 
 ToolsTab& tools_tab();

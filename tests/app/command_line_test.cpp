@@ -370,6 +370,36 @@ TEST_F(CommandLine, check_finds_a_base_cut_short_and_a_base_whose_pages_are_nois
     EXPECT_EQ(folian({QStringLiteral("--check"), QStringLiteral("--base"), base}).code, 0);
 }
 
+TEST_F(CommandLine, reminders_are_written_for_each_borrower_late_and_never_twice_in_a_week)
+{
+    const QString base = path(QStringLiteral("livres.mir"));
+    make_sample_base(base);
+    const auto days_ago = [](int days) { return QDateTime(QDate::currentDate().addDays(-days), QTime(12, 0), Qt::UTC).toSecsSinceEpoch(); };
+    EXPECT_EQ(folian({QStringLiteral("--relances"), QStringLiteral("--base"), base}).code, 5); // nobody is late
+    exec_on_file(base, QStringLiteral("INSERT INTO pret (pretidlivre, pretnom, pretdateA) VALUES (1, 'Philippe', %1), (2, 'Zoé', %2), "
+                                      "(3, 'Marie', %3)")
+                           .arg(days_ago(60))
+                           .arg(days_ago(45))
+                           .arg(days_ago(3)));
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("messages"))));
+    const Outcome written = folian({QStringLiteral("--relances"), QStringLiteral("--dossier"), path(QStringLiteral("messages")),
+                                    QStringLiteral("--base"), base});
+    EXPECT_EQ(written.code, 0) << written.err.toStdString();
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    EXPECT_EQ(written.out, QStringLiteral("%1/Relance Philippe %2.eml\n%1/Relance Zoé %2.eml\n").arg(path(QStringLiteral("messages")), today));
+    const Outcome again = folian({QStringLiteral("--relances"), QStringLiteral("--dossier"), path(QStringLiteral("messages")),
+                                  QStringLiteral("--base"), base});
+    EXPECT_EQ(again.code, 5);
+    EXPECT_TRUE(again.err.startsWith(QStringLiteral("Philippe a déjà été relancé le %1 pour ces livres : pas de nouveau message "
+                                                    "(--quand-meme pour le relancer).\n")
+                                         .arg(QDate::currentDate().toString(QStringLiteral("dd/MM")))))
+        << again.err.toStdString();
+
+    const Outcome calendar = folian({QStringLiteral("--calendrier"), path(QStringLiteral("prêts.ics")), QStringLiteral("--base"), base});
+    EXPECT_EQ(calendar.code, 0);
+    EXPECT_EQ(calendar.out, QStringLiteral("3 prêts dans %1\n").arg(path(QStringLiteral("prêts.ics"))));
+}
+
 class IsbnCommandLine : public CommandLine {
 protected:
     RecordedServer server{[this](const QByteArray& target) { return recorded_services(target, server.url()); }};
