@@ -391,7 +391,7 @@ void edit_reminder_template()
 
 void say_late_loans_once_a_day()
 {
-    QLabel* line = tools_tab().late_loans;
+    QPushButton* line = tools_tab().late_loans;
     const QString key = QStringLiteral("prets/retards_dits_%1").arg(QString::number(qHash(current_base().path), 16));
     const QString today = clock_now().date().toString(Qt::ISODate);
     if (user_settings().value(key).toString() == today)
@@ -400,6 +400,6 @@ void say_late_loans_once_a_day()
     if (late == 0)
         return;
     user_settings().setValue(key, today);
-    line->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(counted(qint64(late), QStringLiteral("prêt en retard"), QStringLiteral("prêts en retard"))));
+    line->setText(counted(qint64(late), QStringLiteral("prêt en retard"), QStringLiteral("prêts en retard")));
     line->show();
 }

@@ -12,7 +12,7 @@
 #include "ui/main_frame.h"
 
 #include <QGroupBox>
-#include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStackedWidget>
@@ -41,13 +41,13 @@ void build_tools_tab(QWidget* page)
     show_handlers.clear();
     tab.sections = new QListWidget(page);
     tab.sections->setGeometry(5, 10, 140, 430);
-    tab.late_loans = new QLabel(page);
-    tab.late_loans->setGeometry(5, 444, 140, 20);
+    tab.late_loans = new QPushButton(page);
+    tab.late_loans->setGeometry(5, 442, 140, 22);
+    tab.late_loans->setFlat(true);
+    tab.late_loans->setCursor(Qt::PointingHandCursor);
+    set_text_colour(tab.late_loans, colours::warning); // red says something is late
     tab.late_loans->hide();
-    QPalette red = tab.late_loans->palette();
-    red.setColor(QPalette::Link, colours::warning); // red says something is late
-    tab.late_loans->setPalette(red);
-    QObject::connect(tab.late_loans, &QLabel::linkActivated, tab.late_loans, [] {
+    QObject::connect(tab.late_loans, &QPushButton::clicked, tab.late_loans, [] {
         tab.late_loans->hide();
         show_tools_group(QStringLiteral("Prêts en retard"));
     });

@@ -3,7 +3,7 @@
 #include <functional>
 
 class QGroupBox;
-class QLabel;
+class QPushButton;
 class QListWidget;
 class QStackedWidget;
 class QString;
@@ -13,7 +13,7 @@ class QWidget;
 struct ToolsTab {
     QListWidget* sections = nullptr;
     QStackedWidget* groups = nullptr;
-    QLabel* late_loans = nullptr; // "3 prêts en retard", said once a day at start; a click shows them
+    QPushButton* late_loans = nullptr; // "3 prêts en retard", said once a day at start; a click shows them
 };
 
 ToolsTab& tools_tab();

@@ -120,12 +120,12 @@ TEST_F(RemindersWindow, the_messages_as_files_and_the_calendar_for_a_user_withou
 
 TEST_F(RemindersWindow, loans_late_are_said_once_a_day_at_start_and_a_click_shows_them)
 {
-    QLabel* line = tools_tab().late_loans;
+    QPushButton* line = tools_tab().late_loans;
     say_late_loans_once_a_day();
     ASSERT_TRUE(line->isVisibleTo(main_window().window));
-    EXPECT_EQ(line->text(), QStringLiteral("<a href=\"#\">3 prêts en retard</a>"));
+    EXPECT_EQ(line->text(), QStringLiteral("3 prêts en retard"));
     show_tools_group(QStringLiteral("Échanges"));
-    emit line->linkActivated(QStringLiteral("#"));
+    QTest::mouseClick(line, Qt::LeftButton);
     EXPECT_EQ(tools_tab().sections->currentItem()->text(), QStringLiteral("Prêts en retard"));
     EXPECT_FALSE(line->isVisibleTo(main_window().window));
     // A second start the same day says nothing more.
