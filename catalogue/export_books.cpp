@@ -92,11 +92,31 @@ QStringList goodreads_row(const QSqlQuery& q)
             digits.append(c);
     const bool isbn13 = digits.size() == 13;
     const QString year = q.value(7).toString();
-    return {q.value(0).toString(), q.value(1).toString(), person(q.value(2).toString(), q.value(3).toString(), false),
-            person(q.value(2).toString(), q.value(3).toString(), true), person(q.value(4).toString(), q.value(5).toString(), false),
-            isbn13 ? QString() : digits, isbn13 ? digits : QString(), // digits alone: no formula in the file QStringLiteral("0"), QString(), q.value(6).toString(),
-            q.value(9).toString(), QString(), year, year, QString(), QString(), QString(), QString(), QStringLiteral("to-read"),
-            QString(), QString(), q.value(15).toString(), QStringLiteral("0"), QStringLiteral("1")};
+    // One value for each of `goodreads_headers`, in their order; the ISBN as digits alone, no formula.
+    return {q.value(0).toString(),                                 // Book Id
+            q.value(1).toString(),                                 // Title
+            person(q.value(2).toString(), q.value(3).toString(), false), // Author
+            person(q.value(2).toString(), q.value(3).toString(), true),  // Author l-f
+            person(q.value(4).toString(), q.value(5).toString(), false), // Additional Authors
+            isbn13 ? QString() : digits,                           // ISBN
+            isbn13 ? digits : QString(),                           // ISBN13
+            QStringLiteral("0"),                                   // My Rating
+            QString(),                                             // Average Rating
+            q.value(6).toString(),                                 // Publisher
+            q.value(9).toString(),                                 // Binding
+            QString(),                                             // Number of Pages
+            year,                                                  // Year Published
+            year,                                                  // Original Publication Year
+            QString(),                                             // Date Read
+            QString(),                                             // Date Added
+            QString(),                                             // Bookshelves
+            QString(),                                             // Bookshelves with positions
+            QStringLiteral("to-read"),                             // Exclusive Shelf
+            QString(),                                             // My Review
+            QString(),                                             // Spoiler
+            q.value(15).toString(),                                // Private Notes
+            QStringLiteral("0"),                                   // Read Count
+            QStringLiteral("1")};                                  // Owned Copies
 }
 
 } // namespace
@@ -131,6 +151,8 @@ ExportOutcome export_books(const QString& path, ExportLayout layout, const std::
         if (book_ids && !wanted.contains(id))
             continue;
         const QStringList fields = layout == ExportLayout::french ? french_row(query) : goodreads_row(query);
+        // A row of another length than its header would shift every later column.
+        Q_ASSERT(fields.size() == (layout == ExportLayout::french ? qsizetype(std::size(french_export_headers)) : goodreads_headers.size()));
         lines.push_back({query.value(1).toString(), id, csv_line(fields, separator)});
     }
     std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {

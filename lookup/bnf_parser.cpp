@@ -33,6 +33,26 @@ QString clean(QString text)
     return text;
 }
 
+// The text of the element the reader is on, its children's included, read in one loop (a
+// recursive read of 200,000 nested elements overflows the stack) and kept to `longest` characters.
+QString whole_text(QXmlStreamReader& xml, qsizetype longest)
+{
+    QString text;
+    int depth = 1;
+    while (depth > 0 && !xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement: ++depth; break;
+        case QXmlStreamReader::EndElement: --depth; break;
+        case QXmlStreamReader::Characters:
+            if (text.size() < longest)
+                text += xml.text().left(longest - text.size());
+            break;
+        default: break;
+        }
+    }
+    return text;
+}
+
 MarcRecord read_record(QXmlStreamReader& xml)
 {
     MarcRecord record;
@@ -135,7 +155,7 @@ ParsedAnswer parse_bnf_answer(const QByteArray& body, const QString& isbn13)
         if (xml.name() == u"searchRetrieveResponse")
             saw_response = true;
         else if (xml.name() == u"diagnostic" || xml.name() == u"diagnostics") {
-            answer.dropped = QStringLiteral("BnF : diagnostic SRU : ") + xml.readElementText(QXmlStreamReader::IncludeChildElements).simplified();
+            answer.dropped = QStringLiteral("BnF : diagnostic SRU : ") + whole_text(xml, 500).simplified();
             return answer;
         } else if (xml.name() == u"record" && xml.namespaceUri() == marcxchange) {
             const MarcRecord record = read_record(xml);

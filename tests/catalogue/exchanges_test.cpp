@@ -580,6 +580,27 @@ TEST_F(Exchanges, export_then_import_into_an_empty_base_gives_the_same_books)
     ASSERT_EQ(outcome.kind, ImportOutcome::done) << outcome.reason.toStdString();
     expect_same_books(books_of(copy), before);
     EXPECT_EQ(query_file(copy, QStringLiteral("SELECT count(*) FROM auteur")), QStringList{QStringLiteral("4")});
+
+    // The Goodreads layout read back field by field: each value under its own header (a row
+    // three values short once put the binding under "Publisher").
+    const ImportFile goodreads = read_import_file(path(QStringLiteral("goodreads.csv")));
+    ASSERT_EQ(goodreads.source.format, ImportFormat::goodreads);
+    QFile raw(path(QStringLiteral("goodreads.csv")));
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QList<QByteArray> rows = raw.readAll().split('\n');
+    EXPECT_EQ(rows.at(0).count(',') + 1, 24);
+    close_current_base();
+    make_base(path(QStringLiteral("vide.mir")));
+    ASSERT_TRUE(open_current_base(path(QStringLiteral("vide.mir"))));
+    const ImportPreview read_back = preview_import(goodreads.source);
+    ASSERT_EQ(read_back.books.size(), 5u);
+    QStringList fields;
+    for (const ImportBook& b : read_back.books)
+        fields << QStringList{b.titre, b.nom, b.prenom, b.co_nom, b.editeur, b.annee, b.type, b.note}.join(u'|');
+    fields.sort();
+    EXPECT_EQ(fields, (QStringList{"L'Assommoir|Zola|Émile||Gallimard|1877|Roman|", "La Reine Margot|Dumas|Alexandre|Maquet|Gallimard|1845|Roman|",
+                                   "Les Misérables|Hugo|Victor||Gallimard|1862|Roman|Relié", "Les Trois Mousquetaires|Dumas|Alexandre|Maquet|Hachette|1844|Roman|",
+                                   "Notre-Dame de Paris|Hugo|Victor||Hachette|1831|Roman|"}));
 }
 
 TEST_F(Exchanges, round_trip_of_ten_thousand_books)

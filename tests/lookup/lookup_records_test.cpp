@@ -125,6 +125,12 @@ TEST(BnfAnswer, nothing_found_another_book_and_broken_answers_are_told_apart)
     EXPECT_TRUE(broken.dropped.startsWith(QStringLiteral("BnF : réponse XML illisible"))) << broken.dropped.toStdString();
     EXPECT_EQ(parse_bnf_answer("<html><body>Service indisponible</body></html>", isbn).dropped,
               QStringLiteral("BnF : la réponse n'est pas une réponse SRU"));
+    // A diagnostic nesting 200,000 elements (a recursive read overflowed the stack): said, cut short.
+    const QByteArray deep = "<searchRetrieveResponse><diagnostics>Trop" + QByteArray("<d>").repeated(200000) + "x"
+        + QByteArray("</d>").repeated(200000) + "</diagnostics></searchRetrieveResponse>";
+    EXPECT_EQ(parse_bnf_answer(deep, isbn).dropped, QStringLiteral("BnF : diagnostic SRU : Tropx"));
+    const QByteArray long_one = "<searchRetrieveResponse><diagnostic>" + QByteArray(100000, 'a') + "</diagnostic></searchRetrieveResponse>";
+    EXPECT_EQ(parse_bnf_answer(long_one, isbn).dropped.size(), QStringLiteral("BnF : diagnostic SRU : ").size() + 500);
 }
 
 TEST(JsonAnswers, open_library_and_google_books_give_the_isbn_asked_or_nothing)
