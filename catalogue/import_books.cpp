@@ -421,6 +421,15 @@ ImportFile read_import_file(const QString& path)
 {
     ImportFile result;
     const QFileInfo info(path);
+    // A folder, a device (/dev/zero never ends) or a pipe (it waits for a writer forever) is not
+    // opened at all.
+    if (info.exists() && !info.isFile()) {
+        result.error = info.isDir() ? QStringLiteral("%1 est un dossier, pas un fichier ordinaire : choisissez un fichier de ce dossier.")
+                                          .arg(info.fileName())
+                                    : QStringLiteral("%1 n'est pas un fichier ordinaire : choisissez un fichier enregistré sur le disque.")
+                                          .arg(info.fileName());
+        return result;
+    }
     if (info.size() > largest_import_file) {
         result.error = QStringLiteral("Le fichier est trop gros pour être importé (%1 Mo ; au plus %2 Mo).")
                            .arg(info.size() / (1024 * 1024))

@@ -1,4 +1,5 @@
 #include "catalogue/import_formats.h"
+#include "catalogue/outside_text.h"
 
 #include "catalogue/text_folding.h"
 #include "platform/clock.h"
@@ -390,7 +391,8 @@ ImportRow read_import_row(const std::vector<ImportField>& fields, const QStringL
     for (qsizetype i = 0; i < columns; ++i) {
         if (fields[i] == F::ignored)
             continue;
-        QString text = row.at(i);
+        // A CR of a CRLF line break inside a cell is kept as the line break; other controls go.
+        QString text = without_control_characters(QString(row.at(i)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         // The apostrophe a spreadsheet-safe export put before a formula-like value is not part of it.
         if (text.startsWith(u'\'') && looks_like_formula(text.mid(1)))
             text.remove(0, 1);

@@ -109,6 +109,18 @@ QUrl openlibrary_query_url(const QString& base, const QString& isbn13)
     return QUrl(without_trailing_slash(base) + QStringLiteral("/api/books?bibkeys=ISBN:%1&format=json&jscmd=data").arg(isbn13));
 }
 
+bool is_google_thumbnail(const QUrl& thumbnail, const QUrl& service)
+{
+    if (!thumbnail.isValid() || (thumbnail.scheme() != u"https" && thumbnail.scheme() != u"http"))
+        return false;
+    // The service's own host (a mirror, the tests' local server), or Google's, in https.
+    if (thumbnail.host() == service.host() && thumbnail.port() == service.port() && thumbnail.scheme() == service.scheme())
+        return true;
+    const QString host = thumbnail.host().toLower();
+    return thumbnail.scheme() == u"https"
+        && (host == u"books.google.com" || host.endsWith(u".google.com") || host.endsWith(u".googleusercontent.com"));
+}
+
 QUrl cover_url(const QString& base, const QString& isbn13)
 {
     // Without default=false the service answers a 1x1 placeholder instead of a 404.
@@ -205,6 +217,11 @@ void BookLookup::ask(const QString& isbn13, std::function<void(const LookupResul
         };
         if (const auto kept = cached_answer(cache, key)) {
             take(*kept, false);
+            return;
+        }
+        if (!is_google_thumbnail(thumbnail, QUrl(settings_.googlebooks_url))) {
+            pending->log << QStringLiteral("Google Books : vignette refusée, son adresse n'est pas celle du service (%1)").arg(thumbnail.host());
+            finish(false);
             return;
         }
         fetcher_.fetch(thumbnail, largest_cover, QUrl(settings_.googlebooks_url), [pending, take](const FetchResult& r) {

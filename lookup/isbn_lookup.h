@@ -30,6 +30,10 @@ QUrl bnf_query_url(const QString& base, const QString& isbn13);
 QUrl openlibrary_query_url(const QString& base, const QString& isbn13);
 QUrl cover_url(const QString& base, const QString& isbn13);
 QUrl googlebooks_query_url(const QString& base, const QString& isbn13);
+// True when a thumbnail's address from a Google Books answer may be asked: Google's own hosts
+// in https, or the service's own host (a mirror). Any other host or scheme (file:, a machine of
+// the home network) is never asked.
+bool is_google_thumbnail(const QUrl& thumbnail, const QUrl& service);
 
 // Answers larger than these are dropped.
 inline constexpr qint64 largest_record = 4ll * 1024 * 1024;

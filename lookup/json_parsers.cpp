@@ -29,11 +29,14 @@ PersonName person_of(const QString& written)
     return name;
 }
 
+// A count of pages as a book may have: a whole number from 1 to 100,000 (1e308 turned into a
+// qint64 is undefined, and was printed as "-9223372036854775808").
 QString number_text(const QJsonValue& value)
 {
-    if (value.isDouble() && value.toDouble() > 0)
-        return QString::number(qint64(value.toDouble()));
-    return {};
+    const double number = value.toDouble(-1);
+    if (!value.isDouble() || !(number >= 1 && number <= 100000))
+        return {};
+    return QString::number(qint64(number));
 }
 
 QString isbn_of(const QStringList& isbns, const QString& isbn13)
@@ -124,7 +127,9 @@ ParsedAnswer parse_googlebooks_answer(const QByteArray& body, const QString& isb
         book.summary = volume.value(QStringLiteral("description")).toString().trimmed();
         QUrl thumbnail(volume.value(QStringLiteral("imageLinks")).toObject().value(QStringLiteral("thumbnail")).toString());
         // Google writes its own thumbnails' addresses in http; they answer in https too.
-        if (thumbnail.scheme() == u"http" && (thumbnail.host().endsWith(u"google.com") || thumbnail.host().endsWith(u"googleusercontent.com")))
+        if (thumbnail.scheme() == u"http"
+            && (thumbnail.host() == u"books.google.com" || thumbnail.host().endsWith(u".google.com")
+                || thumbnail.host().endsWith(u".googleusercontent.com")))
             thumbnail.setScheme(QStringLiteral("https"));
         book.cover_url = thumbnail.toString();
         if (book.title.isEmpty())

@@ -1,11 +1,15 @@
 #include "lookup/source_text.h"
 
+#include "catalogue/outside_text.h"
 #include "lookup/book_record.h"
 
 #include <QHash>
 #include <QRegularExpression>
 
 namespace {
+
+constexpr qsizetype longest_source_field = 1000;       // a title, a name: a sentence at most
+constexpr qsizetype longest_source_summary = 100000;    // a résumé: pages, not books
 
 // The named entities the sources use; others are numeric.
 const QHash<QString, char16_t>& named_entities()
@@ -48,12 +52,6 @@ QString decoded_entities(const QString& text)
     return out;
 }
 
-bool is_dropped(char16_t c)
-{
-    return (c < 0x20 && c != u'\t' && c != u'\n') || c == 0x7F || (c >= 0x80 && c <= 0x9F) || (c >= 0x202A && c <= 0x202E)
-        || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F || c == 0xFEFF;
-}
-
 } // namespace
 
 QString plain_source_text(const QString& text, bool paragraphs)
@@ -67,8 +65,7 @@ QString plain_source_text(const QString& text, bool paragraphs)
         s.replace(breaks, QStringLiteral("\n"));
         s.remove(tag);
     }
-    s = decoded_entities(s);
-    s.removeIf([](QChar c) { return is_dropped(c.unicode()); });
+    s = without_control_characters(decoded_entities(s));
     if (!paragraphs)
         return s.simplified();
     QStringList lines;
@@ -82,11 +79,17 @@ QString plain_source_text(const QString& text, bool paragraphs)
     return lines.join(u'\n');
 }
 
+// A text longer than `longest` characters is cut there, with "…" to say so.
+QString at_most(const QString& text, qsizetype longest)
+{
+    return text.size() <= longest ? text : text.left(longest - 1) + u'…';
+}
+
 void make_record_plain(BookRecord& r)
 {
     for (QString* text : {&r.title, &r.subtitle, &r.publisher, &r.year, &r.pages, &r.series, &r.series_number, &r.language,
                           &r.author.nom, &r.author.prenom, &r.co_author.nom, &r.co_author.prenom, &r.translator.nom,
                           &r.translator.prenom})
-        *text = plain_source_text(*text);
-    r.summary = plain_source_text(r.summary, true);
+        *text = at_most(plain_source_text(*text), longest_source_field);
+    r.summary = at_most(plain_source_text(r.summary, true), longest_source_summary);
 }

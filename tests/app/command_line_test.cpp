@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <sys/stat.h>
 #include <random>
 
 namespace {
@@ -118,6 +119,8 @@ TEST_F(CommandLine, each_kind_of_failure_has_its_code_and_its_french_message)
     make_sample_base(base);
     const QString csv = write(QStringLiteral("un.csv"), "Titre;Auteur\nUn;Jean Un\n");
     const QString not_a_base = write(QStringLiteral("texte.mir"), "pas une base");
+    const QString fifo = path(QStringLiteral("tube"));
+    ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
     struct Case {
         QStringList arguments;
         int code;
@@ -136,6 +139,13 @@ TEST_F(CommandLine, each_kind_of_failure_has_its_code_and_its_french_message)
          QStringLiteral("Aucune base en cours dans config.txt : indiquez-la avec --base BASE.mir.")},
         {{QStringLiteral("--export"), path(QStringLiteral("pas/de/dossier.csv")), QStringLiteral("--base"), base}, 6,
          QStringLiteral("L'export n'a pas pu être écrit dans %1 : Le dossier n'existe pas.\n").arg(path(QStringLiteral("pas/de/dossier.csv")))},
+        // Not a file: a folder, an endless device, a pipe nobody writes to (each once hung or ate memory).
+        {{QStringLiteral("--import"), temp.path(), QStringLiteral("--base"), base}, 2,
+         QStringLiteral("%1 : %2 est un dossier, pas un fichier ordinaire").arg(temp.path(), QFileInfo(temp.path()).fileName())},
+        {{QStringLiteral("--import"), QStringLiteral("/dev/zero"), QStringLiteral("--base"), base}, 2,
+         QStringLiteral("/dev/zero : zero n'est pas un fichier ordinaire")},
+        {{QStringLiteral("--import"), fifo, QStringLiteral("--base"), base}, 2,
+         QStringLiteral("%1 : tube n'est pas un fichier ordinaire").arg(fifo)},
         {{QStringLiteral("--importer"), csv}, 1, QStringLiteral("Option inconnue : --importer")},
         {{QStringLiteral("--import")}, 1, QStringLiteral("L'option --import attend une valeur.")},
     };

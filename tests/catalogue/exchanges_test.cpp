@@ -784,6 +784,18 @@ TEST_F(StoringRuleTest, every_book_that_enters_the_base_has_its_title_language_a
     EXPECT_EQ(query_file(base, QStringLiteral("SELECT titre, langue FROM livres WHERE id = 9")), QStringList{"Noces|Français"});
 }
 
+TEST_F(Exchanges, control_characters_of_a_file_are_never_stored)
+{
+    const QString base = open_sample_base();
+    const QString file = path(QStringLiteral("piégé.csv"));
+    // An escape that clears a terminal, a bell, a C1 character, a right-to-left override, a BOM inside.
+    write_file(file, "Titre;Auteur;Notes\n"
+                     "Dune\x1b[2J\x07;Frank Herbert;a\xC2\x85" "bc\xE2\x80\xAE" "d\xEF\xBB\xBF" "e\n");
+    const ImportOutcome outcome = run_import(preview_of(file), ImportChoice{});
+    ASSERT_EQ(outcome.kind, ImportOutcome::done) << outcome.reason.toStdString();
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT titre, note FROM livres WHERE id = 6")), QStringList{"Dune[2J|abcde"});
+}
+
 TEST_F(StoringRuleTest, statistics_count_a_language_or_a_type_written_two_ways_as_one)
 {
     const QString base = open_sample_base();

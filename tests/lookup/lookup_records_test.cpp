@@ -2,6 +2,7 @@
 // parsers on recorded answers, the merge, and what the catalogue receives.
 #include "catalogue/isbn.h"
 #include "lookup/isbn_list.h"
+#include "lookup/isbn_lookup.h"
 #include "lookup/merge_records.h"
 #include "lookup/source_text.h"
 #include "lookup/source_parsers.h"
@@ -325,6 +326,46 @@ TEST(IsbnList, a_list_of_an_older_run_has_its_covers_moved_out)
     EXPECT_EQ(line_cover(QStringLiteral("9782070360024")), QByteArray("\xff\xd8jpeg", 6));
 }
 
+TEST(JsonAnswers, page_counts_are_whole_numbers_a_book_may_have)
+{
+    const QString dune = QStringLiteral("9780441172719");
+    const struct {
+        const char* pages;
+        const char* kept;
+    } cases[] = {{"535", "535"}, {"1e308", ""}, {"-3", ""}, {"0", ""}, {"\"535\"", ""}, {"100000", "100000"}, {"100001", ""}, {"12.7", "12"}};
+    for (const auto& c : cases) {
+        const QByteArray body = QByteArray("{\"ISBN:9780441172719\": {\"title\": \"Dune\", \"number_of_pages\": ") + c.pages + "}}";
+        const ParsedAnswer answer = parse_openlibrary_answer(body, dune);
+        ASSERT_EQ(answer.records.size(), 1u) << c.pages;
+        EXPECT_EQ(answer.records[0].pages, QString::fromLatin1(c.kept)) << c.pages;
+    }
+}
+
+TEST(GoogleThumbnail, only_google_s_hosts_or_the_service_s_own_are_asked)
+{
+    const QUrl service(QStringLiteral("https://www.googleapis.com/books/v1/volumes"));
+    const QUrl mirror(QStringLiteral("http://127.0.0.1:8765/google"));
+    const struct {
+        const char* thumbnail;
+        const QUrl& service;
+        bool asked;
+    } cases[] = {
+        {"https://books.google.com/books/content?id=x&printsec=frontcover", service, true},
+        {"https://lh3.googleusercontent.com/abc", service, true},
+        {"http://books.google.com/books/content?id=x", service, false}, // the parser makes it https first
+        {"https://evilgoogle.com/x.jpg", service, false},
+        {"https://books.google.com.evil.example/x.jpg", service, false},
+        {"file:///tmp/fifo", service, false},
+        {"http://192.168.1.1/admin.png", service, false},
+        {"ftp://books.google.com/x", service, false},
+        {"http://127.0.0.1:8765/thumbnail/dune", mirror, true},
+        {"http://127.0.0.1:9999/thumbnail/dune", mirror, false},
+        {"", service, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(is_google_thumbnail(QUrl(QString::fromLatin1(c.thumbnail)), c.service), c.asked) << c.thumbnail;
+}
+
 TEST(SourceText, what_a_source_sends_is_made_plain)
 {
     const struct {
@@ -350,6 +391,14 @@ TEST(SourceText, what_a_source_sends_is_made_plain)
     google.title = QStringLiteral("<i>Dune</i>");
     google.author = {QStringLiteral("Herbert") + QChar(0), QStringLiteral("Frank")};
     google.summary = QStringLiteral("<p>Sur Arrakis&hellip;</p><p>La suite.</p>");
+    BookRecord huge;
+    huge.sources = QStringList{"Open Library"};
+    huge.title = QString(50000, u'x');
+    huge.summary = QString(200000, u'y');
+    const BookRecord cut = merge_records(QStringLiteral("9780441172719"), {huge});
+    EXPECT_EQ(cut.title.size(), 1000);
+    EXPECT_TRUE(cut.title.endsWith(u'…'));
+    EXPECT_EQ(cut.summary.size(), 100000);
     const BookRecord merged = merge_records(QStringLiteral("9780441172719"), {google});
     EXPECT_EQ(merged.title, QStringLiteral("Dune"));
     EXPECT_EQ(merged.author.nom, QStringLiteral("Herbert"));
