@@ -157,8 +157,7 @@ TEST_F(IsbnGroupTest, a_reader_fills_the_list_book_after_book_and_the_found_book
     EXPECT_EQ(state_of(0), QStringLiteral("Ajouté à la base : 1010-0009"));
     EXPECT_EQ(state_of(1), QStringLiteral("Ajouté à la base : 1010-0010"));
     // After the message the field listens again: the next book is not lost.
-    QTest::qWait(10);
-    EXPECT_EQ(QApplication::focusWidget(), isbn_group().isbn);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == isbn_group().isbn; }, 2000));
     // Nothing left to add: a second click says so and writes nothing.
     QTest::mouseClick(isbn_group().add_button, Qt::LeftButton);
     EXPECT_EQ(dialogs.informs().last().text, QStringLiteral("Aucun livre trouvé n'est coché."));
@@ -351,8 +350,7 @@ TEST_F(IsbnGroupTest, the_filing_is_kept_for_the_base_follows_the_category_and_g
     EXPECT_EQ(e.save_button->toolTip(), QStringLiteral("Enregistrer"));
     QTest::mouseClick(e.cancel_button, Qt::LeftButton);
     // Back in the main window, the field listens for the next book.
-    QTest::qWait(10);
-    EXPECT_EQ(QApplication::focusWidget(), isbn_group().isbn);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == isbn_group().isbn; }, 2000));
     EXPECT_EQ(main_window().lend_button->toolTip(), QStringLiteral("Prêter"));
 
     filing.category->setCurrentText(QStringLiteral("ROMANS"));
