@@ -166,6 +166,12 @@ void listen()
     });
 }
 
+// Gives the keyboard back to the ISBN field when the handler it lives in ends, whatever way it
+// ends (a message, a progress window, a requester may have taken it meanwhile).
+struct ListenAfterwards {
+    ~ListenAfterwards() { listen(); }
+};
+
 // A short sound a scan makes, unless the user turned them off; heard by someone looking at the
 // books, not at the screen.
 void sound(const char* name)
@@ -772,8 +778,8 @@ void add_isbn_list_file(const QString& name, const IsbnList& list)
 
 void read_isbns_from_picture()
 {
+    const ListenAfterwards listening;
     const QString path = ask_open_file(QStringLiteral("Choisissez une photo de codes-barres"), QString(), image_file_pattern);
-    listen();
     if (path.isEmpty())
         return;
     QFile file(path);
@@ -813,7 +819,7 @@ void search_again()
 
 void add_checked_books()
 {
-    listen();
+    const ListenAfterwards listening;
     const ImportChoice chosen = chosen_filing(group.filing);
     std::vector<ImportBook> books;
     std::vector<size_t> rows;

@@ -128,6 +128,7 @@ TEST_F(IsbnGroupTest, a_reader_fills_the_list_book_after_book_and_the_found_book
     EXPECT_EQ(lines->item(6, 0)->text(), QStringLiteral("9782070409228"));
     EXPECT_EQ(isbn_group().isbn->text(), QString());
     EXPECT_EQ(isbn_group().status->text(), QStringLiteral("2 ISBN ajoutés à la liste, 0 déjà dans la liste, 0 déjà dans la base, 0 refusé"));
+    ASSERT_TRUE(state_becomes(5, QStringLiteral("Trouvé (Open Library, Google Books)")));
     lines->item(5, 0)->setCheckState(Qt::Unchecked); // left out of the addition
     ASSERT_TRUE(state_becomes(6, QStringLiteral("Trouvé (BnF)")));
     lines->item(6, 0)->setCheckState(Qt::Unchecked);
@@ -157,7 +158,9 @@ TEST_F(IsbnGroupTest, a_reader_fills_the_list_book_after_book_and_the_found_book
     EXPECT_EQ(state_of(0), QStringLiteral("Ajouté à la base : 1010-0009"));
     EXPECT_EQ(state_of(1), QStringLiteral("Ajouté à la base : 1010-0010"));
     // After the message the field listens again: the next book is not lost.
-    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == isbn_group().isbn; }, 2000));
+    // The window's own keyboard focus: a progress window shown meanwhile may still hold the
+    // application's activation here, where no window manager gives it back.
+    EXPECT_TRUE(QTest::qWaitFor([] { return main_window().window->focusWidget() == isbn_group().isbn; }, 2000));
     // Nothing left to add: a second click says so and writes nothing.
     QTest::mouseClick(isbn_group().add_button, Qt::LeftButton);
     EXPECT_EQ(dialogs.informs().last().text, QStringLiteral("Aucun livre trouvé n'est coché."));
@@ -350,7 +353,9 @@ TEST_F(IsbnGroupTest, the_filing_is_kept_for_the_base_follows_the_category_and_g
     EXPECT_EQ(e.save_button->toolTip(), QStringLiteral("Enregistrer"));
     QTest::mouseClick(e.cancel_button, Qt::LeftButton);
     // Back in the main window, the field listens for the next book.
-    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == isbn_group().isbn; }, 2000));
+    // The window's own keyboard focus: a progress window shown meanwhile may still hold the
+    // application's activation here, where no window manager gives it back.
+    EXPECT_TRUE(QTest::qWaitFor([] { return main_window().window->focusWidget() == isbn_group().isbn; }, 2000));
     EXPECT_EQ(main_window().lend_button->toolTip(), QStringLiteral("Prêter"));
 
     filing.category->setCurrentText(QStringLiteral("ROMANS"));
