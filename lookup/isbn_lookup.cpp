@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QImage>
 #include <QStandardPaths>
+#include <QBuffer>
+#include <QImageReader>
 #include <QTimer>
 #include <QUrlQuery>
 #include <memory>
@@ -132,10 +134,31 @@ QUrl googlebooks_query_url(const QString& base, const QString& isbn13)
     return QUrl(without_trailing_slash(base) + QStringLiteral("?q=isbn:%1").arg(isbn13));
 }
 
-bool is_cover_picture(const QByteArray& bytes)
+QByteArray cover_to_keep(const QByteArray& bytes)
 {
-    const QImage image = QImage::fromData(bytes);
-    return !image.isNull() && image.width() >= 16 && image.height() >= 16;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    // The size the header announces is judged before anything is decoded: a 122 KB PNG may say 5600 x 5600.
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() < 16 || size.height() < 16 || size.width() > largest_cover_side
+        || size.height() > largest_cover_side || qint64(size.width()) * size.height() * 4 > largest_cover_decoded)
+        return {};
+    // A picture cut short decodes in part without a word: its end marker must be there.
+    const QByteArray format = reader.format();
+    if ((format == "jpeg" && !bytes.trimmed().endsWith("\xFF\xD9")) || (format == "png" && !bytes.contains("IEND")))
+        return {};
+    const bool animated = reader.supportsAnimation() && reader.imageCount() > 1;
+    const QImage first = reader.read();
+    if (first.isNull())
+        return {};
+    if (!animated)
+        return bytes;
+    // An animation keeps its first picture only.
+    QByteArray still;
+    QBuffer out(&still);
+    out.open(QIODevice::WriteOnly);
+    return first.save(&out, "PNG") ? still : QByteArray();
 }
 
 BookLookup::BookLookup(LookupSettings settings, QObject* parent)
@@ -206,12 +229,12 @@ void BookLookup::ask(const QString& isbn13, std::function<void(const LookupResul
         }
         const QString key = QStringLiteral("thumbnail-") + pending->isbn13;
         auto take = [pending, finish, cache, key](const QByteArray& bytes, bool from_network) {
-            if (is_cover_picture(bytes)) {
-                pending->cover = bytes;
+            if (const QByteArray kept = cover_to_keep(bytes); !kept.isEmpty()) {
+                pending->cover = kept;
                 if (from_network)
-                    keep_answer(cache, key, bytes);
+                    keep_answer(cache, key, kept);
             } else if (!bytes.isEmpty()) {
-                pending->log << QStringLiteral("Google Books : la vignette n'est pas une image");
+                pending->log << QStringLiteral("Google Books : la vignette n'est pas une image entière d'une taille raisonnable");
             }
             finish(false);
         };
@@ -300,12 +323,13 @@ void BookLookup::ask(const QString& isbn13, std::function<void(const LookupResul
     if (settings_.openlibrary) {
         const QString key = QStringLiteral("cover-") + isbn13;
         auto take = [pending, one_done, cache, key](const QByteArray& bytes, bool from_network) {
-            if (is_cover_picture(bytes))
-                pending->cover = bytes;
+            const QByteArray kept = cover_to_keep(bytes);
+            if (!kept.isEmpty())
+                pending->cover = kept;
             else if (!bytes.isEmpty())
-                pending->log << QStringLiteral("Open Library : la couverture n'est pas une image");
+                pending->log << QStringLiteral("Open Library : la couverture n'est pas une image entière d'une taille raisonnable");
             if (from_network)
-                keep_answer(cache, key, is_cover_picture(bytes) ? bytes : QByteArray());
+                keep_answer(cache, key, kept);
             one_done();
         };
         if (const auto kept = cached_answer(cache, key)) {

@@ -39,8 +39,12 @@ bool is_google_thumbnail(const QUrl& thumbnail, const QUrl& service);
 inline constexpr qint64 largest_record = 4ll * 1024 * 1024;
 inline constexpr qint64 largest_cover = 8ll * 1024 * 1024;
 
-// True when the bytes are a picture worth keeping as a cover (not a 1x1 placeholder).
-bool is_cover_picture(const QByteArray& bytes);
+// The cover to keep of the bytes a service sent: the bytes themselves when they are a whole
+// picture worth keeping; the first picture of an animation; nothing for a placeholder under
+// 16 pixels, a picture over 4,000 pixels a side or 40 MB decoded, or a picture cut short.
+inline constexpr int largest_cover_side = 4000;
+inline constexpr qint64 largest_cover_decoded = 40ll * 1024 * 1024;
+QByteArray cover_to_keep(const QByteArray& bytes);
 
 struct LookupResult {
     enum State { found, not_found, offline, failed };

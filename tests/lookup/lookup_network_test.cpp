@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrlQuery>
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
 #include <gtest/gtest.h>
 
 namespace {
@@ -172,7 +175,7 @@ TEST_F(Lookup, every_failure_of_a_service_is_dropped_with_its_reason_never_store
          LookupResult::failed, "BnF : redirection refusée vers ftp://127.0.0.1/notice.xml", true},
         {"a placeholder cover is no cover",
          [&](Services& s, LookupSettings&) { s.covers = answer({200, jpeg_picture(1, 1)}); },
-         LookupResult::found, "Open Library : la couverture n'est pas une image", false},
+         LookupResult::found, "Open Library : la couverture n'est pas une image entière d'une taille raisonnable", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,6 +199,47 @@ TEST_F(Lookup, every_failure_of_a_service_is_dropped_with_its_reason_never_store
             EXPECT_TRUE(sound) << name.toStdString();
         }
     }
+}
+
+TEST(Covers, only_whole_pictures_of_a_reasonable_size_are_kept)
+{
+    const auto png = [](int width, int height) {
+        QImage image(width, height, QImage::Format_Mono); // 5600 x 5600 in 4 MB here, 125 MB once decoded in colour
+        image.fill(0);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    };
+    const QByteArray jpeg = jpeg_picture(300, 450);
+    const QByteArray animated = lookup_fixture(QStringLiteral("animated.gif"));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool kept;
+    } cases[] = {
+        {"a cover", jpeg, true},
+        {"a placeholder of 1 x 1", jpeg_picture(1, 1), false},
+        {"a PNG of 5600 x 5600", png(5600, 5600), false},
+        {"a PNG of 4000 x 2000", png(4000, 2000), true},
+        {"a JPEG cut short", jpeg.left(jpeg.size() - 200), false},
+        {"a PNG cut short", png(300, 300).left(60), false},
+        {"noise", QByteArray(5000, 'x'), false},
+        {"nothing", QByteArray(), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(!cover_to_keep(c.bytes).isEmpty(), c.kept) << c.name;
+    EXPECT_EQ(cover_to_keep(jpeg), jpeg); // kept as sent
+    // An animation keeps its first picture only, as a still picture.
+    ASSERT_FALSE(animated.isEmpty());
+    const QByteArray still = cover_to_keep(animated);
+    ASSERT_FALSE(still.isEmpty());
+    QBuffer buffer;
+    buffer.setData(still);
+    QImageReader reader(&buffer);
+    EXPECT_EQ(reader.imageCount(), 1);
+    EXPECT_EQ(reader.read().size(), QSize(20, 20));
 }
 
 TEST_F(Lookup, a_429_is_waited_out_as_retry_after_says_and_asked_once_more)
