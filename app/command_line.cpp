@@ -500,6 +500,11 @@ int import_command(const Arguments& arguments)
                 given.push_back({line.text, line.line});
             for (const IsbnListLine& line : list.not_isbns)
                 err() << QStringLiteral("Ligne %1 refusée : ce n'est pas un ISBN").arg(line.line) << Qt::endl;
+            if (list.left_out > 0)
+                err() << QStringLiteral("%1 ISBN au-delà des %2 premiers laissés de côté : importez le reste dans un second fichier.")
+                             .arg(list.left_out)
+                             .arg(largest_isbn_list)
+                      << Qt::endl;
             return look_up_and_add(adding, given, IsbnLine::file);
         }
         return fail(exit_codes::unreadable_file, QStringLiteral("%1 : %2").arg(arguments.command_value, file.error));

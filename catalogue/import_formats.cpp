@@ -455,5 +455,17 @@ ImportRow read_import_row(const std::vector<ImportField>& fields, const QStringL
     b.loan_end = date_number_in(get(F::loan_end));
     if (!b.borrower.isEmpty() && b.loan_start == 0)
         b.loan_start = date_number_now();
+    // A title of a million characters is a broken file, not a book: cut, and said.
+    const auto cut = [&warning](QString& text, qsizetype longest, const QString& what) {
+        if (text.size() <= longest)
+            return;
+        text = text.left(longest - 1) + u'…';
+        warning += (warning.isEmpty() ? QString() : QStringLiteral(" ; ")) + what;
+    };
+    for (QString* name : {&b.titre, &b.nom, &b.prenom, &b.co_nom, &b.co_prenom, &b.editeur, &b.type, &b.langue, &b.categorie,
+                          &b.souscategorie, &b.rangement, &b.borrower})
+        cut(*name, longest_imported_name, QStringLiteral("texte coupé à 1 000 caractères"));
+    cut(b.resume, longest_imported_text, QStringLiteral("résumé coupé à 1 Mo"));
+    cut(b.note, longest_imported_text, QStringLiteral("notes coupées à 1 Mo"));
     return {std::move(b), {}, warning, get(F::shelf)};
 }

@@ -58,6 +58,9 @@ struct ImportReading {
     bool keep_other_media = false;
     int this_year = 0; // read once for a whole file (the clock costs a file lookup each time); 0: now
 };
+// Longer texts in a row are cut with "…" and the row's warning says so.
+inline constexpr qsizetype longest_imported_name = 1000;     // a title, a name, a place
+inline constexpr qsizetype longest_imported_text = 1 << 20;  // a résumé, notes: 1 M characters
 ImportRow read_import_row(const std::vector<ImportField>& fields, const QStringList& row, int line,
                           const ImportReading& reading = {});
 

@@ -137,12 +137,14 @@ IsbnList read_isbn_list(const QString& text)
             continue;
         ++data_lines;
         const QRegularExpressionMatch match = first_field.match(trimmed);
-        if (match.hasMatch())
+        if (match.hasMatch() && list.lines.size() >= size_t(largest_isbn_list))
+            ++list.left_out;
+        else if (match.hasMatch())
             list.lines.push_back({line, match.captured(1).trimmed()});
         else
             list.not_isbns.push_back({line, trimmed});
     }
-    if (list.lines.size() * 2 < size_t(data_lines))
+    if ((list.lines.size() + size_t(list.left_out)) * 2 < size_t(data_lines))
         return {};
     return list;
 }

@@ -44,9 +44,12 @@ struct IsbnListLine {
     int line = 0; // from 1, the header included
     QString text; // the ISBN as written
 };
+// At most this many ISBNs are read from one list: each is a question to the online services.
+inline constexpr int largest_isbn_list = 10000;
 struct IsbnList {
     std::vector<IsbnListLine> lines;
     std::vector<IsbnListLine> not_isbns;
+    int left_out = 0; // ISBNs after the first `largest_isbn_list`
     bool is_list() const { return !lines.empty(); }
 };
 IsbnList read_isbn_list(const QString& text);

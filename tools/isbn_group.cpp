@@ -704,6 +704,9 @@ ScanCounts add_isbn_text(const QString& text, IsbnLine::Origin origin)
     std::vector<int> new_rows;
     QString said; // what the status says of a single ISBN
     int last_known = -1;
+    QHash<QString, int> listed; // a list of 10,000 ISBNs is not looked through 10,000 times
+    for (size_t i = 0; i < group.list.size(); ++i)
+        listed.insert(group.list[i].isbn13, int(i));
     for (const QString& line_text : text.split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts)) {
         const QString typed = line_text.trimmed();
         if (typed.isEmpty())
@@ -715,13 +718,14 @@ ScanCounts add_isbn_text(const QString& text, IsbnLine::Origin origin)
             said = QStringLiteral("%1 : %2").arg(typed, in_a_sentence(isbn.refusal));
             continue;
         }
-        if (const int known = row_of(isbn.isbn13); known >= 0) {
+        if (const int known = listed.value(isbn.isbn13, -1); known >= 0) {
             last_known = known; // already listed (perhaps as its ISBN-10): shown, not added twice
             ++counts.listed;
             said = QStringLiteral("%1 : déjà dans la liste").arg(typed);
             continue;
         }
         new_rows.push_back(append_line(new_line(typed, isbn.isbn13, origin)));
+        listed.insert(isbn.isbn13, new_rows.back());
     }
     QSet<QString> asked;
     for (const int row : new_rows)
@@ -773,6 +777,8 @@ void add_isbn_list_file(const QString& name, const IsbnList& list)
     if (!list.not_isbns.empty())
         said += QStringLiteral(", ") + counted(int(list.not_isbns.size()), QStringLiteral("ligne qui n'est pas un ISBN"),
                                                 QStringLiteral("lignes qui ne sont pas des ISBN"));
+    if (list.left_out > 0)
+        said += QStringLiteral(", %1 au-delà des %2 premiers laissés de côté").arg(list.left_out).arg(largest_isbn_list);
     group.status->setText(said);
 }
 

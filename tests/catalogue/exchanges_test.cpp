@@ -796,6 +796,20 @@ TEST_F(Exchanges, control_characters_of_a_file_are_never_stored)
     EXPECT_EQ(query_file(base, QStringLiteral("SELECT titre, note FROM livres WHERE id = 6")), QStringList{"Dune[2J|abcde"});
 }
 
+TEST_F(Exchanges, a_title_of_a_broken_file_is_cut_and_said)
+{
+    const QString base = open_sample_base();
+    const QString file = path(QStringLiteral("cassé.csv"));
+    write_file(file, "Titre;Auteur;Notes\n" + QByteArray(5000, 't') + ";Jean Long;" + QByteArray((1 << 20) + 10, 'n') + "\n");
+    const ImportPreview preview = preview_of(file);
+    ASSERT_EQ(preview.warnings.size(), 1u);
+    EXPECT_EQ(preview.warnings[0].line, 2);
+    EXPECT_EQ(preview.warnings[0].reason, QStringLiteral("texte coupé à 1 000 caractères ; notes coupées à 1 Mo"));
+    ASSERT_EQ(run_import(preview, ImportChoice{}).kind, ImportOutcome::done);
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT length(titre), substr(titre, 1000), length(note) FROM livres WHERE id = 6")),
+              QStringList{"1000|…|1048576"});
+}
+
 TEST_F(StoringRuleTest, statistics_count_a_language_or_a_type_written_two_ways_as_one)
 {
     const QString base = open_sample_base();

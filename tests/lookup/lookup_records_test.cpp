@@ -79,6 +79,13 @@ TEST(IsbnInput, a_file_of_isbns_is_told_from_a_file_of_books)
         EXPECT_EQ(read, c.read) << c.text;
         EXPECT_EQ(list.is_list(), !c.read.isEmpty()) << c.text;
     }
+    // A million lines: the first 10,000 are read, the others counted, at once.
+    QString million;
+    for (int i = 0; i < 1000000; ++i)
+        million += QStringLiteral("9782070360024\n");
+    const IsbnList big = read_isbn_list(million);
+    EXPECT_EQ(big.lines.size(), size_t(largest_isbn_list));
+    EXPECT_EQ(big.left_out, 1000000 - largest_isbn_list);
 }
 
 TEST(BnfAnswer, the_record_of_the_isbn_asked_is_read_field_by_field)
