@@ -25,6 +25,20 @@ QString network_reason(QNetworkReply::NetworkError error, const QString& qt_text
     }
 }
 
+// A status the program cannot use, in French, with what to do ("HTTP 503" told the user nothing).
+QString status_reason(int status)
+{
+    if (status == 401 || status == 403)
+        return QStringLiteral("le service refuse l'accès (code %1)").arg(status);
+    if (status == 429)
+        return QStringLiteral("le service demande d'attendre (code 429) : réessayez plus tard");
+    if (status >= 500)
+        return QStringLiteral("le service est en panne (code %1) : réessayez plus tard").arg(status);
+    if (status >= 400)
+        return QStringLiteral("le service refuse la demande (code %1)").arg(status);
+    return QStringLiteral("réponse inattendue du service (code %1)").arg(status);
+}
+
 bool unreachable(QNetworkReply::NetworkError error)
 {
     switch (error) {
@@ -181,7 +195,7 @@ void PoliteFetcher::start(Job job)
         } else if (reply->error() == QNetworkReply::OperationCanceledError) {
             result.reason = QStringLiteral("pas de réponse en %1 s").arg(limits_.timeout_ms / 1000);
         } else {
-            result.reason = status ? QStringLiteral("HTTP %1").arg(status) : network_reason(reply->error(), reply->errorString());
+            result.reason = status ? status_reason(status) : network_reason(reply->error(), reply->errorString());
         }
         if (drop_connections_ && running_ == 0) {
             drop_connections_ = false;

@@ -149,6 +149,9 @@ TEST_F(Lookup, every_failure_of_a_service_is_dropped_with_its_reason_never_store
              s.google = answer(json(lookup_fixture(QStringLiteral("google_other_book.json"))));
          },
          LookupResult::failed, "Google Books : 1 réponse(s) pour un autre livre que 9782070360024", true},
+        {"a service down",
+         [&](Services& s, LookupSettings&) { s.bnf = s.openlibrary = s.google = answer({503, "Service Unavailable"}); },
+         LookupResult::failed, "BnF : le service est en panne (code 503) : réessayez plus tard", true},
         {"a stall past the timeout",
          [&](Services& s, LookupSettings& settings) {
              settings.limits.timeout_ms = 1000;
