@@ -350,7 +350,7 @@ TEST(JsonAnswers, page_counts_are_whole_numbers_a_book_may_have)
 
 TEST(GoogleThumbnail, only_google_s_hosts_or_the_service_s_own_are_asked)
 {
-    const QUrl service(QStringLiteral("https://www.googleapis.com/books/v1/volumes"));
+    const QUrl service(QStringLiteral("https://mirror.example/books/v1/volumes")); // what FOLIAN_GOOGLEBOOKS_URL names
     const QUrl mirror(QStringLiteral("http://127.0.0.1:8765/google"));
     const struct {
         const char* thumbnail;
