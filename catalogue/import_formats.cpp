@@ -357,13 +357,23 @@ static QStringList read_authors(const std::function<QString(F)>& get, ImportBook
     };
     QStringList others = authors;
     if (!get(F::author_last_name).isEmpty()) { // given apart (Libib): the list holds the others, and the same name
-        b.nom = get(F::author_last_name);
-        b.prenom = get(F::author_first_name);
-        others.removeIf([&](const QString& name) {
+        // Libib cuts a name at its first and last words ("Hervé Le Tellier": "Hervé" and
+        // "Tellier"): the same name whole in the list, cut by the French rules, is believed first.
+        const QString first_word = folded_words(get(F::author_first_name));
+        const QString last_word = folded_words(get(F::author_last_name));
+        const auto same = std::find_if(others.begin(), others.end(), [&](const QString& name) {
             QString nom, prenom;
             split(name, nom, prenom);
-            return folded(nom) == folded(b.nom) && folded(prenom) == folded(b.prenom);
+            const QString words = folded_words(prenom + u' ' + nom);
+            return words.startsWith(first_word) && words.endsWith(last_word);
         });
+        if (same != others.end()) {
+            split(*same, b.nom, b.prenom);
+            others.erase(same);
+        } else {
+            b.nom = get(F::author_last_name);
+            b.prenom = get(F::author_first_name);
+        }
     } else if (!others.isEmpty()) {
         split(others.takeFirst(), b.nom, b.prenom);
     }

@@ -784,6 +784,22 @@ TEST_F(StoringRuleTest, every_book_that_enters_the_base_has_its_title_language_a
     EXPECT_EQ(query_file(base, QStringLiteral("SELECT titre, langue FROM livres WHERE id = 9")), QStringList{"Noces|Français"});
 }
 
+TEST_F(Exchanges, libib_s_first_and_last_words_never_cut_a_name_in_two)
+{
+    open_sample_base();
+    const QString file = path(QStringLiteral("libib.csv"));
+    write_file(file, "item_type,title,creators,first_name,last_name,ean_isbn13\n"
+                     "book,L'Anomalie,Hervé Le Tellier,Hervé,Tellier,9782072895098\n"
+                     "book,Le Horla,\"Guy de Maupassant, Jean Dupont\",Guy,Maupassant,\n"
+                     "book,Nadja,André Breton,Andre,Breton,\n");
+    const ImportPreview preview = preview_of(file);
+    ASSERT_EQ(preview.books.size(), 3u);
+    QStringList names;
+    for (const ImportBook& b : preview.books)
+        names << QStringList{b.nom, b.prenom, b.co_nom, b.co_prenom}.join(u'|');
+    EXPECT_EQ(names, (QStringList{"Le Tellier|Hervé||", "Maupassant|Guy de|Dupont|Jean", "Breton|André||"})); // "Maupassant, Guy de", as libraries file him
+}
+
 TEST_F(Exchanges, control_characters_of_a_file_are_never_stored)
 {
     const QString base = open_sample_base();
