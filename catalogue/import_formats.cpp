@@ -178,7 +178,8 @@ QString without_html_breaks(QString text)
     return text.replace(breaks, QStringLiteral("\n"));
 }
 
-// "4", "4/5", "3,5", "★★★★": a rating, said in the notes as "Note : 4/5"; 0 is "not rated".
+// "4", "4/5", "3,5", "3.5", "★★★★": a rating, said in the notes as "Note : 4/5", a decimal one the
+// French way ("Note : 3,5/5") whatever the file wrote; 0 is "not rated".
 QString rating_line(const QString& text)
 {
     static const QRegularExpression number(QStringLiteral("^(\\d(?:[.,]\\d+)?)\\s*(?:/\\s*(\\d+))?$"));
@@ -187,7 +188,8 @@ QString rating_line(const QString& text)
     if (match.hasMatch()) {
         if (match.captured(1).toDouble() == 0 && !match.captured(1).contains(u','))
             return {};
-        return QStringLiteral("Note : %1/%2").arg(match.captured(1), match.captured(2).isEmpty() ? QStringLiteral("5") : match.captured(2));
+        return QStringLiteral("Note : %1/%2").arg(match.captured(1).replace(u'.', u','),
+                                                  match.captured(2).isEmpty() ? QStringLiteral("5") : match.captured(2));
     }
     if (!value.isEmpty() && value.count(u'★') + value.count(u'☆') == value.size())
         return QStringLiteral("Note : %1/%2").arg(value.count(u'★')).arg(value.size());

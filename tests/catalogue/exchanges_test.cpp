@@ -351,6 +351,8 @@ TEST_F(Exchanges, fields_each_format_writes_its_own_way)
          {"L'Étranger", "1942", "Note : 4/5\n\nPages : 185"}},
         {"a rating of stars and notes apart", "Title;Author;My Rating;Notes\nCandide;Voltaire;★★★☆☆;Relu\n",
          {"Candide", "", "Relu\n\nNote : 3/5"}},
+        {"a rating written the English way, said the French way", "Title;Author;My Rating\nZadig;Voltaire;3.5/5\n",
+         {"Zadig", "", "Note : 3,5/5"}},
         {"a film in a Libib file", "title,creators,ean_isbn13,type\nAmélie,Jean-Pierre Jeunet,,movie\n", {"pas un livre (movie)"}},
         {"a year to come", "Titre;Auteur;Année\nDemain;Jean Futur;2020\n", {"Demain", "", ""}},
     };
