@@ -446,9 +446,15 @@ ImportRow read_import_row(const std::vector<ImportField>& fields, const QStringL
     QStringList notes;
     // A "Note" column of a reading site holds a rating: said as one, never as the notes.
     const QString rating = rating_line(get(F::rating).isEmpty() ? get(F::notes) : get(F::rating));
-    for (F field : {F::notes, F::review, F::private_notes})
-        if (!get(field).isEmpty() && !(field == F::notes && get(F::rating).isEmpty() && !rating.isEmpty()))
-            notes.append(without_html_breaks(get(field)));
+    // A review and private notes both given are told apart; one alone is the notes as written (our
+    // own export writes the notes as private notes, and reads them back unchanged).
+    const bool both = !get(F::review).isEmpty() && !get(F::private_notes).isEmpty();
+    for (F field : {F::notes, F::review, F::private_notes}) {
+        if (get(field).isEmpty() || (field == F::notes && get(F::rating).isEmpty() && !rating.isEmpty()))
+            continue;
+        const QString label = !both ? QString() : field == F::review ? QStringLiteral("Critique : ") : field == F::private_notes ? QStringLiteral("Notes privées : ") : QString();
+        notes.append(label + without_html_breaks(get(field)));
+    }
     if (!rating.isEmpty())
         notes.append(rating);
     if (!get(F::pages).isEmpty())

@@ -326,7 +326,8 @@ TEST_F(Exchanges, goodreads_quirks_become_co_author_notes_and_series)
     EXPECT_EQ(b.co_prenom, QStringLiteral("Brian"));
     EXPECT_EQ(b.isbn, QString());
     EXPECT_EQ(b.type, QStringLiteral("Paperback"));
-    EXPECT_EQ(b.note, QStringLiteral("Bien.\nVraiment.\n\nà relire\n\nAutres auteurs : Kevin J. Anderson\n\nSérie : Dune, 1"));
+    EXPECT_EQ(b.note, QStringLiteral("Critique : Bien.\nVraiment.\n\nNotes privées : à relire\n\nAutres auteurs : Kevin J. Anderson\n\n"
+                                     "Série : Dune, 1"));
 }
 
 TEST_F(Exchanges, fields_each_format_writes_its_own_way)
@@ -351,6 +352,8 @@ TEST_F(Exchanges, fields_each_format_writes_its_own_way)
          {"L'Étranger", "1942", "Note : 4/5\n\nPages : 185"}},
         {"a rating of stars and notes apart", "Title;Author;My Rating;Notes\nCandide;Voltaire;★★★☆☆;Relu\n",
          {"Candide", "", "Relu\n\nNote : 3/5"}},
+        {"a review and private notes told apart", "Book Id,Title,Author,My Review,Private Notes\n1,Dune,Frank Herbert,Superbe.,Prêté à Paul\n",
+         {"Dune", "", "Critique : Superbe.\n\nNotes privées : Prêté à Paul"}},
         {"a rating written the English way, said the French way", "Title;Author;My Rating\nZadig;Voltaire;3.5/5\n",
          {"Zadig", "", "Note : 3,5/5"}},
         {"a film in a Libib file", "title,creators,ean_isbn13,type\nAmélie,Jean-Pierre Jeunet,,movie\n", {"pas un livre (movie)"}},
