@@ -113,7 +113,9 @@ LibraryStatistics read_statistics(const QDate& today, const WorkProgress& progre
         "(SELECT id FROM rangement)"));
     if (!go_on())
         return s;
-    if (current_base().version >= 2) {
+    // Read on a worker thread: the base itself says whether it has loans (a version 2 base), never
+    // the current base's record, which a base switch on the main thread may be rewriting.
+    if (count_of(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'pret'")) > 0) {
         s.top_borrowers = counts_of(QStringLiteral(
             "SELECT pretnom, count(*) FROM pret GROUP BY pretnom ORDER BY count(*) DESC, pretnom LIMIT 10"));
         // 24 months up to this one, each counted, empty months included.
