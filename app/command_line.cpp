@@ -28,7 +28,9 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTextStream>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -449,9 +451,10 @@ int isbn_image_command(const Arguments& arguments)
     QStringList isbns;
     for (const QString& path : arguments.command_values) {
         QFile file(path);
-        const QImage picture = file.open(QIODevice::ReadOnly) ? decode_stored_image(file.readAll()) : QImage();
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        const QImage picture = decode_stored_image(bytes);
         if (picture.isNull())
-            return fail(exit_codes::unreadable_file, QStringLiteral("%1 n'est pas une image lisible.").arg(path));
+            return fail(exit_codes::unreadable_file, unreadable_picture_text(path, bytes));
         const BarcodeReading reading = read_book_barcodes(picture);
         for (const QString& code : reading.not_books)
             err() << QStringLiteral("%1 : %2 : %3").arg(path, code, read_book_isbn(code).refusal) << Qt::endl;
@@ -723,6 +726,19 @@ int check_command(const Arguments& arguments)
     return fail(exit_codes::base_damaged, integrity_text(report));
 }
 
+void log_library_messages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    const bool library = context.category && std::strncmp(context.category, "qt.", 3) == 0;
+    if (!library) {
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+        return;
+    }
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    QFile log(QDir(folder).filePath(QStringLiteral("journal.txt")));
+    if (type != QtDebugMsg && QDir().mkpath(folder) && log.open(QIODevice::Append))
+        log.write(QStringLiteral("%1 %2 : %3\n").arg(QDateTime::currentDateTime().toString(Qt::ISODate), QString::fromLatin1(context.category), message).toUtf8());
+}
+
 } // namespace
 
 bool wants_command_line(int argc, char* argv[])
@@ -738,6 +754,9 @@ int run_command_line(const QStringList& arguments)
 {
     // The same per-user folders as the windows: the waiting list, the answers kept.
     QCoreApplication::setApplicationName(QStringLiteral("Folian Tome"));
+    // The libraries' own warnings, in English ("QImageIOHandler: Rejecting image…"), go to the
+    // per-user log, not between the French lines a script or a person reads.
+    qInstallMessageHandler(log_library_messages);
     const Arguments parsed = parse(arguments);
     if (!parsed.error.isEmpty())
         return fail(exit_codes::usage, parsed.error + QStringLiteral("\n") + help_text);

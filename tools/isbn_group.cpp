@@ -792,7 +792,7 @@ void read_isbns_from_picture()
     const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     const QImage picture = bytes.isEmpty() ? QImage() : decode_stored_image(bytes);
     if (picture.isNull()) {
-        inform(isbn_title, QStringLiteral("%1 n'est pas une image lisible.").arg(QFileInfo(path).fileName()));
+        inform(isbn_title, unreadable_picture_text(QFileInfo(path).fileName(), bytes));
         return;
     }
     BarcodeReading reading;

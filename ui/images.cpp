@@ -43,6 +43,20 @@ QImage decode_stored_image(const QByteArray& bytes)
     return image.isNull() ? read_tga(bytes) : image;
 }
 
+QString unreadable_picture_text(const QString& name, const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    const QSize size = QImageReader(&buffer).size();
+    if (size.isValid() && qint64(size.width()) * size.height() * 4 > qint64(QImageReader::allocationLimit()) * 1024 * 1024)
+        return QStringLiteral("%1 est trop grande pour être lue (%2 × %3 pixels) : enregistrez-la plus petite, par exemple à 4 000 "
+                              "pixels de large.")
+            .arg(name)
+            .arg(size.width())
+            .arg(size.height());
+    return QStringLiteral("%1 n'est pas une image lisible.").arg(name);
+}
+
 bool show_stored_image(QLabel* view, const QByteArray& bytes, const QPixmap& default_picture)
 {
     if (bytes.isEmpty()) {

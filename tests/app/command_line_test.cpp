@@ -486,6 +486,14 @@ TEST_F(IsbnCommandLine, found_books_are_added_from_isbns_a_list_file_or_a_shelf_
     const Outcome unreadable = folian({QStringLiteral("--isbn-image"), not_a_picture});
     EXPECT_EQ(unreadable.code, 2);
     EXPECT_EQ(unreadable.err, not_a_picture + QStringLiteral(" n'est pas une image lisible.\n"));
+    // Only too large, not unreadable: said so, with what to do.
+    QImage huge(20000, 20000, QImage::Format_Mono);
+    huge.fill(0);
+    ASSERT_TRUE(huge.save(path(QStringLiteral("immense.png"))));
+    const Outcome too_large = folian({QStringLiteral("--isbn-image"), path(QStringLiteral("immense.png"))});
+    EXPECT_EQ(too_large.code, 2);
+    EXPECT_EQ(too_large.err, path(QStringLiteral("immense.png")) + QStringLiteral(" est trop grande pour être lue (20000 × 20000 pixels) : "
+                                                                                  "enregistrez-la plus petite, par exemple à 4 000 pixels de large.\n"));
 }
 
 TEST_F(IsbnCommandLine, a_list_adds_what_is_found_keeps_the_rest_waiting_and_sums_it_up)
