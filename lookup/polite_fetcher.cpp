@@ -146,6 +146,18 @@ void PoliteFetcher::start(Job job)
         *refused = QStringLiteral("redirection refusée vers %1").arg(target.toDisplayString());
         reply->abort();
     });
+    // Qt's transfer timeout starts again at each byte: a reply trickling a byte a second would never
+    // end. The whole request has the same time, counted once.
+    QTimer::singleShot(limits_.timeout_ms, reply, [reply, refused, seconds = limits_.timeout_ms / 1000] {
+        if (reply->isFinished())
+            return;
+        // Silence all along is said as Qt's own timeout says it.
+        const bool answering = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+        if (refused->isEmpty())
+            *refused = answering ? QStringLiteral("pas de réponse complète en %1 s").arg(seconds)
+                                 : QStringLiteral("pas de réponse en %1 s").arg(seconds);
+        reply->abort();
+    });
     auto too_big = [reply, cap = job.cap, refused](qint64 received) {
         if (received > cap && refused->isEmpty()) {
             *refused = QStringLiteral("réponse trop grande (plus de %1 Ko)").arg(cap / 1024);

@@ -158,6 +158,14 @@ TEST_F(Lookup, every_failure_of_a_service_is_dropped_with_its_reason_never_store
              s.bnf = s.openlibrary = s.google = answer(Reply{200, {}, {}, 0, true});
          },
          LookupResult::failed, "pas de réponse en 1 s", true},
+        {"a reply trickling a byte at a time",
+         [&](Services& s, LookupSettings& settings) {
+             settings.limits.timeout_ms = 1000;
+             Reply drip{200, QByteArray(2000, ' ')};
+             drip.trickle_ms = 20; // 40 s for the whole body, a byte well within each second
+             s.bnf = s.openlibrary = s.google = answer(drip);
+         },
+         LookupResult::failed, "pas de réponse complète en 1 s", true},
         {"the whole look-up past its deadline",
          [&](Services& s, LookupSettings& settings) {
              settings.deadline_ms = 1500;

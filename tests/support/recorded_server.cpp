@@ -37,8 +37,23 @@ RecordedServer::RecordedServer(std::function<RecordedReply(const QByteArray&)> a
                     head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n";
                     for (const auto& [name, value] : reply.headers)
                         head += name + ": " + value + "\r\n";
-                    socket->write(head + "\r\n" + reply.body);
-                    socket->disconnectFromHost();
+                    if (reply.trickle_ms <= 0) {
+                        socket->write(head + "\r\n" + reply.body);
+                        socket->disconnectFromHost();
+                        return;
+                    }
+                    socket->write(head + "\r\n");
+                    auto* drip = new QTimer(socket);
+                    auto sent = std::make_shared<qsizetype>(0);
+                    QObject::connect(drip, &QTimer::timeout, socket, [socket, reply, sent, drip] {
+                        if (*sent >= reply.body.size()) {
+                            drip->stop();
+                            socket->disconnectFromHost();
+                            return;
+                        }
+                        socket->write(reply.body.mid((*sent)++, 1));
+                    });
+                    drip->start(reply.trickle_ms);
                 });
             });
         }

@@ -20,6 +20,7 @@ struct RecordedReply {
     QList<std::pair<QByteArray, QByteArray>> headers;
     int delay_ms = 0;
     bool stall = false; // never answer: the client's timeout must end it
+    int trickle_ms = 0; // the body a byte at a time, one every so many ms: only a whole-request deadline ends it
 };
 
 struct SeenRequest {
