@@ -15,6 +15,7 @@
 #include "lookup/barcode_reader.h"
 #include "lookup/isbn_list.h"
 #include "lookup/isbn_lookup.h"
+#include "lookup/title_search.h"
 #include "lookup/merge_records.h"
 #include "options/config.h"
 #include "platform/clock.h"
@@ -30,6 +31,8 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -51,8 +54,14 @@ const QString help_text = QStringLiteral(
     "  folian --export FICHIER.csv [--goodreads]\n"
     "                                      exporte tous les livres en CSV (point-virgule, en-têtes\n"
     "                                      français ; --goodreads : virgules, colonnes de Goodreads)\n"
-    "  folian --isbn ISBN [ISBN…]          cherche les livres en ligne (BnF, Open Library, Google Books)\n"
-    "                                      et affiche leur notice ; avec --ajouter, les ajoute à la base\n"
+    "  folian --isbn ISBN [ISBN…]          cherche les livres en ligne (BnF, SUDOC, Inventaire, Open Library,\n"
+    "                                      Google Books) et affiche leur notice ; avec --ajouter, les ajoute\n"
+    "                                      à la base ; avec --sources, nomme la source de chaque champ\n"
+    "  folian --cherche TITRE [--auteur A] [--annee AAAA] [--editeur E]\n"
+    "                                      cherche un livre par son titre (BnF, SUDOC, Open Library), même\n"
+    "                                      sans ISBN, et affiche les éditions trouvées, numérotées\n"
+    "      --choix N                       met la N-ième édition dans la liste d'attente ; avec --ajouter,\n"
+    "                                      l'ajoute à la base\n"
     "  folian --isbn-image PHOTO [PHOTO…]  lit les ISBN des codes-barres d'une photo ; avec --ajouter,\n"
     "                                      cherche les livres et les ajoute à la base\n"
     "      --ajouter                       ajoute les livres trouvés (accepte --categorie,\n"
@@ -112,12 +121,15 @@ Arguments parse(const QStringList& arguments)
                                            QStringLiteral("--categorie"), QStringLiteral("--sous-categorie"),
                                            QStringLiteral("--rangement"), QStringLiteral("--sans-etagere"),
                                            QStringLiteral("--recherche"), QStringLiteral("--dans"), QStringLiteral("--du-rangement"),
-                                           QStringLiteral("--sans"), QStringLiteral("--dossier"), QStringLiteral("--calendrier")};
+                                           QStringLiteral("--sans"), QStringLiteral("--dossier"), QStringLiteral("--calendrier"),
+                                           QStringLiteral("--cherche"), QStringLiteral("--auteur"), QStringLiteral("--annee"),
+                                           QStringLiteral("--editeur"), QStringLiteral("--choix")};
     static const QStringList flags = {QStringLiteral("--help"), QStringLiteral("-h"), QStringLiteral("--backup"),
                                       QStringLiteral("--check"), QStringLiteral("--goodreads"),
                                       QStringLiteral("--avec-doublons"), QStringLiteral("--ajouter"),
                                       QStringLiteral("--autres-medias"), QStringLiteral("--liste"), QStringLiteral("--classer"),
-                                      QStringLiteral("--dernier-ajout"), QStringLiteral("--relances"), QStringLiteral("--quand-meme")};
+                                      QStringLiteral("--dernier-ajout"), QStringLiteral("--relances"), QStringLiteral("--quand-meme"),
+                                      QStringLiteral("--sources")};
     // These take every value up to the next option.
     static const QStringList with_values = {QStringLiteral("--isbn"), QStringLiteral("--isbn-image")};
     Arguments parsed;
@@ -144,7 +156,8 @@ Arguments parse(const QStringList& arguments)
         }
         const bool is_command = argument == u"--import" || argument == u"--export" || argument == u"--backup"
             || argument == u"--check" || argument == u"--help" || argument == u"-h" || argument == u"--liste"
-            || argument == u"--classer" || argument == u"--relances" || argument == u"--calendrier" || with_values.contains(argument);
+            || argument == u"--classer" || argument == u"--relances" || argument == u"--calendrier" || argument == u"--cherche"
+            || with_values.contains(argument);
         if (is_command) {
             if (!parsed.command.isEmpty() && parsed.command != argument) {
                 parsed.error = QStringLiteral("Une seule commande à la fois : %1 ou %2.").arg(parsed.command, argument);
@@ -272,12 +285,37 @@ int run_previewed_import(const Arguments& arguments, const ImportPreview& previe
     return fail(code, QStringLiteral("L'import n'a pas été fait, la base est restée telle quelle : %1").arg(outcome.reason));
 }
 
-// Every ISBN looked up at once; the event loop runs until the last has its answer.
+volatile std::sig_atomic_t interrupted = 0;
+void on_interrupt(int) { interrupted = 1; }
+
+// Ctrl+C while the sources are asked: `then` takes back what is under way, and what came is kept.
+void when_interrupted(QObject* owner, std::function<void()> then)
+{
+    interrupted = 0;
+    std::signal(SIGINT, on_interrupt);
+    auto* watch = new QTimer(owner);
+    QObject::connect(watch, &QTimer::timeout, owner, [watch, then] {
+        if (!interrupted)
+            return;
+        watch->stop();
+        then();
+    });
+    watch->start(100);
+}
+
+// Every ISBN looked up at once; the event loop runs until the last has its answer, or Ctrl+C.
 std::vector<LookupResult> look_up_all(const QStringList& isbn13s)
 {
-    std::vector<LookupResult> results(size_t(isbn13s.size()));
+    LookupResult unanswered;
+    unanswered.reason = QStringLiteral("recherche interrompue");
+    std::vector<LookupResult> results(size_t(isbn13s.size()), unanswered);
     BookLookup lookup(user_lookup_settings());
     QEventLoop loop;
+    when_interrupted(&loop, [&] {
+        lookup.cancel_all();
+        err() << QStringLiteral("Recherche interrompue.") << Qt::endl;
+        loop.quit();
+    });
     int left = int(isbn13s.size());
     for (int i = 0; i < isbn13s.size(); ++i)
         lookup.look_up(isbn13s.at(i), [&, i](const LookupResult& result) {
@@ -290,15 +328,22 @@ std::vector<LookupResult> look_up_all(const QStringList& isbn13s)
     return results;
 }
 
-void print_record(const LookupResult& result)
+// Each field on a line of its own ("Titre : Dune"), with `indent` before it; with `sources`, the
+// source it came from after it ("(BnF)").
+void print_fields(const BookRecord& book, bool sources, const QString& indent = {})
 {
-    const BookRecord& book = result.book;
     for (const auto& [label, value] : labelled_fields(book)) {
         const auto found = book.origin.find(label);
-        const QString origin = found == book.origin.end() ? QString() : found->second;
-        out() << label << QStringLiteral(" : ") << QString(value).replace(u'\n', u' ')
+        const QString origin = !sources ? QString() : found != book.origin.end() ? found->second : book.sources.value(0);
+        out() << indent << label << QStringLiteral(" : ") << QString(value).replace(u'\n', u' ')
               << (origin.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(origin)) << '\n';
     }
+}
+
+void print_record(const LookupResult& result, bool sources)
+{
+    const BookRecord& book = result.book;
+    print_fields(book, sources);
     out() << QStringLiteral("Couverture : ")
           << (result.cover.isEmpty() ? QStringLiteral("aucune") : QStringLiteral("%1 Ko").arg((result.cover.size() + 1023) / 1024))
           << '\n';
@@ -391,7 +436,7 @@ int look_up_and_add(const Arguments& arguments, const std::vector<GivenIsbn>& gi
         line.origin = origin;
         switch (result.state) {
         case LookupResult::found:
-            print_record(result);
+            print_record(result, arguments.options.contains(QStringLiteral("--sources")));
             found.push_back(import_book_of(result.book, result.cover));
             found.back().line = int(i) + 1;
             continue;
@@ -488,6 +533,91 @@ int list_command()
               << '\t' << line_origin_text(line.origin) << '\n';
     out().flush();
     return exit_codes::done;
+}
+
+// "--cherche": the editions found by title (and author, year, publisher), numbered; with --choix,
+// the one chosen into the waiting list, or with --ajouter into the base.
+int search_command(const Arguments& arguments)
+{
+    TitleQuery query;
+    query.title = arguments.command_value;
+    query.author = arguments.options.value(QStringLiteral("--auteur"));
+    query.year = arguments.options.value(QStringLiteral("--annee"));
+    query.publisher = arguments.options.value(QStringLiteral("--editeur"));
+    if (query.empty())
+        return fail(exit_codes::usage, QStringLiteral("--cherche attend un titre, ou --auteur un nom."));
+    int chosen = 0;
+    if (arguments.options.contains(QStringLiteral("--choix"))) {
+        bool number = false;
+        chosen = arguments.options.value(QStringLiteral("--choix")).toInt(&number);
+        if (!number || chosen < 1)
+            return fail(exit_codes::usage, QStringLiteral("--choix attend le numéro d'une édition trouvée : 1, 2…"));
+    }
+    TitleSearch search(user_lookup_settings());
+    SearchResult result;
+    QEventLoop loop;
+    when_interrupted(&loop, [&] {
+        search.cancel();
+        err() << QStringLiteral("Recherche interrompue.") << Qt::endl;
+        loop.quit();
+    });
+    search.search(query, [&](const SearchResult& r) {
+        result = r;
+        loop.quit();
+    });
+    loop.exec();
+    for (const QString& line : result.log)
+        err() << line << '\n';
+    const std::vector<BookRecord> editions = numbered_candidates(result.works);
+    if (editions.empty()) {
+        if (result.asked == 0)
+            return fail(exit_codes::usage, QStringLiteral("Aucune source de recherche n'est choisie (BnF, SUDOC, Open Library)."));
+        return result.none_reached() ? fail(exit_codes::offline, QStringLiteral("Aucune source en ligne n'a pu être jointe."))
+                                     : fail(exit_codes::nothing_imported, QStringLiteral("Aucun livre trouvé."));
+    }
+    if (chosen == 0) {
+        const bool sources = arguments.options.contains(QStringLiteral("--sources"));
+        for (size_t i = 0; i < editions.size(); ++i) {
+            out() << QStringLiteral("%1. %2").arg(i + 1).arg(full_title(editions[i])) << '\n';
+            BookRecord rest = editions[i];
+            rest.title.clear(); // said above
+            rest.subtitle.clear();
+            print_fields(rest, sources, QStringLiteral("   "));
+            out() << QStringLiteral("   Source : ") << editions[i].sources.join(QStringLiteral(", ")) << '\n' << '\n';
+        }
+        out().flush();
+        return exit_codes::done;
+    }
+    if (chosen > int(editions.size()))
+        return fail(exit_codes::usage, QStringLiteral("--choix %1 : il n'y a que %2.")
+                                           .arg(chosen)
+                                           .arg(counted(int(editions.size()), QStringLiteral("édition trouvée"), QStringLiteral("éditions trouvées"))));
+    const BookRecord& edition = editions[size_t(chosen - 1)];
+    QByteArray cover;
+    search.fetch_cover(edition, [&](const QByteArray& bytes) {
+        cover = bytes;
+        loop.quit();
+    });
+    loop.exec();
+    if (!arguments.options.contains(QStringLiteral("--ajouter"))) {
+        IsbnLine line = candidate_line(edition, IsbnLine::typed_in);
+        line.has_cover = !cover.isEmpty() && keep_line_cover(line_key(line), cover);
+        if (append_to_isbn_list(isbn_list_path(), {line}) < 0)
+            return fail(exit_codes::write_failed, QStringLiteral("La liste d'attente n'a pas pu être écrite dans %1.").arg(isbn_list_path()));
+        out() << QStringLiteral("« %1 » est dans la liste d'attente.").arg(full_title(edition)) << Qt::endl;
+        return exit_codes::done;
+    }
+    if (const int open_code = open_base(arguments, true))
+        return open_code;
+    std::vector<ImportBook> books{import_book_of(edition, cover)};
+    books.back().line = 1;
+    int added = 0, already = 0;
+    const int code = run_previewed_import(arguments, preview_books(std::move(books)), QStringLiteral("recherche"), &added, &already);
+    if (code == exit_codes::done || code == exit_codes::nothing_imported)
+        out() << (added > 0 ? QStringLiteral("« %1 » ajouté à la base.").arg(full_title(edition))
+                            : QStringLiteral("« %1 » est déjà dans la base.").arg(full_title(edition)))
+              << Qt::endl;
+    return code;
 }
 
 int import_command(const Arguments& arguments)
@@ -780,6 +910,8 @@ int run_command_line(const QStringList& arguments)
         code = isbn_image_command(parsed);
     else if (parsed.command == u"--liste")
         code = list_command();
+    else if (parsed.command == u"--cherche")
+        code = search_command(parsed);
     else if (parsed.command == u"--classer")
         code = file_command(parsed);
     else if (parsed.command == u"--relances")

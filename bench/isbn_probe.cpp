@@ -1,6 +1,6 @@
 // ISBN look-ups, additions and barcode reading, each beside its floor; prints markdown lines.
-//   isbn_probe: 100 ISBNs against four local services (one loopback address each, as four
-//   hosts) answering every request after 300 ms; then the same 100 from the cache; then the
+//   isbn_probe: 100 ISBNs against the six local services of the five sources (one loopback
+//   address each, as six hosts) answering every request after 300 ms, the SUDOC in two steps; then the same 100 from the cache; then the
 //   addition of 100 found books with covers to a base of 100 000 books; then the decoding of
 //   1280x720 frames with and without a code.
 #include "bench/base_generator.h"
@@ -48,6 +48,13 @@ RecordedReply slow_answer(const QByteArray& target)
                           .toUtf8()};
     else if (target.startsWith("/covers/"))
         reply = {200, jpeg_picture(300, 450)};
+    else if (target.contains("/isbn2ppn/"))
+        reply = {200, QStringLiteral("{\"sudoc\":{\"query\":{\"result\":{\"ppn\":\"1%10\"}}}}").arg(isbn, 5, QLatin1Char('0')).toUtf8()};
+    else if (target.startsWith("/sudoc/"))
+        reply = {200, QStringLiteral("<record><datafield tag=\"010\"><subfield code=\"a\">97820701%1</subfield></datafield>"
+                                     "<datafield tag=\"200\"><subfield code=\"a\">Livre %1</subfield></datafield></record>")
+                          .arg(isbn)
+                          .toUtf8()};
     reply.delay_ms = 300;
     return reply;
 }
@@ -98,19 +105,23 @@ int main(int argc, char* argv[])
     LookupSettings settings;
     QTemporaryDir cache;
     settings.cache_folder = cache.path();
-    QString* urls[] = {&settings.bnf_url, &settings.openlibrary_url, &settings.covers_url, &settings.googlebooks_url};
-    const char* paths[] = {"/sru", "/ol", "/covers", "/google"};
-    for (int host = 0; host < 4; ++host) {
+    const char* routes[][2] = {{"bnf", "/sru"}, {"sudoc", "/sudoc"}, {"inventaire", "/inventaire"},
+                               {"openlibrary", "/ol"}, {"covers", "/covers"}, {"googlebooks", "/google"}};
+    for (int host = 0; host < 6; ++host) {
         const QHostAddress address(QStringLiteral("127.0.0.%1").arg(host + 1));
         servers.push_back(std::make_unique<RecordedServer>(slow_answer, 0, address));
-        *urls[host] = QStringLiteral("http://%1:%2%3").arg(address.toString()).arg(servers.back()->serverPort()).arg(QString::fromLatin1(paths[host]));
+        settings.urls[QString::fromLatin1(routes[host][0])] = QStringLiteral("http://%1:%2%3")
+                                                                 .arg(address.toString())
+                                                                 .arg(servers.back()->serverPort())
+                                                                 .arg(QString::fromLatin1(routes[host][1]));
     }
     const Run first = look_up_all(settings, isbns);
-    // Each host takes 100 requests, at most 3 a second, each answered after 300 ms; and at most
-    // 4 requests at once over 400 requests of 300 ms.
-    const double floor_ms = std::max((100.0 - 3.0) / 3.0 * 1000.0 + 300.0, 400.0 * 300.0 / 4.0);
-    std::printf("| 100 ISBNs, 4 services answering in 300 ms | %lld | politeness floor (3 a second a host, 4 at once) | %.0f | %.2f | <= 1.2 | %d found, longest pause of the event loop %lld ms |\n",
-                first.ms, floor_ms, first.ms / floor_ms, first.found, first.longest_stall_ms);
+    // The SUDOC's host takes 200 requests (the PPN, then the record), at most 3 a second, each
+    // answered after 300 ms; and at most `at_once` requests run together over 700 of 300 ms.
+    const FetchLimits limits;
+    const double floor_ms = std::max((200.0 - 3.0) / 3.0 * 1000.0 + 600.0, 700.0 * 300.0 / limits.at_once);
+    std::printf("| 100 ISBNs, 5 sources (6 hosts) answering in 300 ms | %lld | politeness floor (3 a second a host, %d at once) | %.0f | %.2f | <= 1.2 | %d found, longest pause of the event loop %lld ms |\n",
+                first.ms, limits.at_once, floor_ms, first.ms / floor_ms, first.found, first.longest_stall_ms);
     const Run again = look_up_all(settings, isbns);
     std::printf("| the same 100 again, from the cache | %lld | | | | < 1000 ms | %d found |\n", again.ms, again.found);
 

@@ -19,11 +19,12 @@ struct BookRecord {
     QString publisher;
     QString year; // four digits
     QString pages;
+    QString format; // the size as a card gives it: "18 cm"
     QString series, series_number;
     QString language; // in French words: "Français", "Anglais"…
     QString summary;
     QString cover_url; // a thumbnail address, when the source gives one
-    QStringList sources; // "BnF", "Open Library", "Google Books": who said it
+    QStringList sources; // "BnF", "SUDOC", "Open Library"…: who said it
     std::map<QString, QString> origin; // after a merge: each field's French label, the source it came from
 };
 

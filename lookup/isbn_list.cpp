@@ -1,5 +1,8 @@
 #include "lookup/isbn_list.h"
+#include "catalogue/isbn.h"
 #include "platform/whole_file.h"
+
+#include <QCryptographicHash>
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +21,7 @@ namespace {
 // The record's texts, by the names the file keeps them under.
 const std::pair<const char*, QString BookRecord::*> texts[] = {
     {"isbn", &BookRecord::isbn},           {"titre", &BookRecord::title},       {"sous_titre", &BookRecord::subtitle},
-    {"editeur", &BookRecord::publisher},   {"annee", &BookRecord::year},        {"pages", &BookRecord::pages},
+    {"editeur", &BookRecord::publisher},   {"annee", &BookRecord::year},        {"pages", &BookRecord::pages},         {"format", &BookRecord::format},
     {"serie", &BookRecord::series},        {"numero", &BookRecord::series_number},
     {"langue", &BookRecord::language},     {"resume", &BookRecord::summary},    {"vignette", &BookRecord::cover_url},
 };
@@ -73,7 +76,7 @@ IsbnLine line_of(const QJsonObject& o)
     // A list of an older run kept its covers inside.
     if (const QJsonValue inside = o.value(QStringLiteral("couverture")); inside.isString() && !line.isbn13.isEmpty()) {
         const QByteArray cover = QByteArray::fromBase64(inside.toString().toLatin1());
-        line.has_cover = !cover.isEmpty() && keep_line_cover(line.isbn13, cover);
+        line.has_cover = !cover.isEmpty() && keep_line_cover(line_key(line), cover);
     }
     return line;
 }
@@ -129,6 +132,29 @@ void write_pending()
 
 } // namespace
 
+QString line_key(const IsbnLine& line)
+{
+    if (!line.isbn13.isEmpty())
+        return line.isbn13;
+    if (line.state == IsbnLine::refused || line.book.title.isEmpty())
+        return {};
+    const QString record = QStringList{line.book.sources.join(u','), line.book.title, line.book.subtitle, line.book.author.nom,
+                                       line.book.publisher, line.book.year, line.book.pages, line.book.format}
+                               .join(u'\x1f');
+    return QStringLiteral("notice-") + QString::fromLatin1(QCryptographicHash::hash(record.toUtf8(), QCryptographicHash::Sha1).toHex().left(20));
+}
+
+IsbnLine candidate_line(const BookRecord& candidate, IsbnLine::Origin origin)
+{
+    IsbnLine line;
+    line.book = candidate;
+    line.isbn13 = isbn13_form(candidate.isbn);
+    line.typed = line.isbn13.isEmpty() ? QStringLiteral("sans ISBN") : line.isbn13;
+    line.state = IsbnLine::found;
+    line.origin = origin;
+    return line;
+}
+
 QString line_state_text(const IsbnLine& line)
 {
     switch (line.state) {
@@ -139,7 +165,7 @@ QString line_state_text(const IsbnLine& line)
     case IsbnLine::failed: return QStringLiteral("Erreur : ") + line.detail;
     case IsbnLine::refused: return line.detail;
     case IsbnLine::in_base: return QStringLiteral("Déjà dans la base : ") + line.detail;
-    case IsbnLine::added: return QStringLiteral("Ajouté à la base : ") + line.detail;
+    case IsbnLine::added: return line.detail.isEmpty() ? QStringLiteral("Ajouté à la base") : QStringLiteral("Ajouté à la base : ") + line.detail;
     }
     return {};
 }
@@ -218,34 +244,34 @@ std::vector<IsbnLine> load_isbn_list(const QString& path)
     std::erase_if(lines, [](const IsbnLine& line) {
         if (line.state != IsbnLine::added)
             return false;
-        remove_line_cover(line.isbn13);
+        remove_line_cover(line_key(line));
         return true;
     });
     return lines;
 }
 
-QString line_cover_path(const QString& isbn13)
+QString line_cover_path(const QString& key)
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
-        .filePath(QStringLiteral("couvertures de la liste/%1").arg(isbn13));
+        .filePath(QStringLiteral("couvertures de la liste/%1").arg(key));
 }
 
-QByteArray line_cover(const QString& isbn13)
+QByteArray line_cover(const QString& key)
 {
-    QFile file(line_cover_path(isbn13));
-    return !isbn13.isEmpty() && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    QFile file(line_cover_path(key));
+    return !key.isEmpty() && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool keep_line_cover(const QString& isbn13, const QByteArray& bytes)
+bool keep_line_cover(const QString& key, const QByteArray& bytes)
 {
-    const QString path = line_cover_path(isbn13);
-    return !isbn13.isEmpty() && QDir().mkpath(QFileInfo(path).absolutePath()) && save_whole_file(path, bytes).isEmpty();
+    const QString path = line_cover_path(key);
+    return !key.isEmpty() && QDir().mkpath(QFileInfo(path).absolutePath()) && save_whole_file(path, bytes).isEmpty();
 }
 
-void remove_line_cover(const QString& isbn13)
+void remove_line_cover(const QString& key)
 {
-    if (!isbn13.isEmpty())
-        QFile::remove(line_cover_path(isbn13));
+    if (!key.isEmpty())
+        QFile::remove(line_cover_path(key));
 }
 
 int append_to_isbn_list(const QString& path, const std::vector<IsbnLine>& added)
@@ -254,11 +280,11 @@ int append_to_isbn_list(const QString& path, const std::vector<IsbnLine>& added)
     std::vector<IsbnLine> lines = read_lines(path);
     QSet<QString> listed;
     for (const IsbnLine& line : lines)
-        listed.insert(line.isbn13);
+        listed.insert(line_key(line));
     int appended = 0;
     for (const IsbnLine& line : added)
-        if (!line.isbn13.isEmpty() && !listed.contains(line.isbn13)) {
-            listed.insert(line.isbn13);
+        if (const QString key = line_key(line); !key.isEmpty() && !listed.contains(key)) {
+            listed.insert(key);
             lines.push_back(line);
             ++appended;
         }

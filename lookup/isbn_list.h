@@ -16,7 +16,7 @@ struct IsbnLine {
     enum State { searching, found, not_found, offline, failed, refused, in_base, added };
     enum Origin { typed_in, picture, camera, file, phone };
     QString typed;  // as typed or read
-    QString isbn13; // empty when refused
+    QString isbn13; // empty when refused, or for a book chosen by its title that has no ISBN
     State state = searching;
     QString detail; // the refusal, the failure's reason, or the reference of the book in the base
     BookRecord book;
@@ -26,6 +26,12 @@ struct IsbnLine {
     // Where this book is filed when added; empty: the group's choice.
     QString categorie, souscategorie, rangement;
 };
+
+// The line's name in the list and its cover's: its ISBN-13; for a book without one, a digest of
+// its record ("notice-…"); empty for a refused line.
+QString line_key(const IsbnLine& line);
+// The line of a book chosen among the candidates of a search by title: found, ready to add.
+IsbnLine candidate_line(const BookRecord& candidate, IsbnLine::Origin origin);
 
 // "Recherche…", "Trouvé (BnF, Open Library)", "Déjà dans la base : 1010-0007"…
 QString line_state_text(const IsbnLine& line);
@@ -51,13 +57,13 @@ std::vector<IsbnLine> load_isbn_list(const QString& path);
 // Every line of the file as it is, changing nothing.
 std::vector<IsbnLine> isbn_list_lines(const QString& path);
 
-// A cover of the list, kept as a file by ISBN in the per-user cache folder.
-QString line_cover_path(const QString& isbn13);
-QByteArray line_cover(const QString& isbn13);
+// A cover of the list, kept as a file by the line's key in the per-user cache folder.
+QString line_cover_path(const QString& key);
+QByteArray line_cover(const QString& key);
 // False when it could not be kept (the line then has no cover).
-bool keep_line_cover(const QString& isbn13, const QByteArray& bytes);
-void remove_line_cover(const QString& isbn13);
+bool keep_line_cover(const QString& key, const QByteArray& bytes);
+void remove_line_cover(const QString& key);
 
 // Lines added by another program (the command line) while this one kept the list: appended to
-// the file unless their ISBN is there already; the count of lines appended.
+// the file unless their key is there already; the count of lines appended.
 int append_to_isbn_list(const QString& path, const std::vector<IsbnLine>& lines);

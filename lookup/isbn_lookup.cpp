@@ -1,20 +1,32 @@
 #include "lookup/isbn_lookup.h"
 
-#include "catalogue/isbn.h"
 #include "lookup/answer_cache.h"
 #include "lookup/merge_records.h"
-#include "lookup/source_parsers.h"
 #include "platform/user_settings.h"
 
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QImage>
-#include <QStandardPaths>
-#include <QBuffer>
 #include <QImageReader>
+#include <QStandardPaths>
 #include <QTimer>
-#include <QUrlQuery>
-#include <memory>
+
+// One ISBN being looked up: what each source has said so far.
+struct BookLookup::Pending {
+    QString isbn13;
+    std::function<void(const LookupResult&)> done;
+    int ticket = 0; // its requests, taken back together
+    std::vector<BookRecord> answers;
+    QStringList log;
+    int outstanding = 0; // sources, and Open Library's cover, not yet answered
+    int asked = 0, unreachable = 0, not_found = 0;
+    QString failure;
+    QByteArray cover;
+    bool finished = false;
+    QTimer* deadline = nullptr;
+};
 
 namespace {
 
@@ -24,114 +36,65 @@ QString setting_or(const char* variable, const char* fallback)
     return value.isEmpty() ? QString::fromLatin1(fallback) : value;
 }
 
-QString without_trailing_slash(QString url)
+QString source_setting(const QString& key) { return QStringLiteral("isbn/") + key; }
+
+// A follow-up address's answer in the cache: by the source and a digest of the address.
+QString cache_key_of(const LookupSource& source, const QUrl& url)
 {
-    while (url.endsWith(u'/'))
-        url.chop(1);
-    return url;
+    return source.key + u'-' + QString::fromLatin1(QCryptographicHash::hash(url.toEncoded(), QCryptographicHash::Sha1).toHex().left(24));
 }
 
-struct Source {
-    QString name;
-    QString cache_key;
-    QUrl url;
-    QUrl allowed;
-    ParsedAnswer (*parse)(const QByteArray&, const QString&);
-};
-
-// One ISBN being looked up: what has come back so far.
-struct Pending {
-    QString isbn13;
-    std::function<void(const LookupResult&)> done;
-    std::vector<BookRecord> answers;
-    QStringList log;
-    int outstanding = 0;
-    int asked = 0, unreachable = 0, not_found = 0;
-    QString failure;
-    QByteArray cover;
-    bool finished = false;
-    QTimer* deadline = nullptr;
-};
-
 } // namespace
+
+QString LookupSettings::url(const QString& key) const
+{
+    const auto found = urls.find(key);
+    return found == urls.end() ? QString() : found->second;
+}
+
+QStringList LookupSettings::keys_on() const
+{
+    QStringList keys;
+    for (const LookupSource& source : lookup_sources())
+        if (on(source.key))
+            keys << source.key;
+    return keys;
+}
+
+QStringList service_url_variables()
+{
+    QStringList variables{QStringLiteral("FOLIAN_COVERS_URL"), QStringLiteral("FOLIAN_SUDOC_SRU_URL")};
+    for (const LookupSource& source : lookup_sources())
+        variables << QString::fromLatin1(source.url_variable);
+    return variables;
+}
 
 LookupSettings default_lookup_settings()
 {
     LookupSettings settings;
-    settings.bnf_url = setting_or("FOLIAN_BNF_URL", "https://catalogue.bnf.fr/api/SRU");
-    settings.openlibrary_url = setting_or("FOLIAN_OPENLIBRARY_URL", "https://openlibrary.org");
-    settings.covers_url = setting_or("FOLIAN_COVERS_URL", "https://covers.openlibrary.org");
-    settings.googlebooks_url = setting_or("FOLIAN_GOOGLEBOOKS_URL", "https://www.googleapis.com/books/v1/volumes");
+    for (const LookupSource& source : lookup_sources())
+        settings.urls[source.key] = setting_or(source.url_variable, source.default_url);
+    settings.urls[QStringLiteral("covers")] = setting_or("FOLIAN_COVERS_URL", "https://covers.openlibrary.org");
+    settings.urls[QStringLiteral("sudoc_sru")] = setting_or("FOLIAN_SUDOC_SRU_URL", "https://www.sudoc.abes.fr/cbs/sru/");
     settings.cache_folder = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("isbn"));
     return settings;
 }
-
-namespace {
-const QString bnf_setting = QStringLiteral("isbn/bnf");
-const QString openlibrary_setting = QStringLiteral("isbn/openlibrary");
-const QString googlebooks_setting = QStringLiteral("isbn/googlebooks");
-} // namespace
 
 LookupSettings user_lookup_settings()
 {
     LookupSettings settings = default_lookup_settings();
     const QSettings user = user_settings();
-    settings.bnf = user.value(bnf_setting, true).toBool();
-    settings.openlibrary = user.value(openlibrary_setting, true).toBool();
-    settings.googlebooks = user.value(googlebooks_setting, true).toBool();
+    for (const LookupSource& source : lookup_sources())
+        if (!user.value(source_setting(source.key), true).toBool())
+            settings.off.insert(source.key);
     return settings;
 }
 
 void remember_lookup_sources(const LookupSettings& settings)
 {
     QSettings user = user_settings();
-    user.setValue(bnf_setting, settings.bnf);
-    user.setValue(openlibrary_setting, settings.openlibrary);
-    user.setValue(googlebooks_setting, settings.googlebooks);
-}
-
-QUrl bnf_query_url(const QString& base, const QString& isbn13)
-{
-    QString query = QStringLiteral("bib.isbn all \"%1\"").arg(isbn13);
-    if (const QString isbn10 = isbn10_form(isbn13); !isbn10.isEmpty())
-        query += QStringLiteral(" or bib.isbn all \"%1\"").arg(isbn10);
-    QUrl url(without_trailing_slash(base));
-    QUrlQuery items;
-    items.addQueryItem(QStringLiteral("version"), QStringLiteral("1.2"));
-    items.addQueryItem(QStringLiteral("operation"), QStringLiteral("searchRetrieve"));
-    items.addQueryItem(QStringLiteral("query"), QString::fromLatin1(QUrl::toPercentEncoding(query)));
-    items.addQueryItem(QStringLiteral("recordSchema"), QStringLiteral("unimarcxchange"));
-    items.addQueryItem(QStringLiteral("maximumRecords"), QStringLiteral("5"));
-    url.setQuery(items);
-    return url;
-}
-
-QUrl openlibrary_query_url(const QString& base, const QString& isbn13)
-{
-    return QUrl(without_trailing_slash(base) + QStringLiteral("/api/books?bibkeys=ISBN:%1&format=json&jscmd=data").arg(isbn13));
-}
-
-bool is_google_thumbnail(const QUrl& thumbnail, const QUrl& service)
-{
-    if (!thumbnail.isValid() || (thumbnail.scheme() != u"https" && thumbnail.scheme() != u"http"))
-        return false;
-    // The service's own host (a mirror, the tests' local server), or Google's, in https.
-    if (thumbnail.host() == service.host() && thumbnail.port() == service.port() && thumbnail.scheme() == service.scheme())
-        return true;
-    const QString host = thumbnail.host().toLower();
-    return thumbnail.scheme() == u"https"
-        && (host == u"books.google.com" || host.endsWith(u".google.com") || host.endsWith(u".googleusercontent.com"));
-}
-
-QUrl cover_url(const QString& base, const QString& isbn13)
-{
-    // Without default=false the service answers a 1x1 placeholder instead of a 404.
-    return QUrl(without_trailing_slash(base) + QStringLiteral("/b/isbn/%1-L.jpg?default=false").arg(isbn13));
-}
-
-QUrl googlebooks_query_url(const QString& base, const QString& isbn13)
-{
-    return QUrl(without_trailing_slash(base) + QStringLiteral("?q=isbn:%1").arg(isbn13));
+    for (const LookupSource& source : lookup_sources())
+        user.setValue(source_setting(source.key), settings.on(source.key));
 }
 
 QByteArray cover_to_keep(const QByteArray& bytes)
@@ -166,24 +129,78 @@ BookLookup::BookLookup(LookupSettings settings, QObject* parent)
 {
 }
 
+BookLookup::~BookLookup() { cancel_all(); }
+
 void BookLookup::look_up(const QString& isbn13, std::function<void(const LookupResult&)> done)
 {
     turns_.emplace_back(isbn13, std::move(done));
     next_turn();
 }
 
+void BookLookup::cancel(const QString& isbn13)
+{
+    std::erase_if(turns_, [&](const auto& turn) { return turn.first == isbn13; });
+    const std::shared_ptr<Pending> pending = asking_.take(isbn13);
+    if (!pending)
+        return;
+    pending->finished = true;
+    delete pending->deadline;
+    pending->deadline = nullptr;
+    fetcher_.cancel(pending->ticket);
+    next_turn();
+}
+
+void BookLookup::cancel_all()
+{
+    turns_.clear();
+    for (const QString& isbn13 : asking_.keys())
+        cancel(isbn13);
+}
+
 void BookLookup::next_turn()
 {
-    while (asking_ < isbns_at_once && !turns_.empty()) {
+    while (asking_.size() < isbns_at_once && !turns_.empty()) {
         auto [isbn13, done] = std::move(turns_.front());
         turns_.pop_front();
-        ++asking_;
-        ask(isbn13, [this, done = std::move(done)](const LookupResult& result) {
-            --asking_;
-            done(result);
-            next_turn();
-        });
+        if (asking_.contains(isbn13)) { // asked twice at once: the second waits for the first
+            turns_.emplace_back(isbn13, std::move(done));
+            break;
+        }
+        ask(isbn13, std::move(done));
     }
+}
+
+void BookLookup::finish(const std::shared_ptr<Pending>& pending, bool deadline_passed)
+{
+    if (pending->finished)
+        return;
+    pending->finished = true;
+    delete pending->deadline;
+    pending->deadline = nullptr;
+    // What is still under way for this ISBN is of no use now, and must not hold a place.
+    fetcher_.cancel(pending->ticket);
+    asking_.remove(pending->isbn13);
+    LookupResult result;
+    result.log = pending->log;
+    for (const QString& line : pending->log)
+        qWarning().noquote() << "ISBN" << pending->isbn13 << ":" << line;
+    if (!pending->answers.empty()) {
+        result.state = LookupResult::found;
+        result.book = merge_records(pending->isbn13, pending->answers);
+        result.cover = pending->cover;
+    } else if (deadline_passed) {
+        result.reason = QStringLiteral("pas de réponse en %1 s").arg(settings_.deadline_ms / 1000);
+    } else if (pending->asked > 0 && pending->not_found == pending->asked) {
+        result.state = LookupResult::not_found;
+    } else if (pending->unreachable > 0) {
+        // Some source could not be reached: the book may be known there, it is asked again later.
+        result.state = LookupResult::offline;
+    } else {
+        result.reason = pending->failure.isEmpty() ? QStringLiteral("aucune source n'est choisie") : pending->failure;
+    }
+    const auto done = std::move(pending->done);
+    done(result);
+    next_turn();
 }
 
 void BookLookup::ask(const QString& isbn13, std::function<void(const LookupResult&)> done)
@@ -191,138 +208,31 @@ void BookLookup::ask(const QString& isbn13, std::function<void(const LookupResul
     auto pending = std::make_shared<Pending>();
     pending->isbn13 = isbn13;
     pending->done = std::move(done);
-    const QString cache = settings_.cache_folder;
+    pending->ticket = fetcher_.new_ticket();
+    asking_.insert(isbn13, pending);
 
-    auto finish = [pending, this](bool deadline_passed) {
-        if (pending->finished)
-            return;
-        pending->finished = true;
-        pending->deadline->deleteLater();
-        pending->deadline = nullptr;
-        LookupResult result;
-        result.log = pending->log;
-        for (const QString& line : pending->log)
-            qWarning().noquote() << "ISBN" << pending->isbn13 << ":" << line;
-        if (!pending->answers.empty()) {
-            result.state = LookupResult::found;
-            result.book = merge_records(pending->isbn13, pending->answers);
-            result.cover = pending->cover;
-        } else if (deadline_passed) {
-            result.reason = QStringLiteral("pas de réponse en %1 s").arg(settings_.deadline_ms / 1000);
-        } else if (pending->asked > 0 && pending->unreachable == pending->asked) {
-            result.state = LookupResult::offline;
-        } else if (pending->failure.isEmpty() && pending->not_found > 0) {
-            result.state = LookupResult::not_found;
-        } else {
-            result.reason = pending->failure.isEmpty() ? QStringLiteral("aucune source n'est choisie") : pending->failure;
-        }
-        pending->done(result);
-    };
-
-    // A cover from Google's thumbnail, when Open Library had none.
-    auto last_resort_cover = [pending, this, cache, finish]() {
-        const BookRecord merged = merge_records(pending->isbn13, pending->answers);
-        const QUrl thumbnail(merged.cover_url);
-        if (!pending->cover.isEmpty() || merged.cover_url.isEmpty() || !settings_.googlebooks) {
-            finish(false);
-            return;
-        }
-        const QString key = QStringLiteral("thumbnail-") + pending->isbn13;
-        auto take = [pending, finish, cache, key](const QByteArray& bytes, bool from_network) {
-            if (const QByteArray kept = cover_to_keep(bytes); !kept.isEmpty()) {
-                pending->cover = kept;
-                if (from_network)
-                    keep_answer(cache, key, kept);
-            } else if (!bytes.isEmpty()) {
-                pending->log << QStringLiteral("Google Books : la vignette n'est pas une image entière d'une taille raisonnable");
-            }
-            finish(false);
-        };
-        if (const auto kept = cached_answer(cache, key)) {
-            take(*kept, false);
-            return;
-        }
-        if (!is_google_thumbnail(thumbnail, QUrl(settings_.googlebooks_url))) {
-            pending->log << QStringLiteral("Google Books : vignette refusée, son adresse n'est pas celle du service (%1)").arg(thumbnail.host());
-            finish(false);
-            return;
-        }
-        fetcher_.fetch(thumbnail, largest_cover, QUrl(settings_.googlebooks_url), [pending, take](const FetchResult& r) {
-            if (pending->finished)
-                return;
-            take(r.kind == FetchResult::ok ? r.body : QByteArray(), true);
-        });
-    };
-
-    auto one_done = [pending, last_resort_cover]() {
-        if (pending->finished || --pending->outstanding > 0)
-            return;
-        last_resort_cover();
-    };
-
-    std::vector<Source> sources;
-    if (settings_.bnf)
-        sources.push_back({QStringLiteral("BnF"), QStringLiteral("bnf-"), bnf_query_url(settings_.bnf_url, isbn13),
-                           QUrl(settings_.bnf_url), parse_bnf_answer});
-    if (settings_.openlibrary)
-        sources.push_back({QStringLiteral("Open Library"), QStringLiteral("openlibrary-"),
-                           openlibrary_query_url(settings_.openlibrary_url, isbn13), QUrl(settings_.openlibrary_url),
-                           parse_openlibrary_answer});
-    if (settings_.googlebooks)
-        sources.push_back({QStringLiteral("Google Books"), QStringLiteral("googlebooks-"),
-                           googlebooks_query_url(settings_.googlebooks_url, isbn13), QUrl(settings_.googlebooks_url),
-                           parse_googlebooks_answer});
-    pending->outstanding = int(sources.size()) + (settings_.openlibrary ? 1 : 0);
+    std::vector<const LookupSource*> sources;
+    for (const LookupSource& source : lookup_sources())
+        if (settings_.on(source.key))
+            sources.push_back(&source);
+    const bool openlibrary_cover = settings_.on(QStringLiteral("openlibrary"));
+    pending->outstanding = int(sources.size()) + (openlibrary_cover ? 1 : 0);
     pending->asked = int(sources.size());
     pending->deadline = new QTimer(this);
     pending->deadline->setSingleShot(true);
-    connect(pending->deadline, &QTimer::timeout, this, [finish] { finish(true); });
+    connect(pending->deadline, &QTimer::timeout, this, [this, pending] { finish(pending, true); });
     pending->deadline->start(settings_.deadline_ms);
     if (pending->outstanding == 0) {
-        QTimer::singleShot(0, this, [finish] { finish(false); });
+        QTimer::singleShot(0, this, [this, pending] { finish(pending, false); });
         return;
     }
+    for (const LookupSource* source : sources)
+        ask_source(pending, *source);
 
-    for (const Source& source : sources) {
-        const QString key = source.cache_key + isbn13;
-        auto read = [pending, source, one_done, cache, key](const QByteArray& body, bool from_network) {
-            const ParsedAnswer answer = source.parse(body, pending->isbn13);
-            if (!answer.dropped.isEmpty())
-                pending->log << answer.dropped;
-            else if (from_network)
-                keep_answer(cache, key, body); // found or not, the same answer for a month
-            if (!answer.records.empty())
-                pending->answers.push_back(answer.records.front());
-            else if (answer.dropped.isEmpty())
-                ++pending->not_found;
-            else if (pending->failure.isEmpty())
-                pending->failure = answer.dropped;
-            one_done();
-        };
-        if (const auto kept = cached_answer(cache, key)) {
-            QTimer::singleShot(0, this, [read, body = *kept] { read(body, false); });
-            continue;
-        }
-        fetcher_.fetch(source.url, largest_record, source.allowed, [pending, source, read, one_done](const FetchResult& r) {
-            if (pending->finished)
-                return;
-            switch (r.kind) {
-            case FetchResult::ok: read(r.body, true); return;
-            case FetchResult::not_found: ++pending->not_found; break;
-            case FetchResult::unreachable: ++pending->unreachable; break;
-            case FetchResult::failed:
-                pending->log << source.name + QStringLiteral(" : ") + r.reason;
-                if (pending->failure.isEmpty())
-                    pending->failure = source.name + QStringLiteral(" : ") + r.reason;
-                break;
-            }
-            one_done();
-        });
-    }
-
-    if (settings_.openlibrary) {
+    if (openlibrary_cover) {
+        const QString cache = settings_.cache_folder;
         const QString key = QStringLiteral("cover-") + isbn13;
-        auto take = [pending, one_done, cache, key](const QByteArray& bytes, bool from_network) {
+        auto take = [this, pending, cache, key](const QByteArray& bytes, bool from_network) {
             const QByteArray kept = cover_to_keep(bytes);
             if (!kept.isEmpty())
                 pending->cover = kept;
@@ -330,15 +240,14 @@ void BookLookup::ask(const QString& isbn13, std::function<void(const LookupResul
                 pending->log << QStringLiteral("Open Library : la couverture n'est pas une image entière d'une taille raisonnable");
             if (from_network)
                 keep_answer(cache, key, kept);
-            one_done();
+            source_done(pending);
         };
         if (const auto kept = cached_answer(cache, key)) {
             QTimer::singleShot(0, this, [take, bytes = *kept] { take(bytes, false); });
         } else {
-            fetcher_.fetch(cover_url(settings_.covers_url, isbn13), largest_cover, QUrl(settings_.covers_url),
-                           [pending, take, one_done](const FetchResult& r) {
-                               if (pending->finished)
-                                   return;
+            const QUrl base(settings_.url(QStringLiteral("covers")));
+            fetcher_.fetch(FetchRequest{cover_url(base.toString(), isbn13), largest_cover, base, {}, pending->ticket},
+                           [this, pending, take](const FetchResult& r) {
                                if (r.kind == FetchResult::ok)
                                    take(r.body, true);
                                else if (r.kind == FetchResult::not_found)
@@ -346,9 +255,161 @@ void BookLookup::ask(const QString& isbn13, std::function<void(const LookupResul
                                else {
                                    if (r.kind == FetchResult::failed)
                                        pending->log << QStringLiteral("Open Library (couverture) : ") + r.reason;
-                                   one_done();
+                                   source_done(pending);
                                }
                            });
         }
     }
+}
+
+void BookLookup::ask_source(const std::shared_ptr<Pending>& pending, const LookupSource& one)
+{
+    const LookupSource* source = &one; // in the table, for the whole run
+    const QString cache = settings_.cache_folder;
+    const QUrl base(settings_.url(source->key));
+    const QString isbn13 = pending->isbn13;
+    // One address of the source, from the cache or the network; `got` has its body, or the
+    // fetch's failure, and whether it came from the network.
+    using Got = std::function<void(const FetchResult&, bool)>;
+    auto get = [this, pending, cache, source, base](const QUrl& url, const QString& key, Got got) {
+        if (const auto kept = cached_answer(cache, key)) {
+            // An empty answer kept is a 404 kept: the source does not know the book.
+            const FetchResult r{kept->isEmpty() ? FetchResult::not_found : FetchResult::ok, *kept, {}};
+            QTimer::singleShot(0, this, [got, r] { got(r, false); });
+            return;
+        }
+        fetcher_.fetch(FetchRequest{url, largest_record, base, source->accept, pending->ticket},
+                       [got](const FetchResult& r) { got(r, true); });
+    };
+    // What the source said, once all its answers are in.
+    auto conclude = [this, pending, source](const ParsedAnswer& answer) {
+        if (!answer.records.empty())
+            pending->answers.push_back(answer.records.front());
+        else if (answer.dropped.isEmpty())
+            ++pending->not_found;
+        else {
+            pending->log << answer.dropped;
+            if (pending->failure.isEmpty())
+                pending->failure = answer.dropped;
+        }
+        source_done(pending);
+    };
+    auto fetch_failed = [this, pending, source](const FetchResult& r) {
+        if (r.kind == FetchResult::not_found)
+            ++pending->not_found;
+        else if (r.kind == FetchResult::unreachable)
+            ++pending->unreachable;
+        else {
+            pending->log << source->name + QStringLiteral(" : ") + r.reason;
+            if (pending->failure.isEmpty())
+                pending->failure = source->name + QStringLiteral(" : ") + r.reason;
+        }
+        source_done(pending);
+    };
+    const QString first_key = source->key + u'-' + isbn13;
+    get(source->isbn_url(base.toString(), isbn13), first_key,
+        [this, pending, source, base, isbn13, cache, first_key, get, conclude, fetch_failed](const FetchResult& r, bool from_network) {
+            if (pending->finished)
+                return;
+            if (r.kind != FetchResult::ok) {
+                if (r.kind == FetchResult::not_found && from_network)
+                    keep_answer(cache, first_key, QByteArray("")); // "unknown" is a sound answer too
+                fetch_failed(r);
+                return;
+            }
+            const SourceReading reading = source->read(r.body, nullptr, isbn13, base);
+            if (reading.more.empty()) {
+                // Found or not, a sound answer is the same for a month; a dropped one is asked again.
+                if (reading.answer.dropped.isEmpty() && from_network)
+                    keep_answer(cache, first_key, r.body);
+                conclude(reading.answer);
+                return;
+            }
+            // The source needs more: every address it named, then its answers read together.
+            struct Round {
+                std::vector<QByteArray> bodies;
+                int left = 0;
+                std::vector<QString> keys;
+                FetchResult trouble; // the first that could not be had, nor said unknown
+                bool troubled = false;
+            };
+            auto round = std::make_shared<Round>();
+            round->bodies.resize(reading.more.size());
+            for (const QUrl& url : reading.more)
+                round->keys.push_back(cache_key_of(*source, url));
+            round->left = int(reading.more.size());
+            for (size_t i = 0; i < reading.more.size(); ++i) {
+                get(reading.more[i], round->keys[i],
+                    [pending, source, base, isbn13, cache, first_key, first = r.body, round, i, conclude, fetch_failed](
+                        const FetchResult& more, bool) {
+                        if (pending->finished)
+                            return;
+                        if (more.kind == FetchResult::ok)
+                            round->bodies[i] = more.body;
+                        else if (more.kind != FetchResult::not_found && !round->troubled) {
+                            round->trouble = more;
+                            round->troubled = true;
+                        }
+                        if (--round->left > 0)
+                            return;
+                        if (round->troubled) {
+                            fetch_failed(round->trouble); // asked again next time, nothing kept
+                            return;
+                        }
+                        const SourceReading all = source->read(first, &round->bodies, isbn13, base);
+                        if (all.answer.dropped.isEmpty()) {
+                            keep_answer(cache, first_key, first);
+                            for (size_t j = 0; j < round->bodies.size(); ++j)
+                                if (!round->bodies[j].isEmpty())
+                                    keep_answer(cache, round->keys[j], round->bodies[j]);
+                        }
+                        conclude(all.answer);
+                    });
+            }
+        });
+}
+
+void BookLookup::source_done(const std::shared_ptr<Pending>& pending)
+{
+    if (pending->finished || --pending->outstanding > 0)
+        return;
+    last_resort_cover(pending);
+}
+
+// A cover from an address a source gave (Google's thumbnail, Inventaire's picture) when Open
+// Library had none; only from the hosts that source allows.
+void BookLookup::last_resort_cover(const std::shared_ptr<Pending>& pending)
+{
+    const BookRecord merged = merge_records(pending->isbn13, pending->answers);
+    const auto origin = merged.origin.find(QStringLiteral("Vignette"));
+    const LookupSource* source = origin == merged.origin.end() ? nullptr : lookup_source(origin->second);
+    if (!pending->cover.isEmpty() || merged.cover_url.isEmpty() || !source) {
+        finish(pending, false);
+        return;
+    }
+    const QString cache = settings_.cache_folder;
+    const QString key = QStringLiteral("thumbnail-") + pending->isbn13;
+    auto take = [this, pending, cache, key, name = source->name](const QByteArray& bytes, bool from_network) {
+        if (const QByteArray kept = cover_to_keep(bytes); !kept.isEmpty()) {
+            pending->cover = kept;
+            if (from_network)
+                keep_answer(cache, key, kept);
+        } else if (!bytes.isEmpty()) {
+            pending->log << name + QStringLiteral(" : la vignette n'est pas une image entière d'une taille raisonnable");
+        }
+        finish(pending, false);
+    };
+    if (const auto kept = cached_answer(cache, key)) {
+        take(*kept, false);
+        return;
+    }
+    const QUrl thumbnail(merged.cover_url);
+    const QUrl base(settings_.url(source->key));
+    if (!source->cover_allowed(thumbnail, base)) {
+        pending->log << source->name + QStringLiteral(" : vignette refusée, son adresse n'est pas celle du service (%1)").arg(thumbnail.host());
+        finish(pending, false);
+        return;
+    }
+    fetcher_.fetch(FetchRequest{thumbnail, largest_cover, base, {}, pending->ticket},
+                   [pending, take](const FetchResult& r) { take(r.kind == FetchResult::ok ? r.body : QByteArray(), true); });
 }

@@ -1,39 +1,44 @@
 #pragma once
 
 #include "lookup/book_record.h"
+#include "lookup/lookup_sources.h"
 #include "lookup/polite_fetcher.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
+#include <QSet>
 #include <deque>
 #include <functional>
+#include <map>
+#include <memory>
 
-// Looking a book up by its ISBN: the sources asked at once, their answers kept for a month,
-// merged into one record, with a cover checked as a picture.
+// Looking a book up by its ISBN: the sources of lookup_sources.h asked at once, their answers
+// kept for a month, merged into one record, with a cover checked as a picture.
 
 struct LookupSettings {
-    bool bnf = true, openlibrary = true, googlebooks = true;
-    QString bnf_url, openlibrary_url, covers_url, googlebooks_url; // the services' base addresses
+    // The services' base addresses by source key, with "covers" (Open Library's covers) and
+    // "sudoc_sru" (the SUDOC's search).
+    std::map<QString, QString> urls;
+    QSet<QString> off; // the keys of the sources turned off
     QString cache_folder;
     int deadline_ms = 20000; // for one ISBN, all sources together
     FetchLimits limits;
+
+    bool on(const QString& key) const { return !off.contains(key); }
+    QString url(const QString& key) const;
+    // The keys of the sources on, in the table's order.
+    QStringList keys_on() const;
 };
-// The services' addresses (FOLIAN_BNF_URL, FOLIAN_OPENLIBRARY_URL, FOLIAN_COVERS_URL and
-// FOLIAN_GOOGLEBOOKS_URL replace them) and the per-user cache folder; every source on.
+// The services' addresses (FOLIAN_BNF_URL, FOLIAN_SUDOC_URL, FOLIAN_INVENTAIRE_URL,
+// FOLIAN_OPENLIBRARY_URL, FOLIAN_COVERS_URL, FOLIAN_GOOGLEBOOKS_URL and FOLIAN_SUDOC_SRU_URL
+// replace them) and the per-user cache folder; every source on.
 LookupSettings default_lookup_settings();
+// Those environment variables, every one.
+QStringList service_url_variables();
 // The same with the sources the user turned off in the per-user settings; and their keeping.
 LookupSettings user_lookup_settings();
 void remember_lookup_sources(const LookupSettings& settings);
-
-// The addresses asked for one ISBN.
-QUrl bnf_query_url(const QString& base, const QString& isbn13);
-QUrl openlibrary_query_url(const QString& base, const QString& isbn13);
-QUrl cover_url(const QString& base, const QString& isbn13);
-QUrl googlebooks_query_url(const QString& base, const QString& isbn13);
-// True when a thumbnail's address from a Google Books answer may be asked: Google's own hosts
-// in https, or the service's own host (a mirror). Any other host or scheme (file:, a machine of
-// the home network) is never asked.
-bool is_google_thumbnail(const QUrl& thumbnail, const QUrl& service);
 
 // Answers larger than these are dropped.
 inline constexpr qint64 largest_record = 4ll * 1024 * 1024;
@@ -47,6 +52,9 @@ inline constexpr qint64 largest_cover_decoded = 40ll * 1024 * 1024;
 QByteArray cover_to_keep(const QByteArray& bytes);
 
 struct LookupResult {
+    // found: at least one source knows the book; not_found: every source asked said it does not;
+    // offline: none knows it and one could not be reached (asked again later); failed: none
+    // knows it and one answered wrongly (its reason).
     enum State { found, not_found, offline, failed };
     State state = failed;
     BookRecord book; // merged, when found
@@ -58,23 +66,34 @@ struct LookupResult {
 class BookLookup final : public QObject {
 public:
     explicit BookLookup(LookupSettings settings, QObject* parent = nullptr);
-    // Asks every source on for the ISBN-13; `done` is called once, later, from the event loop.
-    // A few ISBNs are asked at once, the others wait their turn: an ISBN's deadline runs from
-    // its turn, so a whole shelf scanned in a minute is not cut short.
+    ~BookLookup() override;
+    // Asks every source on for the ISBN-13; `done` is called once, later, from the event loop,
+    // unless the ISBN is cancelled first. A few ISBNs are asked at once, the others wait their
+    // turn: an ISBN's deadline runs from its turn, so a whole shelf scanned in a minute is not
+    // cut short; at its deadline its requests are taken back.
     void look_up(const QString& isbn13, std::function<void(const LookupResult&)> done);
+    // The ISBN's requests, waiting or under way, are taken back; its `done` is never called.
+    void cancel(const QString& isbn13);
+    void cancel_all();
     // True when no ISBN and no request is waiting or running.
-    bool idle() const { return turns_.empty() && asking_ == 0 && fetcher_.waiting() == 0; }
+    bool idle() const { return turns_.empty() && asking_.isEmpty() && fetcher_.waiting() == 0; }
     // Read at each look-up: sources turned off or on take effect at the next ISBN.
     LookupSettings& settings() { return settings_; }
 
+    struct Pending;
+
 private:
     void ask(const QString& isbn13, std::function<void(const LookupResult&)> done);
+    void ask_source(const std::shared_ptr<Pending>& pending, const LookupSource& source);
+    void source_done(const std::shared_ptr<Pending>& pending);
+    void last_resort_cover(const std::shared_ptr<Pending>& pending);
+    void finish(const std::shared_ptr<Pending>& pending, bool deadline_passed);
     void next_turn();
 
     LookupSettings settings_;
     PoliteFetcher fetcher_;
     std::deque<std::pair<QString, std::function<void(const LookupResult&)>>> turns_;
-    int asking_ = 0;
+    QHash<QString, std::shared_ptr<Pending>> asking_;
 };
 
 // ISBNs asked at the same time: enough to keep every service busy within the politeness limits.

@@ -1,6 +1,7 @@
 #include "lookup/merge_records.h"
 
 #include "catalogue/isbn.h"
+#include "lookup/lookup_sources.h"
 #include "lookup/source_text.h"
 
 namespace {
@@ -24,13 +25,6 @@ QString hyphenated_isbn13(const QString& written, const QString& isbn13)
 }
 
 } // namespace
-
-QStringList source_order(const QString& isbn13)
-{
-    if (is_french_isbn(isbn13))
-        return {QStringLiteral("BnF"), QStringLiteral("Open Library"), QStringLiteral("Google Books")};
-    return {QStringLiteral("Open Library"), QStringLiteral("BnF"), QStringLiteral("Google Books")};
-}
 
 BookRecord merge_records(const QString& isbn13, const std::vector<BookRecord>& given)
 {
@@ -77,6 +71,7 @@ BookRecord merge_records(const QString& isbn13, const std::vector<BookRecord>& g
     text(&BookRecord::year, QStringLiteral("Année"));
     text(&BookRecord::language, QStringLiteral("Langue"));
     text(&BookRecord::pages, QStringLiteral("Pages"));
+    text(&BookRecord::format, QStringLiteral("Format"));
     take(QStringLiteral("Série"), [](const BookRecord& r) { return !r.series.isEmpty(); }, [&](const BookRecord& r) {
         merged.series = r.series;
         merged.series_number = r.series_number;
@@ -140,6 +135,7 @@ std::vector<std::pair<QString, QString>> labelled_fields(const BookRecord& book)
         {QStringLiteral("Année"), book.year},
         {QStringLiteral("Langue"), book.language},
         {QStringLiteral("Pages"), book.pages},
+        {QStringLiteral("Format"), book.format},
         {QStringLiteral("Série"), series},
         {QStringLiteral("Résumé"), book.summary},
     };

@@ -5,12 +5,8 @@
 
 #include <QByteArray>
 
-// The sources in the order they are believed for an ISBN: the BnF first for a French book
-// (978-2, 979-10), Open Library first for the others, Google Books last.
-QStringList source_order(const QString& isbn13);
-
 // One record from the answers of several sources: each field from the first source, in
-// `source_order`, that has it; the author and co-author whole from one source.
+// `source_order` (lookup_sources.h), that has it; the author and co-author whole from one source.
 BookRecord merge_records(const QString& isbn13, const std::vector<BookRecord>& answers);
 
 // The title as the catalogue keeps it: "Dune : roman", the subtitle after " : ".

@@ -83,22 +83,37 @@ QByteArray lookup_user_agent()
 
 PoliteFetcher::PoliteFetcher(FetchLimits limits, QObject* parent) : QObject(parent), limits_(limits)
 {
-    manager_.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+    // Redirects come back here: each one is a request of its own, counted by the politeness limit.
+    manager_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
-void PoliteFetcher::fetch(const QUrl& url, qint64 cap, const QUrl& allowed, std::function<void(const FetchResult&)> done)
+void PoliteFetcher::fetch(FetchRequest request, std::function<void(const FetchResult&)> done)
 {
-    queue_.push_back(Job{url, cap, allowed, std::move(done)});
+    queue_.push_back(Job{std::move(request), std::move(done)});
     pump();
+}
+
+void PoliteFetcher::cancel(int ticket)
+{
+    if (ticket == 0)
+        return;
+    std::erase_if(queue_, [ticket](const Job& job) { return job.request.ticket == ticket; });
+    for (auto [reply, owner] : under_way_.asKeyValueRange())
+        if (owner == ticket)
+            reply->setProperty("cancelled", true);
+    for (QNetworkReply* reply : under_way_.keys())
+        if (reply->property("cancelled").toBool())
+            reply->abort(); // its `finished` runs now, and says nothing to the owner
 }
 
 qint64 PoliteFetcher::free_at(const QString& host, qint64 now) const
 {
+    const qint64 blocked = blocked_until_.value(host, 0);
     const auto found = starts_.constFind(host);
     if (found == starts_.cend() || int(found->size()) < limits_.per_host_per_second)
-        return now;
+        return std::max(now, blocked);
     // The oldest of the last starts leaves the one-second window at this time.
-    return (*found)[found->size() - size_t(limits_.per_host_per_second)] + 1000;
+    return std::max((*found)[found->size() - size_t(limits_.per_host_per_second)] + 1000, std::max(now, blocked));
 }
 
 void PoliteFetcher::pump()
@@ -106,7 +121,7 @@ void PoliteFetcher::pump()
     const qint64 now = now_ms();
     qint64 next_free = 0;
     for (auto job = queue_.begin(); job != queue_.end() && running_ < limits_.at_once;) {
-        const qint64 free = free_at(job->url.host(), now);
+        const qint64 free = free_at(job->request.url.host(), now);
         if (free > now) {
             next_free = next_free == 0 ? free : std::min(next_free, free);
             ++job;
@@ -127,25 +142,19 @@ void PoliteFetcher::pump()
 
 void PoliteFetcher::start(Job job)
 {
-    std::deque<qint64>& starts = starts_[job.url.host()];
+    std::deque<qint64>& starts = starts_[job.request.url.host()];
     starts.push_back(now_ms());
     while (int(starts.size()) > limits_.per_host_per_second)
         starts.pop_front();
     ++running_;
-    QNetworkRequest request(job.url);
+    QNetworkRequest request(job.request.url);
     request.setHeader(QNetworkRequest::UserAgentHeader, lookup_user_agent());
+    if (!job.request.accept.isEmpty())
+        request.setRawHeader("Accept", job.request.accept);
     request.setTransferTimeout(limits_.timeout_ms);
-    request.setMaximumRedirectsAllowed(5);
     QNetworkReply* reply = manager_.get(request);
+    under_way_.insert(reply, job.request.ticket);
     auto refused = std::make_shared<QString>();
-    connect(reply, &QNetworkReply::redirected, reply, [reply, allowed = job.allowed, refused](const QUrl& target) {
-        if (redirect_allowed(target, allowed)) {
-            emit reply->redirectAllowed();
-            return;
-        }
-        *refused = QStringLiteral("redirection refusée vers %1").arg(target.toDisplayString());
-        reply->abort();
-    });
     // Qt's transfer timeout starts again at each byte: a reply trickling a byte a second would never
     // end. The whole request has the same time, counted once.
     QTimer::singleShot(limits_.timeout_ms, reply, [reply, refused, seconds = limits_.timeout_ms / 1000] {
@@ -158,7 +167,7 @@ void PoliteFetcher::start(Job job)
                                  : QStringLiteral("pas de réponse en %1 s").arg(seconds);
         reply->abort();
     });
-    auto too_big = [reply, cap = job.cap, refused](qint64 received) {
+    auto too_big = [reply, cap = job.request.cap, refused](qint64 received) {
         if (received > cap && refused->isEmpty()) {
             *refused = QStringLiteral("réponse trop grande (plus de %1 Ko)").arg(cap / 1024);
             reply->abort();
@@ -166,37 +175,55 @@ void PoliteFetcher::start(Job job)
     };
     connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, too_big] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid())
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (length.isValid() && (status < 300 || status >= 400))
             too_big(length.toLongLong());
     });
     connect(reply, &QNetworkReply::downloadProgress, reply, [too_big](qint64 received, qint64) { too_big(received); });
     connect(reply, &QNetworkReply::finished, this, [this, reply, refused, job = std::move(job)]() mutable {
         reply->deleteLater();
+        under_way_.remove(reply);
         --running_;
+        if (reply->property("cancelled").toBool()) {
+            pump();
+            return;
+        }
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         FetchResult result;
         if (!refused->isEmpty()) {
             result.reason = *refused;
         } else if (status == 429 && !job.retried) {
-            // Asked to slow down: wait as told, then once more.
+            // Asked to slow down: no request goes to that host until the time said, then this one
+            // is asked once more. It waits in the queue, where it counts as waiting.
             job.retried = true;
             const int wait = retry_after_seconds(reply->rawHeader("Retry-After"), limits_.longest_retry_after_s);
-            QTimer::singleShot(wait * 1000, this, [this, job = std::move(job)]() mutable {
-                queue_.push_front(std::move(job));
-                pump();
-            });
+            const QString host = job.request.url.host();
+            blocked_until_[host] = std::max(blocked_until_.value(host, 0), now_ms() + wait * 1000);
+            queue_.push_front(std::move(job));
             pump();
             return;
+        } else if (status >= 300 && status < 400 && reply->hasRawHeader("Location")) {
+            const QUrl target = job.request.url.resolved(QUrl(QString::fromUtf8(reply->rawHeader("Location"))));
+            if (!redirect_allowed(target, job.request.allowed)) {
+                result.reason = QStringLiteral("redirection refusée vers %1").arg(target.toDisplayString());
+            } else if (job.redirects >= limits_.most_redirects) {
+                result.reason = QStringLiteral("trop de redirections (plus de %1)").arg(limits_.most_redirects);
+            } else {
+                // Followed as a request of its own, in its turn for its host.
+                ++job.redirects;
+                job.request.url = target;
+                queue_.push_front(std::move(job));
+                pump();
+                return;
+            }
         } else if (status >= 300 && status < 400) {
-            // A redirect Qt would not follow (another scheme, too many): never taken as an answer.
-            result.reason = QStringLiteral("redirection refusée vers %1")
-                                .arg(QString::fromUtf8(reply->rawHeader("Location")));
+            result.reason = status_reason(status);
         } else if (status == 404 || status == 410) {
             result.kind = FetchResult::not_found;
         } else if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
             result.body = reply->readAll();
-            if (result.body.size() > job.cap)
-                result.reason = QStringLiteral("réponse trop grande (plus de %1 Ko)").arg(job.cap / 1024);
+            if (result.body.size() > job.request.cap)
+                result.reason = QStringLiteral("réponse trop grande (plus de %1 Ko)").arg(job.request.cap / 1024);
             else
                 result.kind = FetchResult::ok;
         } else if (unreachable(reply->error())) {

@@ -9,9 +9,10 @@
 #include <functional>
 
 // HTTP GET as the services ask to be used: the program named in the User-Agent, a few
-// requests at once and a few per second to any one host, a timeout, a 429 waited out and
-// retried once, answers capped, redirects followed only to https or within the configured
-// address.
+// requests at once and a few per second to any one host (redirects included), a deadline for
+// the whole request, a 429 that stops every request to its host until Retry-After then asks
+// once more, answers capped, at most 3 redirects and only to https or within the configured
+// address. Requests carry their owner's ticket, so that an owner can take back all of its own.
 struct FetchResult {
     enum Kind { ok, not_found, unreachable, failed };
     Kind kind = failed;
@@ -19,28 +20,44 @@ struct FetchResult {
     QString reason; // in French, for the log and the list's "Erreur : …"
 };
 
+struct FetchRequest {
+    QUrl url;
+    qint64 cap = 0;      // larger answers are dropped
+    QUrl allowed;        // the service's configured address: redirects may stay within its scheme and host
+    QByteArray accept;   // the Accept header, when the service needs one
+    int ticket = 0;      // its owner, for `cancel`
+};
+
 struct FetchLimits {
     int at_once = 4;
     int per_host_per_second = 3;
     int timeout_ms = 10000;
     int longest_retry_after_s = 30;
+    int most_redirects = 3;
 };
 
 class PoliteFetcher final : public QObject {
 public:
     explicit PoliteFetcher(FetchLimits limits = {}, QObject* parent = nullptr);
-    // `allowed` is the configured address of the service: redirects may stay within its scheme
-    // and host, or go to any https address.
-    void fetch(const QUrl& url, qint64 cap, const QUrl& allowed, std::function<void(const FetchResult&)> done);
+    // `done` is called once, later, unless the request's ticket is cancelled first.
+    void fetch(FetchRequest request, std::function<void(const FetchResult&)> done);
+    void fetch(const QUrl& url, qint64 cap, const QUrl& allowed, std::function<void(const FetchResult&)> done)
+    {
+        fetch(FetchRequest{url, cap, allowed, {}, 0}, std::move(done));
+    }
+    // Every request of the ticket, waiting or under way, is dropped without a word to its owner.
+    void cancel(int ticket);
+    // A fresh ticket, never 0.
+    int new_ticket() { return ++last_ticket_; }
+    // The requests not yet answered, those waiting out a 429 included.
     int waiting() const { return int(queue_.size()) + running_; }
 
 private:
     struct Job {
-        QUrl url;
-        qint64 cap = 0;
-        QUrl allowed;
+        FetchRequest request;
         std::function<void(const FetchResult&)> done;
         bool retried = false;
+        int redirects = 0;
     };
     void pump();
     void start(Job job);
@@ -52,6 +69,9 @@ private:
     std::deque<Job> queue_;
     int running_ = 0;
     QHash<QString, std::deque<qint64>> starts_; // recent request starts by host, in ms
+    QHash<QString, qint64> blocked_until_;      // a host that answered 429, until Retry-After
+    QHash<QNetworkReply*, int> under_way_;      // the replies running, with their tickets
+    int last_ticket_ = 0;
     bool pump_planned_ = false;
     // A host could not be reached: its connections are dropped once no request is under way,
     // since dropping them cancels every request in flight.

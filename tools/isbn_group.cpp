@@ -1,4 +1,5 @@
 #include "tools/isbn_group.h"
+#include "tools/title_search_panel.h"
 
 #include "catalogue/base.h"
 #include "catalogue/isbn.h"
@@ -74,7 +75,7 @@ QCache<QString, QIcon>& cover_icons()
     return icons;
 }
 
-constexpr int isbn_role = Qt::UserRole;
+constexpr int key_role = Qt::UserRole;
 constexpr int has_cover_role = Qt::UserRole + 1;
 
 struct CoverItem final : QTableWidgetItem {
@@ -82,13 +83,13 @@ struct CoverItem final : QTableWidgetItem {
     {
         if (role != Qt::DecorationRole || !QTableWidgetItem::data(has_cover_role).toBool())
             return QTableWidgetItem::data(role);
-        const QString isbn13 = QTableWidgetItem::data(isbn_role).toString();
-        if (QIcon* known = cover_icons().object(isbn13))
+        const QString key = QTableWidgetItem::data(key_role).toString();
+        if (QIcon* known = cover_icons().object(key))
             return *known;
-        const QImage cover = decode_stored_image(line_cover(isbn13));
+        const QImage cover = decode_stored_image(line_cover(key));
         auto* icon = new QIcon(cover.isNull() ? QIcon() : QIcon(QPixmap::fromImage(cover.scaled(22, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
         const QIcon shown = *icon;
-        cover_icons().insert(isbn13, icon);
+        cover_icons().insert(key, icon);
         return shown;
     }
 };
@@ -133,17 +134,17 @@ void show_line(int row)
         first->setCheckState(line.checked ? Qt::Checked : Qt::Unchecked);
     else
         first->setData(Qt::CheckStateRole, QVariant());
-    if (first->data(isbn_role).toString() != line.isbn13 || first->data(has_cover_role).toBool() != line.has_cover) {
-        cover_icons().remove(line.isbn13);
-        first->setData(isbn_role, line.isbn13);
+    if (const QString key = line_key(line); first->data(key_role).toString() != key || first->data(has_cover_role).toBool() != line.has_cover) {
+        cover_icons().remove(key);
+        first->setData(key_role, key);
         first->setData(has_cover_role, line.has_cover);
     }
 }
 
-int row_of(const QString& isbn13)
+int row_of(const QString& key)
 {
     for (size_t i = 0; i < group.list.size(); ++i)
-        if (group.list[i].isbn13 == isbn13)
+        if (line_key(group.list[i]) == key)
             return int(i);
     return -1;
 }
@@ -246,7 +247,7 @@ void show_selected_cover()
 {
     const int row = group.lines->currentRow();
     const bool has = row >= 0 && group.list[size_t(row)].has_cover;
-    const QImage cover = has ? decode_stored_image(line_cover(group.list[size_t(row)].isbn13)) : QImage();
+    const QImage cover = has ? decode_stored_image(line_cover(line_key(group.list[size_t(row)]))) : QImage();
     if (cover.isNull()) {
         group.cover_view->clear();
         return;
@@ -273,7 +274,7 @@ void show_selected_fields()
     group.summary->setPlainText(b.summary);
     for (QWidget* field : fields)
         field->setEnabled(editable);
-    group.open_entry->setEnabled(row >= 0 && !group.list[size_t(row)].isbn13.isEmpty());
+    group.open_entry->setEnabled(row >= 0 && group.list[size_t(row)].state != IsbnLine::refused);
     show_selected_cover();
 }
 
@@ -308,10 +309,14 @@ QLineEdit* form_field(QGridLayout* grid, const QString& caption, int row, int co
 void sources_changed()
 {
     LookupSettings& settings = group.lookup->settings();
-    settings.bnf = group.use_bnf->isChecked();
-    settings.openlibrary = group.use_openlibrary->isChecked();
-    settings.googlebooks = group.use_googlebooks->isChecked();
+    for (size_t i = 0; i < lookup_sources().size(); ++i)
+        if (group.sources[i]->isChecked())
+            settings.off.remove(lookup_sources()[i].key);
+        else
+            settings.off.insert(lookup_sources()[i].key);
     remember_lookup_sources(settings);
+    group.privacy_line->setText(sent_to_sentence(settings.keys_on()));
+    title_search_sources_changed(settings);
 }
 
 // The filing chosen in the group, kept for each base in the per-user settings.
@@ -384,7 +389,7 @@ void take_lines_added_elsewhere()
     list_file_seen = modified;
     std::vector<int> rows;
     for (IsbnLine& line : load_isbn_list(isbn_list_path()))
-        if (!line.isbn13.isEmpty() && row_of(line.isbn13) < 0)
+        if (const QString key = line_key(line); !key.isEmpty() && row_of(key) < 0)
             rows.push_back(append_line(std::move(line)));
     for (const int row : rows)
         if (is_waiting(group.list[size_t(row)]))
@@ -395,7 +400,10 @@ void remove_rows(QList<int> rows)
 {
     std::sort(rows.begin(), rows.end(), std::greater<>());
     for (const int row : rows) {
-        remove_line_cover(group.list[size_t(row)].isbn13);
+        const IsbnLine& line = group.list[size_t(row)];
+        if (line.state == IsbnLine::searching)
+            group.lookup->cancel(line.isbn13); // its requests make room for the others
+        remove_line_cover(line_key(line));
         group.list.erase(group.list.begin() + row);
         group.lines->removeRow(row);
     }
@@ -544,17 +552,15 @@ void build_filing_and_buttons(QVBoxLayout* layout)
 void build_sources(QVBoxLayout* layout, QGroupBox* box)
 {
     auto* sources = new QHBoxLayout;
-    group.privacy_line = new QLabel(QStringLiteral("Les ISBN sont envoyés à la BnF, à Open Library et à Google Books"));
+    const LookupSettings settings = user_lookup_settings();
+    group.privacy_line = new QLabel(sent_to_sentence(settings.keys_on()));
     group.privacy_line->setWordWrap(true);
     sources->addWidget(group.privacy_line, 1);
-    group.use_bnf = new QCheckBox(QStringLiteral("BnF"));
-    group.use_openlibrary = new QCheckBox(QStringLiteral("Open Library"));
-    group.use_googlebooks = new QCheckBox(QStringLiteral("Google Books"));
-    const LookupSettings settings = user_lookup_settings();
-    group.use_bnf->setChecked(settings.bnf);
-    group.use_openlibrary->setChecked(settings.openlibrary);
-    group.use_googlebooks->setChecked(settings.googlebooks);
-    for (QCheckBox* source : {group.use_bnf, group.use_openlibrary, group.use_googlebooks}) {
+    group.sources.clear();
+    for (const LookupSource& one : lookup_sources()) {
+        auto* source = new QCheckBox(one.name);
+        source->setChecked(settings.on(one.key));
+        group.sources.push_back(source);
         source->setFocusPolicy(Qt::TabFocus);
         sources->addWidget(source);
         QObject::connect(source, &QCheckBox::toggled, source, sources_changed);
@@ -663,6 +669,7 @@ void build_isbn_group(QGroupBox* box)
     top->addWidget(group.read_image);
     top->addWidget(group.camera_button);
     layout->addLayout(top);
+    build_title_search(layout, box, user_lookup_settings(), add_chosen_book);
     group.status = new QLabel;
     group.status->setAccessibleName(QStringLiteral("État de la lecture"));
     layout->addWidget(group.status);
@@ -833,7 +840,7 @@ void add_checked_books()
         const IsbnLine& line = group.list[i];
         if (line.state != IsbnLine::found || !line.checked)
             continue;
-        books.push_back(import_book_of(line.book, line.has_cover ? line_cover(line.isbn13) : QByteArray()));
+        books.push_back(import_book_of(line.book, line.has_cover ? line_cover(line_key(line)) : QByteArray()));
         const ImportChoice filing = filing_of(line, chosen);
         books.back().categorie = filing.categorie;
         books.back().souscategorie = filing.souscategorie;
@@ -893,10 +900,10 @@ void add_checked_books()
 void open_selected_in_entry()
 {
     const int row = group.lines->currentRow();
-    if (row < 0 || group.list[size_t(row)].isbn13.isEmpty())
+    if (row < 0 || group.list[size_t(row)].state == IsbnLine::refused)
         return;
     const IsbnLine& line = group.list[size_t(row)];
-    ImportBook book = import_book_of(line.book, line.has_cover ? line_cover(line.isbn13) : QByteArray());
+    ImportBook book = import_book_of(line.book, line.has_cover ? line_cover(line_key(line)) : QByteArray());
     if (book.isbn.isEmpty())
         book.isbn = line.isbn13; // not found: the ISBN at least, the rest typed by hand
     const ImportChoice filing = filing_of(line, chosen_filing(group.filing));
@@ -922,6 +929,27 @@ void file_selected_lines()
         return;
     group.status->setText(QStringLiteral("%1 : %2").arg(counted(int(selected.size()), QStringLiteral("ligne rangée dans"), QStringLiteral("lignes rangées dans")),
                                                        filing_text(chosen.categorie, chosen.souscategorie, chosen.rangement)));
+    list_changed();
+}
+
+void add_chosen_book(const BookRecord& chosen, const QByteArray& cover)
+{
+    IsbnLine line = candidate_line(chosen, IsbnLine::typed_in);
+    const StoringRule rule = storing_rule();
+    line.book.title = rule.applied(line.book.title);
+    line.book.subtitle = rule.applied(line.book.subtitle);
+    line.book.language = rule.applied(line.book.language);
+    const QString key = line_key(line);
+    if (const int known = row_of(key); known >= 0) {
+        group.lines->setCurrentCell(known, title_column);
+        group.status->setText(QStringLiteral("« %1 » : déjà dans la liste").arg(full_title(line.book)));
+        return;
+    }
+    line.has_cover = !cover.isEmpty() && keep_line_cover(key, cover);
+    const int row = append_line(std::move(line));
+    mark_books_in_base();
+    group.lines->setCurrentCell(row, title_column);
+    group.status->setText(QStringLiteral("« %1 » : ajouté à la liste").arg(full_title(group.list[size_t(row)].book)));
     list_changed();
 }
 

@@ -41,9 +41,7 @@ struct IsbnGroup {
     QPushButton* search_again = nullptr;
     QPushButton* remove_button = nullptr;
     QPushButton* remove_added = nullptr;
-    QCheckBox* use_bnf = nullptr;
-    QCheckBox* use_openlibrary = nullptr;
-    QCheckBox* use_googlebooks = nullptr;
+    std::vector<QCheckBox*> sources; // one a source, in the order of lookup_sources()
     QCheckBox* sounds = nullptr;
     QLabel* privacy_line = nullptr;
     std::vector<IsbnLine> list; // one per table row, in the same order
@@ -75,6 +73,8 @@ void add_checked_books();
 void open_selected_in_entry();
 // "Classer les lignes choisies": the filing chosen becomes the selected lines' own.
 void file_selected_lines();
+// An edition chosen among the candidates of a search by title: a found line of the list.
+void add_chosen_book(const BookRecord& chosen, const QByteArray& cover);
 // "Retirer les livres ajoutés": the lines whose book is in the base leave the list.
 void remove_added_lines();
 // The list as kept between runs: written on a worker, once per batch of changes.

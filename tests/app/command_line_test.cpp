@@ -35,17 +35,8 @@ protected:
     QTemporaryDir temp;
     QString path(const QString& name) const { return temp.filePath(name); }
     // FOLIAN_*_URL for the program; no online source answers unless a test serves them.
-    QMap<QString, QString> services{{"FOLIAN_BNF_URL", "http://127.0.0.1:9"},
-                                    {"FOLIAN_OPENLIBRARY_URL", "http://127.0.0.1:9"},
-                                    {"FOLIAN_COVERS_URL", "http://127.0.0.1:9"},
-                                    {"FOLIAN_GOOGLEBOOKS_URL", "http://127.0.0.1:9"}};
-    void serve_from(const RecordedServer& server)
-    {
-        services = {{"FOLIAN_BNF_URL", server.url() + "/sru"},
-                    {"FOLIAN_OPENLIBRARY_URL", server.url() + "/ol"},
-                    {"FOLIAN_COVERS_URL", server.url() + "/covers"},
-                    {"FOLIAN_GOOGLEBOOKS_URL", server.url() + "/google"}};
-    }
+    QMap<QString, QString> services = service_urls(QStringLiteral("http://127.0.0.1:9"));
+    void serve_from(const RecordedServer& server) { services = service_urls(server.url()); }
 
     Outcome folian(const QStringList& arguments)
     {
@@ -418,7 +409,9 @@ protected:
 
 TEST_F(IsbnCommandLine, a_french_isbn_prints_its_record_field_by_field_with_its_sources)
 {
-    const Outcome found = folian({QStringLiteral("--isbn"), QStringLiteral("2-266-32048-3")});
+    const Outcome plain = folian({QStringLiteral("--isbn"), QStringLiteral("2-266-32048-3")});
+    EXPECT_TRUE(plain.out.startsWith(QStringLiteral("ISBN : 978-2-266-32048-1\nTitre : Dune : roman\n"))) << plain.out.toStdString();
+    const Outcome found = folian({QStringLiteral("--isbn"), QStringLiteral("2-266-32048-3"), QStringLiteral("--sources")});
     EXPECT_EQ(found.code, 0) << found.err.toStdString();
     QStringList lines = found.out.split(u'\n');
     // The cover's size in Ko depends on the picture's encoding; that there is one is what counts.
@@ -427,18 +420,70 @@ TEST_F(IsbnCommandLine, a_french_isbn_prints_its_record_field_by_field_with_its_
     lines.removeAt(cover);
     EXPECT_EQ(lines, (QStringList{"ISBN : 978-2-266-32048-1 (BnF)", "Titre : Dune : roman (BnF)", "Auteur : Herbert, Frank (BnF)",
                                   "Traduction : Michel Demuth (BnF)", "Éditeur : Pocket (BnF)", "Année : 2021 (BnF)",
-                                  "Langue : Français (BnF)", "Pages : 828 (BnF)", "Série : Pocket. Science-fiction, 5703 (BnF)",
+                                  "Langue : Français (BnF)", "Pages : 828 (BnF)", "Format : 18 cm (BnF)", "Série : Pocket. Science-fiction, 5703 (BnF)",
                                   "Sources : BnF", "", ""}));
 
     const Outcome none = folian({QStringLiteral("--isbn"), QStringLiteral("9782070360025"), QStringLiteral("9791031010014")});
     EXPECT_EQ(none.code, 5);
     EXPECT_EQ(none.err, QStringLiteral("9782070360025 : Clé de contrôle fausse : 4 attendu\n9791031010014 : introuvable\nAucun livre trouvé.\n"));
 
-    services = {{"FOLIAN_BNF_URL", "http://127.0.0.1:9"}, {"FOLIAN_OPENLIBRARY_URL", "http://127.0.0.1:9"},
-                {"FOLIAN_COVERS_URL", "http://127.0.0.1:9"}, {"FOLIAN_GOOGLEBOOKS_URL", "http://127.0.0.1:9"}};
+    services = service_urls(QStringLiteral("http://127.0.0.1:9"));
     const Outcome offline = folian({QStringLiteral("--isbn"), QStringLiteral("9782070360024")});
     EXPECT_EQ(offline.code, 8);
     EXPECT_EQ(offline.err, QStringLiteral("9782070360024 : aucune source n'a pu être jointe\nAucune source en ligne n'a pu être jointe.\n"));
+}
+
+TEST_F(IsbnCommandLine, a_book_without_isbn_is_found_by_title_and_the_edition_chosen_is_listed_or_added)
+{
+    const QString base = path(QStringLiteral("livres.mir"));
+    make_sample_base(base);
+    const QStringList search{QStringLiteral("--cherche"), QStringLiteral("Le Grand Meaulnes"), QStringLiteral("--auteur"), QStringLiteral("Fournier")};
+    const Outcome found = folian(search);
+    EXPECT_EQ(found.code, 0) << found.err.toStdString();
+    EXPECT_TRUE(found.out.startsWith(QStringLiteral("1. Le grand Meaulnes\n"
+                                                    "   Auteur : Alain-Fournier\n"
+                                                    "   Éditeur : Émile-Paul\n"
+                                                    "   Année : 1913\n"
+                                                    "   Langue : Français\n"
+                                                    "   Pages : 317\n"
+                                                    "   Format : 19 cm\n"
+                                                    "   Source : BnF, SUDOC, Open Library\n\n"
+                                                    "2. Le Grand Meaulnes\n")))
+        << found.out.toStdString();
+    EXPECT_TRUE(found.out.contains(QStringLiteral("5. Le grand Meaulnes : étude critique\n   Auteur : Gibson, Robert\n")));
+    const Outcome named = folian(search + QStringList{QStringLiteral("--sources")});
+    EXPECT_TRUE(named.out.contains(QStringLiteral("   Éditeur : Émile-Paul (BnF)\n"))) << named.out.toStdString();
+
+    // The first edition, without ISBN, into the waiting list; the third, with one, into the base.
+    const Outcome listed = folian(search + QStringList{QStringLiteral("--choix"), QStringLiteral("1")});
+    EXPECT_EQ(listed.code, 0) << listed.err.toStdString();
+    EXPECT_EQ(listed.out, QStringLiteral("« Le grand Meaulnes » est dans la liste d'attente.\n"));
+    EXPECT_EQ(folian({QStringLiteral("--liste")}).out, QStringLiteral("sans ISBN\tTrouvé (BnF, SUDOC, Open Library)\tLe grand Meaulnes\tsaisi\n"));
+    const Outcome added = folian(search + QStringList{QStringLiteral("--choix"), QStringLiteral("3"), QStringLiteral("--ajouter"),
+                                                      QStringLiteral("--base"), base});
+    EXPECT_EQ(added.code, 0) << added.err.toStdString();
+    EXPECT_TRUE(added.out.endsWith(QStringLiteral("« Le Grand Meaulnes » ajouté à la base.\n"))) << added.out.toStdString();
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT titre, sortie FROM livres WHERE isbn = '2-253-00547-9'")),
+              QStringList{"LE GRAND MEAULNES|1971"});
+
+    const struct {
+        QStringList arguments;
+        int code;
+        const char* said;
+    } refusals[] = {
+        {{QStringLiteral("--cherche"), QStringLiteral("Aucun livre de ce nom")}, 5, "Aucun livre trouvé.\n"},
+        {search + QStringList{QStringLiteral("--choix"), QStringLiteral("9")}, 1, "--choix 9 : il n'y a que 5 éditions trouvées.\n"},
+        {search + QStringList{QStringLiteral("--choix"), QStringLiteral("premier")}, 1, "--choix attend le numéro d'une édition trouvée : 1, 2…\n"},
+    };
+    for (const auto& r : refusals) {
+        const Outcome outcome = folian(r.arguments);
+        EXPECT_EQ(outcome.code, r.code) << r.said;
+        EXPECT_EQ(outcome.err, QString::fromUtf8(r.said));
+    }
+    services = service_urls(QStringLiteral("http://127.0.0.1:9"));
+    const Outcome offline = folian({QStringLiteral("--cherche"), QStringLiteral("Un titre")});
+    EXPECT_EQ(offline.code, 8);
+    EXPECT_EQ(offline.err, QStringLiteral("Aucune source en ligne n'a pu être jointe.\n"));
 }
 
 TEST_F(IsbnCommandLine, found_books_are_added_from_isbns_a_list_file_or_a_shelf_photo)
@@ -512,8 +557,7 @@ TEST_F(IsbnCommandLine, a_list_adds_what_is_found_keeps_the_rest_waiting_and_sum
 
     // No source answers: nothing is lost, the ISBN waits, and a script learns it from the code. The
     // unknown book is known as unknown from the answers kept.
-    services = {{"FOLIAN_BNF_URL", "http://127.0.0.1:9"}, {"FOLIAN_OPENLIBRARY_URL", "http://127.0.0.1:9"},
-                {"FOLIAN_COVERS_URL", "http://127.0.0.1:9"}, {"FOLIAN_GOOGLEBOOKS_URL", "http://127.0.0.1:9"}};
+    services = service_urls(QStringLiteral("http://127.0.0.1:9"));
     const Outcome offline = folian({QStringLiteral("--isbn"), QStringLiteral("9780441172719"), QStringLiteral("9791031010014"),
                                     QStringLiteral("--ajouter"), QStringLiteral("--base"), base});
     EXPECT_EQ(offline.code, 8);

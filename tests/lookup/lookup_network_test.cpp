@@ -1,7 +1,8 @@
-// Looking books up against a server of recorded answers on 127.0.0.1: the three sources
+// Looking books up against a server of recorded answers on 127.0.0.1: the five sources
 // merged, covers checked, the cache, and every way a service can fail.
 #include "lookup/isbn_lookup.h"
 #include "lookup/polite_fetcher.h"
+#include "lookup/title_search.h"
 #include "tests/support/recorded_server.h"
 
 #include <QEventLoop>
@@ -21,7 +22,7 @@ const QString dune = QStringLiteral("9780441172719");
 
 // What the recorded services answer, by route; a test changes the parts it is about.
 struct Services {
-    std::function<RecordedReply(const QByteArray&)> bnf, openlibrary, covers, google, other;
+    std::function<RecordedReply(const QByteArray&)> bnf, sudoc, inventaire, openlibrary, covers, google, other;
 };
 
 RecordedReply json(const QByteArray& body) { return {200, body, {{"Content-Type", "application/json"}}}; }
@@ -30,6 +31,8 @@ Services usual_services(const QString& server)
 {
     Services s;
     s.bnf = recorded_bnf;
+    s.sudoc = recorded_sudoc;
+    s.inventaire = recorded_inventaire;
     s.openlibrary = recorded_openlibrary;
     s.covers = recorded_covers;
     s.google = [server](const QByteArray& target) { return recorded_google(target, server); };
@@ -44,6 +47,10 @@ protected:
     RecordedServer server{[this](const QByteArray& target) {
         if (target.startsWith("/sru"))
             return services.bnf(target);
+        if (target.startsWith("/sudoc/"))
+            return services.sudoc(target);
+        if (target.startsWith("/inventaire/"))
+            return services.inventaire(target);
         if (target.startsWith("/ol/"))
             return services.openlibrary(target);
         if (target.startsWith("/covers/"))
@@ -57,12 +64,17 @@ protected:
     void SetUp() override
     {
         services = usual_services(server.url());
-        settings.bnf_url = server.url() + QStringLiteral("/sru");
-        settings.openlibrary_url = server.url() + QStringLiteral("/ol");
-        settings.covers_url = server.url() + QStringLiteral("/covers");
-        settings.googlebooks_url = server.url() + QStringLiteral("/google");
+        point_at(server.url());
         settings.cache_folder = cache.path();
         settings.limits.per_host_per_second = 100; // one host plays four services here
+    }
+
+    void point_at(const QString& url)
+    {
+        const char* routes[][2] = {{"bnf", "/sru"}, {"sudoc", "/sudoc"}, {"inventaire", "/inventaire"}, {"openlibrary", "/ol"},
+                                   {"covers", "/covers"}, {"googlebooks", "/google"}, {"sudoc_sru", "/sudoc-sru/"}};
+        for (const auto& [key, path] : routes)
+            settings.urls[QString::fromLatin1(key)] = url + QString::fromLatin1(path);
     }
 
     LookupResult look_up(const QString& isbn13)
@@ -101,7 +113,7 @@ TEST_F(Lookup, a_french_book_is_merged_from_the_bnf_first_with_its_cover_then_co
     EXPECT_EQ(result.book.isbn, QStringLiteral("978-2-07-036002-4"));
     EXPECT_EQ(result.book.sources, (QStringList{"BnF", "Open Library"}));
     EXPECT_EQ(QImage::fromData(result.cover).size(), QSize(300, 450));
-    ASSERT_EQ(server.requests.size(), 4);
+    ASSERT_EQ(server.requests.size(), 6); // the BnF, the SUDOC, Inventaire, Open Library and its cover, Google
     for (const SeenRequest& request : server.requests)
         EXPECT_TRUE(request.user_agent.startsWith("Folian Tome/")) << request.user_agent.toStdString();
     // The BnF is asked for both forms of the ISBN, URL-encoded.
@@ -115,7 +127,7 @@ TEST_F(Lookup, a_french_book_is_merged_from_the_bnf_first_with_its_cover_then_co
     EXPECT_EQ(again.state, LookupResult::found);
     EXPECT_EQ(again.book.title, result.book.title);
     EXPECT_EQ(again.cover, result.cover);
-    EXPECT_EQ(server.requests.size(), 4);
+    EXPECT_EQ(server.requests.size(), 6);
 }
 
 TEST_F(Lookup, without_an_open_library_cover_the_google_thumbnail_is_taken)
@@ -206,7 +218,8 @@ TEST_F(Lookup, every_failure_of_a_service_is_dropped_with_its_reason_never_store
         // Nothing that failed is kept: only sound answers reach the cache.
         for (const QString& name : QDir(case_cache.path()).entryList(QDir::Files)) {
             const bool sound = name.startsWith(u"cover-") || name.startsWith(u"openlibrary-") || name.startsWith(u"googlebooks-")
-                || (name.startsWith(u"bnf-") && c.state == LookupResult::found);
+                || name.startsWith(u"sudoc-") || name.startsWith(u"inventaire-")
+                || (name.startsWith(u"bnf-") && (c.state == LookupResult::found || c.state == LookupResult::not_found));
             EXPECT_TRUE(sound) << name.toStdString();
         }
     }
@@ -274,7 +287,7 @@ TEST_F(Lookup, a_429_is_waited_out_as_retry_after_says_and_asked_once_more)
 TEST_F(Lookup, with_no_service_reachable_the_book_waits_offline)
 {
     const QString closed = QStringLiteral("http://127.0.0.1:9");
-    settings.bnf_url = settings.openlibrary_url = settings.covers_url = settings.googlebooks_url = closed;
+    point_at(closed);
     EXPECT_EQ(look_up(etranger).state, LookupResult::offline);
 }
 
@@ -309,7 +322,7 @@ TEST_F(Lookup, an_unreachable_host_leaves_the_other_requests_under_way_to_their_
 TEST_F(Lookup, no_more_than_three_requests_a_second_go_to_one_host)
 {
     settings.limits.per_host_per_second = 3;
-    settings.bnf = settings.googlebooks = false;
+    settings.off = {QStringLiteral("bnf"), QStringLiteral("sudoc"), QStringLiteral("inventaire"), QStringLiteral("googlebooks")};
     BookLookup lookup(settings);
     int left = 3;
     QEventLoop loop;
@@ -324,6 +337,265 @@ TEST_F(Lookup, no_more_than_three_requests_a_second_go_to_one_host)
     ASSERT_EQ(server.requests.size(), 6);
     for (int i = 3; i < server.requests.size(); ++i)
         EXPECT_GE(server.requests[i].at_ms - server.requests[i - 3].at_ms, 990) << i;
+}
+
+} // namespace
+
+namespace {
+
+const QString only_sudoc = QStringLiteral("9782859401238");     // two SUDOC records, no other source
+const QString vol_de_nuit = QStringLiteral("9782070408504");    // Inventaire, its author asked once more
+const QString without_claims = QStringLiteral("9782290000014"); // Inventaire with an empty card
+const QString nobody = QStringLiteral("9782010000010");         // known nowhere
+
+TEST_F(Lookup, an_isbn_only_the_sudoc_knows_is_merged_from_its_records_fullest_first_then_cached)
+{
+    const LookupResult result = look_up(only_sudoc);
+    ASSERT_EQ(result.state, LookupResult::found) << result.reason.toStdString();
+    EXPECT_EQ(result.book.sources, QStringList{"SUDOC"});
+    EXPECT_EQ(result.book.title, QStringLiteral("Chroniques de la vallée d'Aure"));
+    EXPECT_EQ(result.book.subtitle, QStringLiteral("récits"));
+    EXPECT_EQ(result.book.author.nom, QStringLiteral("Laborde"));
+    EXPECT_EQ(result.book.publisher, QStringLiteral("Éditions du Pin")); // the fuller card's, not "Éd. du Pin"
+    EXPECT_EQ(result.book.year, QStringLiteral("1978"));
+    EXPECT_EQ(result.book.pages, QStringLiteral("212"));
+    EXPECT_EQ(result.book.format, QStringLiteral("21 cm"));
+    EXPECT_EQ(result.book.series, QStringLiteral("Mémoires du pays")); // only the other card has it
+    EXPECT_EQ(result.book.summary, QStringLiteral("Souvenirs d'un instituteur des Hautes-Pyrénées."));
+    EXPECT_EQ(requests_to("/sudoc/"), 3); // the PPNs, then both records
+    for (const SeenRequest& r : server.requests) {
+        if (r.target.startsWith("/sudoc/services/isbn2ppn/")) {
+            EXPECT_EQ(r.accept, "application/json");
+        }
+    }
+    const qsizetype before = server.requests.size();
+    EXPECT_EQ(look_up(only_sudoc).book.series, QStringLiteral("Mémoires du pays"));
+    EXPECT_EQ(server.requests.size(), before) << "the month's answers come from the cache";
+}
+
+TEST_F(Lookup, inventaire_brings_the_work_s_author_in_one_more_request_and_its_cover)
+{
+    settings.off = {QStringLiteral("openlibrary")}; // no Open Library cover: Inventaire's picture is taken
+    const LookupResult result = look_up(vol_de_nuit);
+    ASSERT_EQ(result.state, LookupResult::found) << result.reason.toStdString();
+    EXPECT_EQ(result.book.sources, QStringList{"Inventaire"});
+    EXPECT_EQ(result.book.title, QStringLiteral("Vol de nuit"));
+    EXPECT_EQ(result.book.author.nom, QStringLiteral("Saint-Exupéry"));
+    EXPECT_EQ(result.book.author.prenom, QStringLiteral("Antoine de"));
+    EXPECT_EQ(result.book.publisher, QStringLiteral("Gallimard"));
+    EXPECT_EQ(result.book.year, QStringLiteral("1998"));
+    EXPECT_EQ(result.book.pages, QStringLiteral("185"));
+    EXPECT_EQ(result.book.language, QStringLiteral("Français"));
+    EXPECT_EQ(QImage::fromData(result.cover).size(), QSize(200, 310));
+    EXPECT_EQ(requests_to("/inventaire/"), 2);
+    EXPECT_EQ(requests_to("/img/entities/"), 1);
+}
+
+TEST_F(Lookup, a_book_is_introuvable_only_when_every_source_asked_said_so)
+{
+    const QString closed = QStringLiteral("http://127.0.0.1:9/sudoc");
+    const struct {
+        const char* name;
+        QString isbn;
+        std::function<void(Services&, LookupSettings&)> arrange;
+        LookupResult::State state;
+        const char* reason_or_log;
+    } cases[] = {
+        {"every source says it does not know it", nobody, [](Services&, LookupSettings&) {}, LookupResult::not_found, ""},
+        {"the SUDOC off line, the others do not know it", nobody,
+         [&](Services&, LookupSettings& s) { s.urls[QStringLiteral("sudoc")] = closed; }, LookupResult::offline, ""},
+        {"Inventaire down, the others do not know it", nobody,
+         [](Services& s, LookupSettings&) { s.inventaire = [](const QByteArray&) { return RecordedReply{503, "down"}; }; },
+         LookupResult::failed, "Inventaire : le service est en panne (code 503) : réessayez plus tard"},
+        {"Inventaire with an empty card", without_claims, [](Services&, LookupSettings&) {}, LookupResult::failed,
+         "Inventaire : la notice n'a aucune donnée"},
+        {"the SUDOC off line, the BnF knows it", etranger,
+         [&](Services&, LookupSettings& s) { s.urls[QStringLiteral("sudoc")] = closed; }, LookupResult::found, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir case_cache;
+        services = usual_services(server.url());
+        point_at(server.url());
+        settings.cache_folder = case_cache.path();
+        c.arrange(services, settings);
+        const LookupResult result = look_up(c.isbn);
+        EXPECT_EQ(result.state, c.state) << result.reason.toStdString();
+        const QString expected = QString::fromUtf8(c.reason_or_log);
+        EXPECT_TRUE(expected.isEmpty() || result.reason == expected || result.log.contains(expected))
+            << result.reason.toStdString() << " / " << result.log.join(QStringLiteral(" | ")).toStdString();
+    }
+}
+
+TEST_F(Lookup, a_429_stops_every_request_to_its_host_until_retry_after_while_other_hosts_answer)
+{
+    int busy = 0;
+    services.other = [&busy](const QByteArray& target) {
+        if (target.startsWith("/busy") && ++busy == 1)
+            return RecordedReply{429, "Too Many Requests", {{"Retry-After", "1"}}};
+        return RecordedReply{200, "ok"};
+    };
+    FetchLimits limits;
+    limits.per_host_per_second = 100;
+    PoliteFetcher fetcher(limits);
+    QEventLoop loop;
+    int left = 3;
+    std::map<QString, FetchResult> results;
+    const auto fetch = [&](const QString& url) {
+        fetcher.fetch(QUrl(url), 1024, QUrl(url), [&, url](const FetchResult& r) {
+            results[url] = r;
+            if (--left == 0)
+                loop.quit();
+        });
+    };
+    const QString same_host = server.url();
+    const QString other_host = QStringLiteral("http://localhost:%1").arg(server.serverPort());
+    fetch(same_host + QStringLiteral("/busy"));
+    int waiting_during_block = 0;
+    QTimer::singleShot(300, &loop, [&] {
+        fetch(same_host + QStringLiteral("/calm"));
+        fetch(other_host + QStringLiteral("/calm"));
+        QTimer::singleShot(100, &loop, [&] { waiting_during_block = fetcher.waiting(); });
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_EQ(left, 0);
+    for (const auto& [url, r] : results)
+        EXPECT_EQ(r.kind, FetchResult::ok) << url.toStdString() << " " << r.reason.toStdString();
+    EXPECT_EQ(waiting_during_block, 2) << "the refused request and the one parked behind it";
+    qint64 first_busy = -1;
+    std::vector<qint64> calm; // the other host's first, then the same host's once the wait is over
+    for (const SeenRequest& r : server.requests) {
+        if (r.target == "/busy" && first_busy < 0)
+            first_busy = r.at_ms;
+        else if (r.target == "/calm")
+            calm.push_back(r.at_ms);
+    }
+    ASSERT_EQ(calm.size(), 2u);
+    const qint64 other_calm = calm[0], same_calm = calm[1];
+    EXPECT_LT(other_calm - first_busy, 800) << "another host is not held up";
+    EXPECT_GE(same_calm - first_busy, 950) << "the same host waits out Retry-After, for every request";
+}
+
+TEST_F(Lookup, a_redirect_loop_ends_after_three_each_counted_by_the_politeness_limit)
+{
+    services.other = [](const QByteArray&) { return RecordedReply{302, "", {{"Location", "/boucle"}}}; };
+    FetchLimits limits;
+    limits.per_host_per_second = 3;
+    PoliteFetcher fetcher(limits);
+    FetchResult result;
+    QEventLoop loop;
+    const QUrl url(server.url() + QStringLiteral("/boucle"));
+    fetcher.fetch(url, 1024, url, [&](const FetchResult& r) {
+        result = r;
+        loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(result.kind, FetchResult::failed);
+    EXPECT_EQ(result.reason, QStringLiteral("trop de redirections (plus de 3)"));
+    ASSERT_EQ(server.requests.size(), 4);
+    EXPECT_GE(server.requests[3].at_ms - server.requests[0].at_ms, 990) << "the fourth waits its turn";
+}
+
+TEST_F(Lookup, a_cancelled_isbn_takes_back_its_requests_and_is_never_answered_and_a_deadline_does_the_same)
+{
+    services.bnf = [](const QByteArray&) { return RecordedReply{200, {}, {}, 0, true}; }; // never answers
+    BookLookup lookup(settings);
+    bool answered = false;
+    lookup.look_up(etranger, [&](const LookupResult&) { answered = true; });
+    QEventLoop loop;
+    QTimer::singleShot(300, &loop, [&] { lookup.cancel(etranger); });
+    QTimer::singleShot(800, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_FALSE(answered);
+    EXPECT_TRUE(lookup.idle()) << "the stalled request no longer holds a place";
+
+    // At its deadline an ISBN is answered and its stalled request taken back at once.
+    lookup.settings().deadline_ms = 700;
+    LookupResult late;
+    lookup.look_up(etranger, [&](const LookupResult& r) {
+        late = r;
+        answered = true;
+        loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(late.state, LookupResult::found); // Open Library answered in time
+    EXPECT_TRUE(lookup.idle());
+}
+
+// Searching by title: the three search sources, the editions gathered by work.
+TEST_F(Lookup, le_grand_meaulnes_is_found_without_an_isbn_its_editions_gathered_by_work)
+{
+    TitleSearch search(settings);
+    SearchResult result;
+    QEventLoop loop;
+    search.search(title_query_of(QStringLiteral("Le Grand Meaulnes, Fournier")), [&](const SearchResult& r) {
+        result = r;
+        loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(result.asked, 3);
+    ASSERT_EQ(result.works.size(), 2u) << result.log.join(u'|').toStdString();
+    const CandidateWork& work = result.works[0];
+    EXPECT_EQ(work.author, QStringLiteral("Alain-Fournier"));
+    ASSERT_EQ(work.editions.size(), 4u);
+    const BookRecord& first = work.editions[0];
+    EXPECT_EQ(first.publisher, QStringLiteral("Émile-Paul"));
+    EXPECT_EQ(first.year, QStringLiteral("1913"));
+    EXPECT_EQ(first.format, QStringLiteral("19 cm"));
+    EXPECT_TRUE(first.isbn.isEmpty());
+    EXPECT_EQ(first.sources, (QStringList{"BnF", "SUDOC", "Open Library"})) << "one edition, three sources";
+    EXPECT_TRUE(first.cover_url.endsWith(u"/covers/b/id/8231856-M.jpg")) << first.cover_url.toStdString();
+    EXPECT_EQ(work.editions[2].isbn, QStringLiteral("2-253-00547-9"));
+    EXPECT_EQ(work.editions[3].publisher, QStringLiteral("Émile-Paul frères"));
+    EXPECT_EQ(result.works[1].author, QStringLiteral("Robert Gibson"));
+    // The questions, as each service reads them.
+    QByteArray bnf, sudoc, openlibrary;
+    for (const SeenRequest& r : server.requests)
+        (r.target.startsWith("/sru") ? bnf : r.target.startsWith("/sudoc-sru") ? sudoc : openlibrary) = r.target;
+    EXPECT_TRUE(QByteArray::fromPercentEncoding(bnf).contains("bib.title all \"Le Grand Meaulnes\" and bib.author all \"Fournier\""))
+        << bnf.toStdString();
+    EXPECT_TRUE(QByteArray::fromPercentEncoding(sudoc).contains("mti=Le and mti=Grand and mti=Meaulnes and aut=Fournier")) << sudoc.toStdString();
+    EXPECT_TRUE(openlibrary.contains("title=Le%20Grand%20Meaulnes&author=Fournier")) << openlibrary.toStdString();
+
+    // The cover of the edition chosen, checked as a picture.
+    QByteArray cover;
+    search.fetch_cover(first, [&](const QByteArray& bytes) {
+        cover = bytes;
+        loop.quit();
+    });
+    loop.exec();
+    EXPECT_EQ(QImage::fromData(cover).size(), QSize(180, 280));
+
+    // The same search again comes from the cache.
+    const qsizetype before = server.requests.size();
+    search.search(title_query_of(QStringLiteral("Le Grand Meaulnes, Fournier")), [&](const SearchResult& r) {
+        result = r;
+        loop.quit();
+    });
+    loop.exec();
+    EXPECT_EQ(result.works.size(), 2u);
+    EXPECT_EQ(server.requests.size(), before);
+}
+
+TEST_F(Lookup, a_search_says_when_no_source_could_be_reached)
+{
+    point_at(QStringLiteral("http://127.0.0.1:9"));
+    TitleSearch search(settings);
+    SearchResult result;
+    QEventLoop loop;
+    search.search(title_query_of(QStringLiteral("Le Grand Meaulnes")), [&](const SearchResult& r) {
+        result = r;
+        loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_TRUE(result.none_reached());
+    EXPECT_TRUE(result.works.empty());
 }
 
 } // namespace

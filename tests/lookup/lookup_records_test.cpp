@@ -3,7 +3,9 @@
 #include "catalogue/isbn.h"
 #include "lookup/isbn_list.h"
 #include "lookup/isbn_lookup.h"
+#include "lookup/lookup_sources.h"
 #include "lookup/merge_records.h"
+#include "lookup/search_parsers.h"
 #include "lookup/source_text.h"
 #include "lookup/source_parsers.h"
 #include "tests/support/recorded_server.h"
@@ -222,6 +224,74 @@ TEST(Merge, each_field_comes_from_the_first_source_that_has_it_in_the_order_of_t
     EXPECT_EQ(merged.origin.at(QStringLiteral("Éditeur")), QStringLiteral("Open Library"));
     EXPECT_EQ(merged.summary, QStringLiteral("Un roman."));
     EXPECT_EQ(merged.pages, QStringLiteral("186"));
+}
+
+TEST(Merge, five_sources_in_the_order_believed_for_french_and_other_isbns)
+{
+    const char* names[] = {"BnF", "SUDOC", "Inventaire", "Open Library", "Google Books"};
+    std::vector<BookRecord> answers;
+    for (const char* name : names) // each source names itself in its title
+        answers.push_back(record(name, {{&BookRecord::title, name}, {&BookRecord::year, "2001"}}));
+    std::reverse(answers.begin(), answers.end()); // the order they came in says nothing
+    const QStringList french{"BnF", "SUDOC", "Inventaire", "Open Library", "Google Books"};
+    const QStringList other{"Open Library", "Inventaire", "BnF", "SUDOC", "Google Books"};
+    const struct {
+        const char* isbn13;
+        QStringList order;
+    } cases[] = {
+        {"9782070360024", french}, // 978-2
+        {"9791032305690", french}, // 979-10
+        {"9780441172719", other},
+        {"9783161484100", other},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(source_order(QString::fromLatin1(c.isbn13)), c.order) << c.isbn13;
+        const BookRecord merged = merge_records(QString::fromLatin1(c.isbn13), answers);
+        EXPECT_EQ(merged.sources, c.order) << c.isbn13;
+        EXPECT_EQ(merged.title, c.order.first()) << c.isbn13;
+        // Without its first source, the next one in the order gives the field.
+        std::vector<BookRecord> fewer = answers;
+        std::erase_if(fewer, [&](const BookRecord& b) { return b.sources.first() == c.order.first(); });
+        EXPECT_EQ(merge_records(QString::fromLatin1(c.isbn13), fewer).title, c.order.at(1)) << c.isbn13;
+    }
+    // The sentence that says where ISBNs go follows the sources turned on.
+    EXPECT_EQ(sent_to_sentence({"bnf", "sudoc", "inventaire", "openlibrary", "googlebooks"}),
+              QStringLiteral("Les ISBN sont envoyés à la BnF, au SUDOC, à Inventaire, à Open Library et à Google Books"));
+    EXPECT_EQ(sent_to_sentence({"sudoc"}), QStringLiteral("Les ISBN sont envoyés au SUDOC"));
+    EXPECT_EQ(sent_to_sentence({}), QStringLiteral("Aucune source n'est choisie : les ISBN ne sont envoyés nulle part"));
+}
+
+TEST(TitleSearch, the_questions_built_from_the_fields)
+{
+    const struct {
+        const char* typed;
+        const char* year;
+        const char* publisher;
+        const char* bnf;
+        const char* sudoc;
+    } cases[] = {
+        {"Le Grand Meaulnes, Fournier", "", "", "bib.title all \"Le Grand Meaulnes\" and bib.author all \"Fournier\"",
+         "mti=Le and mti=Grand and mti=Meaulnes and aut=Fournier"},
+        {"Le Grand Meaulnes", "1913", "Émile-Paul", // no author: no author clause
+         "bib.title all \"Le Grand Meaulnes\" and bib.date all \"1913\" and bib.publisher all \"Émile-Paul\"",
+         "mti=Le and mti=Grand and mti=Meaulnes"},
+        {"L'Étranger, Camus", "", "", "bib.title all \"Étranger\" and bib.author all \"Camus\"", "mti=Étranger and aut=Camus"},
+        {"Les Trois Mousquetaires, d’Artagnan", "", "", // a typographic apostrophe too
+         "bib.title all \"Les Trois Mousquetaires\" and bib.author all \"Artagnan\"", "mti=Les and mti=Trois and mti=Mousquetaires and aut=Artagnan"},
+        {"Le \"Horla\" \\ et autres, Maupassant", "", "", "bib.title all \"Le Horla et autres\" and bib.author all \"Maupassant\"",
+         "mti=Le and mti=Horla and mti=et and mti=autres and aut=Maupassant"},
+        {"Guerre et paix, tome 1, Tolstoï", "", "", "bib.title all \"Guerre et paix tome 1\" and bib.author all \"Tolstoï\"",
+         "mti=Guerre and mti=et and mti=paix and mti=tome and mti=1 and aut=Tolstoï"},
+        {"  , Colette", "", "", "bib.author all \"Colette\"", "aut=Colette"},
+    };
+    for (const auto& c : cases) {
+        TitleQuery query = title_query_of(QString::fromUtf8(c.typed));
+        query.year = QString::fromUtf8(c.year);
+        query.publisher = QString::fromUtf8(c.publisher);
+        EXPECT_EQ(bnf_search_cql(query), QString::fromUtf8(c.bnf)) << c.typed;
+        EXPECT_EQ(sudoc_search_cql(query), QString::fromUtf8(c.sudoc)) << c.typed;
+    }
+    EXPECT_TRUE(title_query_of(QStringLiteral("  ")).empty());
 }
 
 TEST(Merge, the_author_and_the_co_author_come_whole_from_one_source)

@@ -1,5 +1,7 @@
 #include "tests/support/recorded_server.h"
 
+#include "lookup/isbn_lookup.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -23,10 +25,12 @@ RecordedServer::RecordedServer(std::function<RecordedReply(const QByteArray&)> a
                     return;
                 const QList<QByteArray> lines = buffer->left(end).split('\n');
                 const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-                SeenRequest seen{first.value(1), {}, clock_.elapsed()};
+                SeenRequest seen{first.value(1), {}, clock_.elapsed(), {}};
                 for (const QByteArray& line : lines)
                     if (line.toLower().startsWith("user-agent:"))
                         seen.user_agent = line.mid(11).trimmed();
+                    else if (line.toLower().startsWith("accept:"))
+                        seen.accept = line.mid(7).trimmed();
                 buffer->clear();
                 requests << seen;
                 const RecordedReply reply = answer_(seen.target);
@@ -101,6 +105,9 @@ QString isbn_after(const QByteArray& target, const char* marker)
 
 RecordedReply recorded_bnf(const QByteArray& target)
 {
+    if (target.contains("bib.title"))
+        return {200, lookup_fixture(target.toLower().contains("meaulnes") ? QStringLiteral("bnf_search_meaulnes.xml") : QStringLiteral("bnf_empty.xml")),
+                {{"Content-Type", "text/xml"}}};
     // The query names the ISBN-13 first, URL-encoded: bib.isbn all "978…".
     const QString isbn = isbn_after(target, "bib.isbn%20all%20%22");
     const QString name = QStringLiteral("bnf_%1.xml").arg(isbn);
@@ -109,12 +116,17 @@ RecordedReply recorded_bnf(const QByteArray& target)
 
 RecordedReply recorded_openlibrary(const QByteArray& target)
 {
+    if (target.contains("/search.json"))
+        return json_reply(target.toLower().contains("meaulnes") ? lookup_fixture(QStringLiteral("openlibrary_search_meaulnes.json"))
+                                                                : QByteArray("{\"numFound\": 0, \"docs\": []}"));
     const QString name = QStringLiteral("openlibrary_%1.json").arg(isbn_after(target, "ISBN:"));
     return json_reply(has_fixture(name) ? lookup_fixture(name) : QByteArray("{}"));
 }
 
 RecordedReply recorded_covers(const QByteArray& target)
 {
+    if (target.contains("/b/id/"))
+        return {200, jpeg_picture(180, 280), {{"Content-Type", "image/jpeg"}}};
     if (!target.contains("-L.jpg?default=false"))
         return {200, jpeg_picture(1, 1)}; // the placeholder the service gives without default=false
     const QString isbn = isbn_after(target, "/b/isbn/");
@@ -130,8 +142,51 @@ RecordedReply recorded_google(const QByteArray& target, const QString& server_ur
                                         : lookup_fixture(QStringLiteral("google_empty.json")));
 }
 
+RecordedReply recorded_sudoc(const QByteArray& target)
+{
+    if (target.contains("/services/isbn2ppn/")) {
+        const QString name = QStringLiteral("sudoc_ppn_%1.json").arg(isbn_after(target, "/isbn2ppn/"));
+        if (has_fixture(name))
+            return json_reply(lookup_fixture(name));
+        return {404, "{\"sudoc\":{\"error\":\"Aucune notice ne correspond\"}}", {{"Content-Type", "application/json"}}};
+    }
+    const qsizetype slash = target.lastIndexOf('/');
+    const QString name = QStringLiteral("sudoc_%1").arg(QString::fromLatin1(target.mid(slash + 1)));
+    if (target.endsWith(".xml") && has_fixture(name))
+        return {200, lookup_fixture(name), {{"Content-Type", "text/xml"}}};
+    return {404, "not found"};
+}
+
+RecordedReply recorded_sudoc_search(const QByteArray& target)
+{
+    return {200, lookup_fixture(target.toLower().contains("meaulnes") ? QStringLiteral("sudoc_search_meaulnes.xml") : QStringLiteral("bnf_empty.xml")),
+            {{"Content-Type", "text/xml"}}};
+}
+
+RecordedReply recorded_inventaire(const QByteArray& target)
+{
+    const QByteArray decoded = QByteArray::fromPercentEncoding(target);
+    if (decoded.contains("uris=isbn:")) {
+        const QString isbn = isbn_after(decoded, "uris=isbn:");
+        const QString name = QStringLiteral("inventaire_%1.json").arg(isbn);
+        return json_reply(has_fixture(name) ? lookup_fixture(name)
+                                            : QStringLiteral("{\"entities\":{},\"redirects\":{},\"notFound\":[\"isbn:%1\"]}").arg(isbn).toUtf8());
+    }
+    if (decoded.contains("uris=wd:Q2908"))
+        return json_reply(lookup_fixture(QStringLiteral("inventaire_wd_Q2908.json")));
+    return json_reply("{\"entities\":{},\"redirects\":{}}");
+}
+
 RecordedReply recorded_services(const QByteArray& target, const QString& server_url)
 {
+    if (target.startsWith("/sudoc-sru"))
+        return recorded_sudoc_search(target);
+    if (target.startsWith("/sudoc/"))
+        return recorded_sudoc(target);
+    if (target.startsWith("/inventaire/"))
+        return recorded_inventaire(target);
+    if (target.startsWith("/img/entities/"))
+        return {200, jpeg_picture(200, 310), {{"Content-Type", "image/jpeg"}}};
     if (target.startsWith("/sru"))
         return recorded_bnf(target);
     if (target.startsWith("/ol/"))
@@ -145,10 +200,22 @@ RecordedReply recorded_services(const QByteArray& target, const QString& server_
     return {404, "not found"};
 }
 
+QMap<QString, QString> service_urls(const QString& server_url)
+{
+    const char* routes[][2] = {{"FOLIAN_BNF_URL", "/sru"},           {"FOLIAN_OPENLIBRARY_URL", "/ol"},
+                               {"FOLIAN_COVERS_URL", "/covers"},     {"FOLIAN_GOOGLEBOOKS_URL", "/google"},
+                               {"FOLIAN_SUDOC_URL", "/sudoc"},       {"FOLIAN_SUDOC_SRU_URL", "/sudoc-sru/"},
+                               {"FOLIAN_INVENTAIRE_URL", "/inventaire"}};
+    QMap<QString, QString> urls;
+    for (const auto& [variable, path] : routes)
+        urls.insert(QString::fromLatin1(variable), server_url + QString::fromLatin1(path));
+    Q_ASSERT(urls.size() == service_url_variables().size()); // every service the program knows
+    return urls;
+}
+
 void point_services_at(const QString& server_url)
 {
-    qputenv("FOLIAN_BNF_URL", (server_url + QStringLiteral("/sru")).toUtf8());
-    qputenv("FOLIAN_OPENLIBRARY_URL", (server_url + QStringLiteral("/ol")).toUtf8());
-    qputenv("FOLIAN_COVERS_URL", (server_url + QStringLiteral("/covers")).toUtf8());
-    qputenv("FOLIAN_GOOGLEBOOKS_URL", (server_url + QStringLiteral("/google")).toUtf8());
+    const QMap<QString, QString> urls = service_urls(server_url);
+    for (auto url = urls.cbegin(); url != urls.cend(); ++url)
+        qputenv(url.key().toLatin1().constData(), url.value().toUtf8());
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
+#include <QMap>
 #include <QTcpServer>
 #include <functional>
 
@@ -27,6 +28,7 @@ struct SeenRequest {
     QByteArray target; // path and query, as sent
     QByteArray user_agent;
     qint64 at_ms = 0;  // since the server started
+    QByteArray accept;
 };
 
 class RecordedServer final : public QTcpServer {
@@ -48,11 +50,17 @@ QByteArray lookup_fixture(const QString& name);
 QByteArray jpeg_picture(int width, int height);
 
 // The recorded services on one server: /sru (BnF), /ol (Open Library), /covers, /google, and the
-// thumbnails Google names. Each ISBN with a fixture is known; the others are not found.
+// thumbnails Google names; searches by title on /sru and /ol/search.json. Each ISBN with a fixture is known; the others are not found.
 RecordedReply recorded_bnf(const QByteArray& target);
 RecordedReply recorded_openlibrary(const QByteArray& target);
 RecordedReply recorded_covers(const QByteArray& target);
 RecordedReply recorded_google(const QByteArray& target, const QString& server_url);
+// /sudoc (isbn2ppn and records), /sudoc-sru (the SUDOC's search), /inventaire, and the pictures
+// Inventaire names (/img/entities/…); searches know "Le Grand Meaulnes" only.
+RecordedReply recorded_sudoc(const QByteArray& target);
+RecordedReply recorded_sudoc_search(const QByteArray& target);
+RecordedReply recorded_inventaire(const QByteArray& target);
 RecordedReply recorded_services(const QByteArray& target, const QString& server_url);
-// Points the program's four services (FOLIAN_*_URL) at `server_url`.
+// The program's services (FOLIAN_*_URL) on `server_url`, by variable; and pointed at it.
+QMap<QString, QString> service_urls(const QString& server_url);
 void point_services_at(const QString& server_url);

@@ -1,4 +1,6 @@
 // Every test program runs headless with a QApplication, as the real program does.
+#include "lookup/isbn_lookup.h"
+
 #include <QApplication>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -10,8 +12,8 @@ int main(int argc, char* argv[])
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // No test reaches the Internet: the online sources answer nowhere unless a test serves them.
-    for (const char* source : {"FOLIAN_BNF_URL", "FOLIAN_OPENLIBRARY_URL", "FOLIAN_COVERS_URL", "FOLIAN_GOOGLEBOOKS_URL"})
-        qputenv(source, "http://127.0.0.1:9");
+    for (const QString& source : service_url_variables())
+        qputenv(source.toLatin1().constData(), "http://127.0.0.1:9");
     QApplication application(argc, argv);
     // Settings, cache and data of the tests, never the developer's own.
     QStandardPaths::setTestModeEnabled(true);

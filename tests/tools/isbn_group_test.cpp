@@ -9,9 +9,15 @@
 #include "tests/support/recorded_server.h"
 #include "tools/exchanges.h"
 #include "tools/isbn_group.h"
+#include "tools/title_search_panel.h"
 #include "tools/tools_tab.h"
 #include "ui/main_frame.h"
 
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -80,7 +86,15 @@ TEST_F(IsbnGroupTest, a_reader_fills_the_list_book_after_book_and_the_found_book
 {
     exec_on_file(base, QStringLiteral("UPDATE livres SET isbn = '978-2-07-036822-8' WHERE id = 1"));
     EXPECT_EQ(main_window().window->focusWidget(), isbn_group().isbn);
-    EXPECT_EQ(isbn_group().privacy_line->text(), QStringLiteral("Les ISBN sont envoyés à la BnF, à Open Library et à Google Books"));
+    EXPECT_EQ(isbn_group().privacy_line->text(),
+              QStringLiteral("Les ISBN sont envoyés à la BnF, au SUDOC, à Inventaire, à Open Library et à Google Books"));
+    // A source turned off is said at once, and stays off at the next start.
+    ASSERT_EQ(isbn_group().sources.size(), 5u);
+    EXPECT_EQ(isbn_group().sources[4]->text(), QStringLiteral("Google Books"));
+    isbn_group().sources[4]->setChecked(false);
+    EXPECT_EQ(isbn_group().privacy_line->text(), QStringLiteral("Les ISBN sont envoyés à la BnF, au SUDOC, à Inventaire et à Open Library"));
+    EXPECT_FALSE(user_lookup_settings().on(QStringLiteral("googlebooks")));
+    isbn_group().sources[4]->setChecked(true);
     // Each scan says what became of it, in words and in a sound.
     const struct {
         const char* scanned;
@@ -394,6 +408,44 @@ TEST_F(IsbnGroupTest, isbns_the_command_line_kept_join_the_list_when_the_group_i
     save_isbn_group_list();
     wait_for_isbn_list_writes();
     EXPECT_EQ(isbn_list_lines(isbn_list_path()).size(), 2u);
+}
+
+TEST_F(IsbnGroupTest, a_book_without_isbn_is_found_by_its_title_its_edition_chosen_then_added)
+{
+    TitleSearchPanel& panel = title_search_panel();
+    EXPECT_FALSE(panel.results->isVisible()) << "shown once a search is made";
+    QTest::keyClicks(panel.query, QStringLiteral("Le Grand Meaulnes, Fournier"));
+    QTest::keyClick(panel.query, Qt::Key_Return);
+    EXPECT_TRUE(panel.results->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.candidates->topLevelItemCount() == 2; }, 15000)) << panel.said->text().toStdString();
+    EXPECT_EQ(panel.said->text(), QStringLiteral("5 éditions de 2 œuvres trouvées : choisissez une édition, puis « Mettre dans la liste »."));
+    QTreeWidgetItem* work = panel.candidates->topLevelItem(0);
+    EXPECT_EQ(work->text(0), QStringLiteral("Le grand Meaulnes"));
+    EXPECT_EQ(work->text(2), QStringLiteral("4 éditions"));
+    ASSERT_EQ(work->childCount(), 4);
+    EXPECT_EQ(work->child(0)->text(2), QStringLiteral("Émile-Paul"));
+    EXPECT_EQ(work->child(0)->text(7), QStringLiteral("BnF, SUDOC, Open Library"));
+    // The first edition is selected, and its cover shown once it has come.
+    EXPECT_EQ(panel.candidates->currentItem(), work->child(0));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel.cover->pixmap().isNull(); }, 10000));
+
+    QTest::mouseClick(panel.choose, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return isbn_group().lines->rowCount() == 1; }, 10000));
+    EXPECT_EQ(isbn_group().lines->item(0, 0)->text(), QStringLiteral("sans ISBN"));
+    EXPECT_EQ(isbn_group().lines->item(0, 1)->text(), QStringLiteral("LE GRAND MEAULNES")); // as it will be stored
+    EXPECT_EQ(state_of(0), QStringLiteral("Trouvé (BnF, SUDOC, Open Library)"));
+    EXPECT_EQ(isbn_group().status->text(), QStringLiteral("« LE GRAND MEAULNES » : ajouté à la liste"));
+    EXPECT_TRUE(isbn_group().list[0].has_cover);
+    // Chosen twice, listed once.
+    QTest::mouseClick(panel.choose, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([] { return isbn_group().status->text().endsWith(u"déjà dans la liste"); }, 10000));
+    EXPECT_EQ(isbn_group().lines->rowCount(), 1);
+
+    QTest::mouseClick(isbn_group().add_button, Qt::LeftButton);
+    dialogs.expect_informs({QStringLiteral("1 livre ajouté à la base, 0 déjà présent.")});
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT titre, sortie, isbn, length(image) > 1000 FROM livres WHERE id > 5")),
+              QStringList{"LE GRAND MEAULNES|1913||1"});
+    EXPECT_EQ(state_of(0), QStringLiteral("Ajouté à la base"));
 }
 
 } // namespace
