@@ -10,6 +10,7 @@
 #include "lookup/barcode_reader.h"
 #include "lookup/isbn_lookup.h"
 #include "lookup/merge_records.h"
+#include "lookup/title_search.h"
 #include "tests/support/barcode_pictures.h"
 #include "tests/support/recorded_server.h"
 
@@ -40,7 +41,9 @@ QStringList hundred_isbns()
 RecordedReply slow_answer(const QByteArray& target)
 {
     RecordedReply reply = recorded_services(target, {});
-    const QString isbn = QString::fromLatin1(target).section(QStringLiteral("97820701"), 1).left(5);
+    // The ISBN's last five digits, in the ISBN asked or in the PPN made of them ("1000" and those).
+    const QString isbn = target.startsWith("/sudoc/1000") ? QString::fromLatin1(target.mid(11, 5))
+                                                          : QString::fromLatin1(target).section(QStringLiteral("97820701"), 1).left(5);
     if (target.startsWith("/ol/"))
         reply = {200, QStringLiteral("{\"ISBN:97820701%1\": {\"title\": \"Livre %1\", \"authors\": [{\"name\": \"Albert Camus\"}], "
                                      "\"publishers\": [{\"name\": \"Gallimard\"}], \"publish_date\": \"1972\"}}")
@@ -49,7 +52,7 @@ RecordedReply slow_answer(const QByteArray& target)
     else if (target.startsWith("/covers/"))
         reply = {200, jpeg_picture(300, 450)};
     else if (target.contains("/isbn2ppn/"))
-        reply = {200, QStringLiteral("{\"sudoc\":{\"query\":{\"result\":{\"ppn\":\"1%10\"}}}}").arg(isbn, 5, QLatin1Char('0')).toUtf8()};
+        reply = {200, QStringLiteral("{\"sudoc\":{\"query\":{\"result\":{\"ppn\":\"1000%1\"}}}}").arg(isbn).toUtf8()};
     else if (target.startsWith("/sudoc/"))
         reply = {200, QStringLiteral("<record><datafield tag=\"010\"><subfield code=\"a\">97820701%1</subfield></datafield>"
                                      "<datafield tag=\"200\"><subfield code=\"a\">Livre %1</subfield></datafield></record>")
@@ -122,6 +125,22 @@ int main(int argc, char* argv[])
     const double floor_ms = std::max((200.0 - 3.0) / 3.0 * 1000.0 + 600.0, 700.0 * 300.0 / limits.at_once);
     std::printf("| 100 ISBNs, 5 sources (6 hosts) answering in 300 ms | %lld | politeness floor (3 a second a host, %d at once) | %.0f | %.2f | <= 1.2 | %d found, longest pause of the event loop %lld ms |\n",
                 first.ms, limits.at_once, floor_ms, first.ms / floor_ms, first.found, first.longest_stall_ms);
+    {
+        // A title searched at the BnF, the SUDOC and Open Library at once, each answering after 300 ms.
+        settings.urls[QStringLiteral("sudoc_sru")] = settings.urls[QStringLiteral("sudoc")] + QStringLiteral("-sru/");
+        TitleSearch search(settings);
+        QEventLoop loop;
+        size_t editions = 0;
+        QElapsedTimer clock;
+        clock.start();
+        search.search(title_query_of(QStringLiteral("Le Grand Meaulnes, Fournier")), [&](const SearchResult& result) {
+            editions = numbered_candidates(result.works).size();
+            loop.quit();
+        });
+        loop.exec();
+        std::printf("| a title searched at 3 sources answering in 300 ms | %lld | one answer (300 ms) | 300 | %.2f | < 1500 ms | %zu editions |\n",
+                    clock.elapsed(), clock.elapsed() / 300.0, editions);
+    }
     const Run again = look_up_all(settings, isbns);
     std::printf("| the same 100 again, from the cache | %lld | | | | < 1000 ms | %d found |\n", again.ms, again.found);
 
