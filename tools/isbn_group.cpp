@@ -551,11 +551,12 @@ void build_filing_and_buttons(QVBoxLayout* layout)
 
 void build_sources(QVBoxLayout* layout, QGroupBox* box)
 {
-    auto* sources = new QHBoxLayout;
+    // The sentence on a line of its own: beside five check boxes it would wrap into a column.
     const LookupSettings settings = user_lookup_settings();
     group.privacy_line = new QLabel(sent_to_sentence(settings.keys_on()));
     group.privacy_line->setWordWrap(true);
-    sources->addWidget(group.privacy_line, 1);
+    layout->addWidget(group.privacy_line);
+    auto* sources = new QHBoxLayout;
     group.sources.clear();
     for (const LookupSource& one : lookup_sources()) {
         auto* source = new QCheckBox(one.name);
@@ -571,6 +572,7 @@ void build_sources(QVBoxLayout* layout, QGroupBox* box)
     group.sounds->setChecked(user_settings().value(sounds_setting, true).toBool());
     QObject::connect(group.sounds, &QCheckBox::toggled, group.sounds, [](bool on) { user_settings().setValue(sounds_setting, on); });
     sources->addWidget(group.sounds);
+    sources->addStretch();
     layout->addLayout(sources);
     group.lookup = new BookLookup(settings, box);
 }
@@ -669,15 +671,23 @@ void build_isbn_group(QGroupBox* box)
     top->addWidget(group.read_image);
     top->addWidget(group.camera_button);
     layout->addLayout(top);
-    build_title_search(layout, box, user_lookup_settings(), add_chosen_book);
+    // The editions found by a search take the list's place while they are shown: the window has
+    // no room for both.
+    auto* list_page = new QWidget;
+    build_title_search(layout, box, user_lookup_settings(), add_chosen_book, [list_page](bool results_shown) {
+        list_page->setVisible(!results_shown);
+    });
     group.status = new QLabel;
     group.status->setAccessibleName(QStringLiteral("État de la lecture"));
     layout->addWidget(group.status);
     group.camera = build_isbn_camera(box, [](const QString& isbn) { add_isbn_text(isbn, IsbnLine::camera); });
     layout->addWidget(group.camera.frame);
-    build_table(layout);
-    build_fields(layout);
-    build_filing_and_buttons(layout);
+    auto* list_layout = new QVBoxLayout(list_page);
+    list_layout->setContentsMargins(0, 0, 0, 0);
+    build_table(list_layout);
+    build_fields(list_layout);
+    build_filing_and_buttons(list_layout);
+    layout->addWidget(list_page, 1);
     build_sources(layout, box);
     connect_group(box);
 
@@ -949,6 +959,8 @@ void add_chosen_book(const BookRecord& chosen, const QByteArray& cover)
     const int row = append_line(std::move(line));
     mark_books_in_base();
     group.lines->setCurrentCell(row, title_column);
+    // Once the list is back in view and laid out, the new line is shown whole.
+    QTimer::singleShot(0, group.lines, [row] { group.lines->scrollToItem(group.lines->item(row, title_column)); });
     group.status->setText(QStringLiteral("« %1 » : ajouté à la liste").arg(full_title(group.list[size_t(row)].book)));
     list_changed();
 }

@@ -1,5 +1,6 @@
 #include "tools/title_search_panel.h"
 
+#include "lookup/merge_records.h"
 #include "lookup/title_search.h"
 #include "platform/plurals.h"
 #include "ui/images.h"
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -16,6 +18,13 @@ namespace {
 
 TitleSearchPanel panel;
 std::function<void(const BookRecord&, const QByteArray&)> on_chosen;
+std::function<void(bool)> on_results_shown;
+
+void show_results_area(bool shown)
+{
+    panel.results->setVisible(shown);
+    on_results_shown(shown);
+}
 
 enum Column { title_column, author_column, publisher_column, year_column, pages_column, format_column, isbn_column, source_column, column_count };
 constexpr int edition_role = Qt::UserRole; // the edition's index in `numbered_candidates`, for an edition's row
@@ -75,6 +84,14 @@ void show_results(const SearchResult& result)
             item->setText(isbn_column, edition.isbn);
             item->setText(source_column, edition.sources.join(QStringLiteral(", ")));
             item->setData(0, edition_role, index++);
+            // Every field of the edition at a glance, the columns being too many for the room.
+            QStringList lines;
+            for (const auto& [label, value] : labelled_fields(edition))
+                lines << label + QStringLiteral(" : ") + value;
+            lines << QStringLiteral("Source : ") + edition.sources.join(QStringLiteral(", "));
+            const QString tip = Qt::convertFromPlainText(lines.join(u'\n'), Qt::WhiteSpaceNormal); // shown as found, never as markup
+            for (int column = 0; column < column_count; ++column)
+                item->setToolTip(column, tip);
         }
         top->setExpanded(result.works.size() <= 5);
     }
@@ -108,7 +125,10 @@ void choose_selected()
     if (!edition)
         return;
     const BookRecord chosen = *edition;
-    panel.search->fetch_cover(chosen, [chosen](const QByteArray& cover) { on_chosen(chosen, cover); });
+    panel.search->fetch_cover(chosen, [chosen](const QByteArray& cover) {
+        show_results_area(false); // back to the list, where the book now waits
+        on_chosen(chosen, cover);
+    });
 }
 
 } // namespace
@@ -118,7 +138,7 @@ TitleSearchPanel& title_search_panel() { return panel; }
 void search_typed_title()
 {
     const TitleQuery query = title_query_of(panel.query->text());
-    panel.results->show();
+    show_results_area(true);
     if (query.empty()) {
         panel.said->setText(QStringLiteral("Tapez un titre, et après une virgule le nom de l'auteur : « Le Grand Meaulnes, Fournier »."));
         return;
@@ -137,11 +157,13 @@ void title_search_sources_changed(const LookupSettings& settings)
 }
 
 void build_title_search(QVBoxLayout* layout, QWidget* owner, const LookupSettings& settings,
-                        std::function<void(const BookRecord&, const QByteArray&)> chosen)
+                        std::function<void(const BookRecord&, const QByteArray&)> chosen,
+                        std::function<void(bool)> results_shown)
 {
     panel = TitleSearchPanel{};
     editions.clear();
     on_chosen = std::move(chosen);
+    on_results_shown = std::move(results_shown);
     panel.search = new TitleSearch(settings, owner);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Titre, auteur :")));
@@ -166,9 +188,9 @@ void build_title_search(QVBoxLayout* layout, QWidget* owner, const LookupSetting
     panel.candidates->setHeaderLabels({QStringLiteral("Titre"), QStringLiteral("Auteur"), QStringLiteral("Éditeur"), QStringLiteral("Année"),
                                        QStringLiteral("Pages"), QStringLiteral("Format"), QStringLiteral("ISBN"), QStringLiteral("Source")});
     panel.candidates->header()->setSectionResizeMode(QHeaderView::Interactive);
-    panel.candidates->setColumnWidth(title_column, 200);
-    panel.candidates->setColumnWidth(author_column, 120);
-    panel.candidates->setMaximumHeight(170);
+    const int widths[] = {150, 95, 95, 40, 40, 50, 100, 120};
+    for (int column = 0; column < column_count; ++column)
+        panel.candidates->setColumnWidth(column, widths[column]);
     left->addWidget(panel.candidates);
     results->addLayout(left, 1);
     auto* right = new QVBoxLayout;
@@ -183,7 +205,7 @@ void build_title_search(QVBoxLayout* layout, QWidget* owner, const LookupSetting
     right->addStretch();
     results->addLayout(right);
     panel.results->hide();
-    layout->addWidget(panel.results);
+    layout->addWidget(panel.results, 1);
 
     QObject::connect(panel.query, &QLineEdit::returnPressed, panel.query, search_typed_title);
     QObject::connect(panel.search_button, &QPushButton::clicked, panel.search_button, search_typed_title);
@@ -195,6 +217,6 @@ void build_title_search(QVBoxLayout* layout, QWidget* owner, const LookupSetting
     QObject::connect(panel.choose, &QPushButton::clicked, panel.choose, choose_selected);
     QObject::connect(panel.close, &QPushButton::clicked, panel.close, [] {
         panel.search->cancel();
-        panel.results->hide();
+        show_results_area(false);
     });
 }

@@ -32,9 +32,11 @@ struct TitleSearchPanel {
 };
 
 TitleSearchPanel& title_search_panel();
-// `chosen` gets the edition chosen and its cover (empty when none).
+// `chosen` gets the edition chosen and its cover (empty when none); `results_shown` is told when
+// the editions found come into view (a search) and leave it (closed, or one chosen).
 void build_title_search(QVBoxLayout* layout, QWidget* owner, const LookupSettings& settings,
-                        std::function<void(const BookRecord&, const QByteArray&)> chosen);
+                        std::function<void(const BookRecord&, const QByteArray&)> chosen,
+                        std::function<void(bool)> results_shown);
 // Searches what the field holds.
 void search_typed_title();
 // The sources turned on or off in the group.
