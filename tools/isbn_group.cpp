@@ -127,7 +127,7 @@ void show_line(int row)
     set_cell(row, state_column, line_state_text(line));
     set_cell(row, filing_column, line_filing_text(line));
     QTableWidgetItem* first = group.lines->item(row, isbn_column);
-    first->setToolTip(QStringLiteral("%1 (%2)").arg(first->text(), line_origin_text(line.origin)));
+    first->setToolTip(Qt::convertFromPlainText(QStringLiteral("%1 (%2)").arg(first->text(), line_origin_text(line.origin)), Qt::WhiteSpaceNormal));
     const bool can_add = line.state == IsbnLine::found;
     first->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | (can_add ? Qt::ItemIsUserCheckable : Qt::NoItemFlags));
     if (can_add)

@@ -11,8 +11,11 @@ struct PlainLabels final : QObject {
     {
         // Polished once, before it is first shown: Qt's own guess (AutoText) turns a text that
         // looks like markup into rich text.
+        // A tool tip is left as it is: its texts are given as markup made from plain text
+        // (Qt::convertFromPlainText), which a plain label would show tags and all.
         if (event->type() == QEvent::Polish)
-            if (auto* label = qobject_cast<QLabel*>(watched); label && label->textFormat() == Qt::AutoText)
+            if (auto* label = qobject_cast<QLabel*>(watched);
+                label && label->textFormat() == Qt::AutoText && label->windowType() != Qt::ToolTip)
                 label->setTextFormat(Qt::PlainText);
         return false;
     }

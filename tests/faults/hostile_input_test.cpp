@@ -17,9 +17,12 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QProcess>
 #include <QTextDocument>
 #include <QWebEngineView>
@@ -48,7 +51,7 @@ int expect_labels_show_text_as_typed(const QWidget* window)
 {
     int seen = 0;
     for (const QLabel* label : window->findChildren<QLabel*>())
-        if (label->isVisible() && Qt::mightBeRichText(label->text())) {
+        if (label->isVisible() && Qt::mightBeRichText(label->text()) && label->windowType() != Qt::ToolTip) { // a tip holds escaped markup
             EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().left(80).toStdString();
             ++seen;
         }
@@ -104,6 +107,18 @@ TEST_F(HostileInputTest, every_entry_field_stores_and_shows_the_text_as_typed)
         EXPECT_EQ(books_tab().resume->toPlainText(), card_text(area_text)) << i;
         EXPECT_EQ(books_tab().isbn_line->text(), QStringLiteral("Isbn: ") + line) << i;
         EXPECT_EQ(books_tab().title->toolTip(), Qt::convertFromPlainText(title, Qt::WhiteSpaceNormal)) << i;
+        // The tool tip shows it as typed: its markup, made from plain text, is read as markup.
+        QToolTip::showText(QPoint(10, 10), books_tab().title->toolTip(), books_tab().title);
+        QList<QLabel*> tips;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* label = qobject_cast<QLabel*>(top); label && label->windowType() == Qt::ToolTip && label->isVisible())
+                tips << label;
+        ASSERT_EQ(tips.size(), 1) << i;
+        EXPECT_NE(tips.first()->textFormat(), Qt::PlainText) << i;
+        QTextDocument shown;
+        shown.setHtml(tips.first()->text());
+        EXPECT_EQ(shown.toPlainText().simplified(), title.simplified()) << i;
+        QToolTip::hideText();
         if (Qt::mightBeRichText(title)) {
             EXPECT_GT(expect_labels_show_text_as_typed(main_window().window), 0) << i;
         }
