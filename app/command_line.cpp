@@ -33,6 +33,8 @@
 #include <QTextStream>
 #include <QTimer>
 #include <csignal>
+#include <termios.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 
@@ -288,14 +290,38 @@ int run_previewed_import(const Arguments& arguments, const ImportPreview& previe
 volatile std::sig_atomic_t interrupted = 0;
 void on_interrupt(int) { interrupted = 1; }
 
-// Ctrl+C while the sources are asked: `then` takes back what is under way, and what came is kept.
+// A terminal's keys one by one, unechoed, while `owner` lives: Échap is read as soon as it is
+// pressed. The terminal is given back as it was.
+struct KeysOfTerminal final : QObject {
+    termios saved{};
+    explicit KeysOfTerminal(QObject* owner) : QObject(owner)
+    {
+        tcgetattr(STDIN_FILENO, &saved);
+        termios keys = saved;
+        keys.c_lflag &= ~tcflag_t(ICANON | ECHO);
+        keys.c_cc[VMIN] = 0;
+        keys.c_cc[VTIME] = 0;
+        tcsetattr(STDIN_FILENO, TCSANOW, &keys);
+    }
+    ~KeysOfTerminal() override { tcsetattr(STDIN_FILENO, TCSANOW, &saved); }
+};
+
+// Échap or Ctrl+C while the sources are asked: `then` takes back what is under way, and what
+// came is kept.
 void when_interrupted(QObject* owner, std::function<void()> then)
 {
     interrupted = 0;
     std::signal(SIGINT, on_interrupt);
+    const bool terminal = isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp(); // not in the background
+    if (terminal)
+        new KeysOfTerminal(owner);
     auto* watch = new QTimer(owner);
-    QObject::connect(watch, &QTimer::timeout, owner, [watch, then] {
-        if (!interrupted)
+    QObject::connect(watch, &QTimer::timeout, owner, [watch, then, terminal] {
+        char key = 0;
+        if (terminal)
+            while (read(STDIN_FILENO, &key, 1) == 1 && key != 0x1b) {
+            }
+        if (!interrupted && key != 0x1b)
             return;
         watch->stop();
         then();
