@@ -16,6 +16,10 @@
 #include "lookup/isbn_list.h"
 #include "lookup/isbn_lookup.h"
 #include "lookup/title_search.h"
+#include "phone/home_network.h"
+#include "phone/phone_server.h"
+#include "phone/pocket_catalogue.h"
+#include "phone/qr_code.h"
 #include "lookup/merge_records.h"
 #include "options/config.h"
 #include "platform/clock.h"
@@ -69,6 +73,11 @@ const QString help_text = QStringLiteral(
     "      --ajouter                       ajoute les livres trouvés (accepte --categorie,\n"
     "                                      --sous-categorie et --rangement) ; les ISBN introuvables,\n"
     "                                      hors ligne ou en erreur sont gardés dans la liste d'attente\n"
+    "  folian --telephone [--port P]       ouvre la page du téléphone sur le réseau de la maison (scanner et\n"
+    "                                      catalogue de poche) : écrit son adresse et son code QR, puis sert\n"
+    "                                      jusqu'à Ctrl+C ; les ISBN lus vont dans la liste d'attente\n"
+    "  folian --export FICHIER.html [--sans-couvertures]\n"
+    "                                      écrit le catalogue de poche : une page qui s'ouvre hors ligne\n"
     "  folian --liste                      affiche la liste d'attente de « Ajout par ISBN » : un ISBN\n"
     "                                      par ligne, son état, son titre et sa provenance\n"
     "  folian --classer CHOIX --categorie NOM --sous-categorie NOM [--rangement NOM]\n"
@@ -125,13 +134,13 @@ Arguments parse(const QStringList& arguments)
                                            QStringLiteral("--recherche"), QStringLiteral("--dans"), QStringLiteral("--du-rangement"),
                                            QStringLiteral("--sans"), QStringLiteral("--dossier"), QStringLiteral("--calendrier"),
                                            QStringLiteral("--cherche"), QStringLiteral("--auteur"), QStringLiteral("--annee"),
-                                           QStringLiteral("--editeur"), QStringLiteral("--choix")};
+                                           QStringLiteral("--editeur"), QStringLiteral("--choix"), QStringLiteral("--port")};
     static const QStringList flags = {QStringLiteral("--help"), QStringLiteral("-h"), QStringLiteral("--backup"),
                                       QStringLiteral("--check"), QStringLiteral("--goodreads"),
                                       QStringLiteral("--avec-doublons"), QStringLiteral("--ajouter"),
                                       QStringLiteral("--autres-medias"), QStringLiteral("--liste"), QStringLiteral("--classer"),
                                       QStringLiteral("--dernier-ajout"), QStringLiteral("--relances"), QStringLiteral("--quand-meme"),
-                                      QStringLiteral("--sources")};
+                                      QStringLiteral("--sources"), QStringLiteral("--telephone"), QStringLiteral("--sans-couvertures")};
     // These take every value up to the next option.
     static const QStringList with_values = {QStringLiteral("--isbn"), QStringLiteral("--isbn-image")};
     Arguments parsed;
@@ -159,6 +168,7 @@ Arguments parse(const QStringList& arguments)
         const bool is_command = argument == u"--import" || argument == u"--export" || argument == u"--backup"
             || argument == u"--check" || argument == u"--help" || argument == u"-h" || argument == u"--liste"
             || argument == u"--classer" || argument == u"--relances" || argument == u"--calendrier" || argument == u"--cherche"
+            || argument == u"--telephone"
             || with_values.contains(argument);
         if (is_command) {
             if (!parsed.command.isEmpty() && parsed.command != argument) {
@@ -646,6 +656,94 @@ int search_command(const Arguments& arguments)
     return code;
 }
 
+// "--telephone": the phone's page without the window. The ISBNs it sends go to the waiting
+// list, are looked up there, and the phone is told what became of them.
+int phone_command(const Arguments& arguments)
+{
+    register_image_formats();
+    const bool with_base = open_base(arguments) == exit_codes::done; // without one, "already in the base" is not said
+    const QString list = isbn_list_path();
+    QHash<QString, PhoneLine> lines; // by ISBN-13: the lines this run added
+    BookLookup lookup(user_lookup_settings());
+    PhoneHooks hooks;
+    hooks.take_codes = [&](const QStringList& codes) {
+        std::vector<PhoneLine> said;
+        for (const QString& code : codes) {
+            const BookIsbn isbn = read_book_isbn(code);
+            PhoneLine line{code, isbn.isbn13, isbn.refusal, {}, {}, false, true};
+            if (!isbn.isbn13.isEmpty()) {
+                const QString reference = with_base ? references_by_isbn({isbn.isbn13}).value(isbn.isbn13) : QString();
+                IsbnLine waiting;
+                waiting.typed = code;
+                waiting.isbn13 = isbn.isbn13;
+                waiting.origin = IsbnLine::phone;
+                if (!reference.isEmpty()) {
+                    line.state = QStringLiteral("Déjà dans la base : ") + reference;
+                } else if (append_to_isbn_list(list, {waiting}) == 0) {
+                    line.state = QStringLiteral("Déjà dans la liste");
+                } else {
+                    line.state = QStringLiteral("Ajouté à la liste");
+                    line.settled = false;
+                    lines.insert(isbn.isbn13, line);
+                    out() << isbn.isbn13 << QStringLiteral(" : ajouté à la liste") << Qt::endl;
+                    lookup.look_up(isbn.isbn13, [&, waiting](const LookupResult& result) mutable {
+                        PhoneLine& shown = lines[waiting.isbn13];
+                        waiting.state = result.state == LookupResult::found ? IsbnLine::found
+                            : result.state == LookupResult::not_found       ? IsbnLine::not_found
+                            : result.state == LookupResult::offline         ? IsbnLine::offline
+                                                                            : IsbnLine::failed;
+                        waiting.detail = result.reason;
+                        waiting.book = result.book;
+                        waiting.has_cover = !result.cover.isEmpty() && keep_line_cover(waiting.isbn13, result.cover);
+                        replace_in_isbn_list(list, waiting);
+                        shown = {waiting.typed, waiting.isbn13, line_state_text(waiting), full_title(result.book), {}, waiting.has_cover, true};
+                        if (!result.book.author.empty())
+                            shown.author = (result.book.author.prenom + u' ' + result.book.author.nom).trimmed();
+                        out() << waiting.isbn13 << QStringLiteral(" : ") << shown.state << Qt::endl;
+                    });
+                }
+            }
+            said.push_back(line);
+        }
+        return said;
+    };
+    hooks.line = [&](const QString& isbn13) { return lines.contains(isbn13) ? std::optional<PhoneLine>(lines.value(isbn13)) : std::nullopt; };
+    hooks.line_cover = [](const QString& isbn13) { return line_cover(isbn13); };
+    if (with_base) {
+        hooks.search = pocket_search;
+        hooks.book_cover = [](qint64 id) { return pocket_cover(id); };
+    }
+    PhoneServerSettings settings;
+    if (arguments.options.contains(QStringLiteral("--port"))) {
+        bool number = false;
+        const uint port = arguments.options.value(QStringLiteral("--port")).toUInt(&number);
+        if (!number || port == 0 || port > 65535)
+            return fail(exit_codes::usage, QStringLiteral("--port attend un numéro de port, de 1 à 65535."));
+        settings.port = quint16(port);
+    }
+    PhoneServer server(settings, hooks);
+    const PhoneCertificate certificate = phone_certificate(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+    if (!certificate.error.isEmpty())
+        err() << certificate.error << Qt::endl;
+    QString error;
+    if (!server.start(certificate, home_network_address(), error))
+        return fail(exit_codes::write_failed, QStringLiteral("La page du téléphone n'a pas pu être ouverte : %1.").arg(error));
+    out() << server.address() << '\n' << qr_terminal_text(qr_code_of(server.address()))
+          << QStringLiteral("Empreinte du certificat (SHA-256) : ") << certificate.fingerprint() << '\n'
+          << QStringLiteral("Visez le code avec l'appareil photo du téléphone, sur le même réseau ; Ctrl+C arrête.") << Qt::endl;
+    QEventLoop loop;
+    server.on_stop = [&](const QString& why) {
+        err() << QStringLiteral("Page du téléphone ") << why << Qt::endl;
+        loop.quit();
+    };
+    std::signal(SIGTERM, on_interrupt);
+    when_interrupted(&loop, [&] { loop.quit(); });
+    loop.exec();
+    server.stop({});
+    lookup.cancel_all();
+    return exit_codes::done;
+}
+
 int import_command(const Arguments& arguments)
 {
     const ImportFile file = read_import_file(arguments.command_value);
@@ -698,6 +796,16 @@ int export_command(const Arguments& arguments)
 {
     if (const int code = open_base(arguments))
         return code;
+    if (arguments.command_value.endsWith(QStringLiteral(".html"), Qt::CaseInsensitive)) {
+        const PocketExport done = write_pocket_catalogue(arguments.command_value, !arguments.options.contains(QStringLiteral("--sans-couvertures")));
+        if (!done.error.isEmpty())
+            return fail(exit_codes::write_failed, QStringLiteral("Le catalogue de poche n'a pas pu être écrit dans %1 : %2").arg(arguments.command_value, done.error));
+        out() << QStringLiteral("%1 dans %2 (%3 Ko)")
+                     .arg(counted(done.books, QStringLiteral("livre"), QStringLiteral("livres")), arguments.command_value)
+                     .arg((done.bytes + 1023) / 1024)
+              << Qt::endl;
+        return exit_codes::done;
+    }
     const ExportLayout layout =
         arguments.options.contains(QStringLiteral("--goodreads")) ? ExportLayout::goodreads : ExportLayout::french;
     const ExportOutcome outcome = export_books(arguments.command_value, layout);
@@ -938,6 +1046,8 @@ int run_command_line(const QStringList& arguments)
         code = list_command();
     else if (parsed.command == u"--cherche")
         code = search_command(parsed);
+    else if (parsed.command == u"--telephone")
+        code = phone_command(parsed);
     else if (parsed.command == u"--classer")
         code = file_command(parsed);
     else if (parsed.command == u"--relances")

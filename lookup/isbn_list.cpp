@@ -292,3 +292,14 @@ int append_to_isbn_list(const QString& path, const std::vector<IsbnLine>& added)
         return -1;
     return appended;
 }
+
+bool replace_in_isbn_list(const QString& path, const IsbnLine& line)
+{
+    wait_for_isbn_list_writes();
+    std::vector<IsbnLine> lines = read_lines(path);
+    const QString key = line_key(line);
+    for (IsbnLine& listed : lines)
+        if (line_key(listed) == key)
+            listed = line;
+    return save_isbn_list(path, lines);
+}

@@ -67,3 +67,5 @@ void remove_line_cover(const QString& key);
 // Lines added by another program (the command line) while this one kept the list: appended to
 // the file unless their key is there already; the count of lines appended.
 int append_to_isbn_list(const QString& path, const std::vector<IsbnLine>& lines);
+// The line of the same key in the file takes this one's place; false when it could not be written.
+bool replace_in_isbn_list(const QString& path, const IsbnLine& line);

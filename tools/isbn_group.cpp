@@ -942,6 +942,36 @@ void file_selected_lines()
     list_changed();
 }
 
+namespace {
+
+PhoneLine phone_line_of(const IsbnLine& line)
+{
+    return {line.typed, line.isbn13, line_state_text(line), full_title(line.book), author_of(line.book), line.has_cover,
+            line.state != IsbnLine::searching};
+}
+
+} // namespace
+
+PhoneLine take_phone_code(const QString& code)
+{
+    const ScanCounts counts = add_isbn_text(code, IsbnLine::phone);
+    const QString isbn13 = read_book_isbn(code).isbn13;
+    const int row = isbn13.isEmpty() ? int(group.list.size()) - 1 : row_of(isbn13);
+    PhoneLine line = row >= 0 ? phone_line_of(group.list[size_t(row)]) : PhoneLine{code, {}, {}, {}, {}, false, true};
+    // In the base, or refused: the line says it; a new line or one listed before is said so.
+    if (counts.added > 0)
+        line.state = QStringLiteral("Ajouté à la liste");
+    else if (counts.listed > 0)
+        line.state = QStringLiteral("Déjà dans la liste");
+    return line;
+}
+
+std::optional<PhoneLine> phone_line(const QString& isbn13)
+{
+    const int row = row_of(isbn13);
+    return row < 0 ? std::nullopt : std::optional<PhoneLine>(phone_line_of(group.list[size_t(row)]));
+}
+
 void add_chosen_book(const BookRecord& chosen, const QByteArray& cover)
 {
     IsbnLine line = candidate_line(chosen, IsbnLine::typed_in);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lookup/isbn_list.h"
+#include "phone/phone_server.h"
 #include "tools/filing_choice.h"
 #include "tools/isbn_camera.h"
 
@@ -62,6 +63,11 @@ struct ScanCounts {
 ScanCounts add_isbn_text(const QString& text, IsbnLine::Origin origin = IsbnLine::typed_in);
 // The ISBNs of a list file ("Importer…" of the Échanges group): into the list, the group shown.
 void add_isbn_list_file(const QString& name, const IsbnList& list);
+// A code read or typed on the phone: into the list as any other, and what became of it, in the
+// phone's words ("Ajouté à la liste", "Déjà dans la base : 1010-0007", the refusal…).
+PhoneLine take_phone_code(const QString& code);
+// The line of that ISBN now, as the phone shows it; none when it left the list.
+std::optional<PhoneLine> phone_line(const QString& isbn13);
 // "Lire une image…": the book ISBNs of a picture file go to the list.
 void read_isbns_from_picture();
 // "Rechercher à nouveau": the lines that waited offline or failed are asked again.

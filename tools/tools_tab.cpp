@@ -5,6 +5,7 @@
 #include "tools/exchanges.h"
 #include "tools/filing_group.h"
 #include "tools/isbn_group.h"
+#include "tools/phone_group.h"
 #include "tools/overdue_group.h"
 #include "tools/search_group.h"
 #include "tools/statistics_group.h"
@@ -69,6 +70,7 @@ void build_tools_tab(QWidget* page)
     build_duplicates_group(add_tools_group(QStringLiteral("Doublons"), show_duplicates));
     build_isbn_group(add_tools_group(QStringLiteral("Ajout par ISBN"), show_isbn_group));
     build_filing_group(add_tools_group(QStringLiteral("Classement"), show_filing_group));
+    build_phone_group(add_tools_group(QStringLiteral("Téléphone")));
     tab.sections->setCurrentRow(0);
 
     QObject::connect(tab.sections, &QListWidget::currentRowChanged, tab.groups, [](int row) {

@@ -14,6 +14,7 @@
 #include "ui/main_frame.h"
 
 #include <QCheckBox>
+#include <QTextDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -320,7 +321,7 @@ TEST_F(IsbnGroupTest, a_phone_app_s_list_opened_by_importer_fills_the_waiting_li
     ASSERT_EQ(lines->rowCount(), 4);
     EXPECT_EQ(state_of(0), QStringLiteral("Ce n'est pas un ISBN (ligne 6)"));
     EXPECT_EQ(lines->item(1, 0)->text(), QStringLiteral("9782070360024"));
-    EXPECT_EQ(lines->item(1, 0)->toolTip(), QStringLiteral("9782070360024 (fichier)"));
+    EXPECT_EQ(lines->item(1, 0)->toolTip(), Qt::convertFromPlainText(QStringLiteral("9782070360024 (fichier)"), Qt::WhiteSpaceNormal));
     EXPECT_EQ(state_of(3), QStringLiteral("Clé de contrôle fausse : 4 attendu"));
     EXPECT_EQ(isbn_group().status->text(), QStringLiteral("scans.csv : 2 ISBN ajoutés à la liste, 1 déjà dans la liste, 0 déjà dans la "
                                                           "base, 1 refusé, 1 ligne qui n'est pas un ISBN"));
