@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -47,12 +48,15 @@ void show_state(const QString& why = {})
 {
     const bool on = group.server && group.server->active();
     group.switch_button->setText(on ? QStringLiteral("Désactiver") : QStringLiteral("Activer"));
-    if (on)
-        group.state->setText(group.received == 0 ? QStringLiteral("Actif : visez le code avec l'appareil photo du téléphone")
-                                                 : QStringLiteral("Actif : %1")
-                                                       .arg(counted(group.received, QStringLiteral("livre reçu"), QStringLiteral("livres reçus"))));
-    else
+    if (on) {
+        QString text = group.received == 0 ? QStringLiteral("Actif : visez le code avec l'appareil photo du téléphone")
+                                           : QStringLiteral("Actif : %1").arg(counted(group.received, QStringLiteral("livre reçu"), QStringLiteral("livres reçus")));
+        if (QUrl(group.server->address()).host() == QStringLiteral("127.0.0.1"))
+            text += QStringLiteral(" ; cet ordinateur n'est relié à aucun réseau de la maison : le téléphone ne pourra pas joindre la page");
+        group.state->setText(text);
+    } else {
         group.state->setText(why.isEmpty() ? QStringLiteral("Inactif") : QStringLiteral("Inactif : ") + why);
+    }
     group.qr->setPixmap(on ? qr_picture(group.server->address(), 240) : QPixmap());
     group.qr->setVisible(on);
     group.address->setText(on ? group.server->address() : QString());

@@ -67,8 +67,9 @@ function follow(isbn13, tries) {
 
 function take(answer) {
   for (const line of (answer && answer.lignes) || []) {
+    // The same book still in view, or read again later: its line is already here, and says more.
+    if (line.repete || lines.has(line.isbn13 || line.isbn)) continue;
     show(line);
-    if (line.repete) continue; // the same book still in view
     read += 1;
     const known = kind(line.etat) !== 'ajoute';
     if (navigator.vibrate) navigator.vibrate(known ? [60, 60, 60] : 120);

@@ -320,7 +320,7 @@ TEST_F(PhoneGroupTest, the_phone_s_frames_fill_the_waiting_list_and_the_page_sto
     EXPECT_EQ(line.value(QStringLiteral("etat")).toString(), QStringLiteral("Trouvé (BnF, Open Library)"));
     EXPECT_EQ(line.value(QStringLiteral("titre")).toString(), QStringLiteral("L'ÉTRANGER"));
     EXPECT_EQ(phone.ask(address + QStringLiteral("couverture/9782070360024")).status, 200);
-    EXPECT_EQ(group.state->text(), QStringLiteral("Actif : 1 livre reçu"));
+    EXPECT_TRUE(group.state->text().startsWith(QStringLiteral("Actif : 1 livre reçu"))) << group.state->text().toStdString();
     // "Ai-je déjà ce livre ?" in the base of the window.
     const QJsonObject found = QJsonDocument::fromJson(phone.ask(address + QStringLiteral("cherche?q=mis%C3%A9rables")).body).object();
     ASSERT_EQ(found.value(QStringLiteral("total")).toInt(), 1) << QJsonDocument(found).toJson().toStdString();
