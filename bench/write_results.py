@@ -188,3 +188,4 @@ def probe_table(name, title):
 
 probe_table("isbn.txt", "ISBN look-ups and barcodes")
 probe_table("arrival.txt", "Getting a whole library in")
+probe_table("phone.txt", "The phone's page")
