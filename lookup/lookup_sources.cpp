@@ -10,6 +10,13 @@ SourceReading only(ParsedAnswer answer) { return SourceReading{std::move(answer)
 
 bool no_cover(const QUrl&, const QUrl&) { return false; }
 
+// A source that answers an ISBN in one request.
+template <ParsedAnswer (*parse)(const QByteArray&, const QString&)>
+SourceReading read_single(const QByteArray& body, const std::vector<QByteArray>*, const QString& isbn13, const QUrl&)
+{
+    return only(parse(body, isbn13));
+}
+
 bool same_service(const QUrl& a, const QUrl& b)
 {
     return a.scheme() == b.scheme() && a.host() == b.host() && a.port() == b.port();
@@ -31,27 +38,16 @@ std::vector<LookupSource> all_sources()
 {
     return {
         {QStringLiteral("bnf"), QStringLiteral("BnF"), QStringLiteral("la BnF"), "FOLIAN_BNF_URL",
-         "https://catalogue.bnf.fr/api/SRU", 0, 2, {}, bnf_query_url,
-         [](const QByteArray& body, const std::vector<QByteArray>*, const QString& isbn13, const QUrl&) {
-             return only(parse_bnf_answer(body, isbn13));
-         },
-         no_cover},
+         "https://catalogue.bnf.fr/api/SRU", 0, 2, {}, bnf_query_url, read_single<parse_bnf_answer>, no_cover},
         {QStringLiteral("sudoc"), QStringLiteral("SUDOC"), QStringLiteral("le SUDOC"), "FOLIAN_SUDOC_URL",
          "https://www.sudoc.fr", 1, 3, QByteArrayLiteral("application/json"), sudoc_query_url, read_sudoc, no_cover},
         {QStringLiteral("inventaire"), QStringLiteral("Inventaire"), QStringLiteral("Inventaire"), "FOLIAN_INVENTAIRE_URL",
          "https://inventaire.io", 2, 1, {}, inventaire_query_url, read_inventaire,
          [](const QUrl& cover, const QUrl& base) { return same_service(cover, base) && cover.path().startsWith(u"/img/"); }},
         {QStringLiteral("openlibrary"), QStringLiteral("Open Library"), QStringLiteral("Open Library"), "FOLIAN_OPENLIBRARY_URL",
-         "https://openlibrary.org", 3, 0, {}, openlibrary_query_url,
-         [](const QByteArray& body, const std::vector<QByteArray>*, const QString& isbn13, const QUrl&) {
-             return only(parse_openlibrary_answer(body, isbn13));
-         },
-         no_cover},
+         "https://openlibrary.org", 3, 0, {}, openlibrary_query_url, read_single<parse_openlibrary_answer>, no_cover},
         {QStringLiteral("googlebooks"), QStringLiteral("Google Books"), QStringLiteral("Google Books"), "FOLIAN_GOOGLEBOOKS_URL",
-         "https://www.googleapis.com/books/v1/volumes", 4, 4, {}, googlebooks_query_url,
-         [](const QByteArray& body, const std::vector<QByteArray>*, const QString& isbn13, const QUrl&) {
-             return only(parse_googlebooks_answer(body, isbn13));
-         },
+         "https://www.googleapis.com/books/v1/volumes", 4, 4, {}, googlebooks_query_url, read_single<parse_googlebooks_answer>,
          is_google_thumbnail},
     };
 }

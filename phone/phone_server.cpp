@@ -237,6 +237,8 @@ PhoneServer::Reply PhoneServer::answer(const QHttpServerRequest& request, const 
         return {200, page_file("telephone.html"), "text/html; charset=utf-8"};
     if (!post && rest == u"/telephone.js")
         return {200, page_file("telephone.js"), "text/javascript; charset=utf-8"};
+    if (!post && rest == u"/carte.js")
+        return {200, page_file("carte.js"), "text/javascript; charset=utf-8"};
     if (!post && rest == u"/telephone.css")
         return {200, page_file("telephone.css"), "text/css; charset=utf-8"};
     if (post && rest == u"/image") {

@@ -68,8 +68,8 @@ QByteArray pocket_cover(qint64 book_id, int side)
 PocketExport write_pocket_catalogue(const QString& path, bool covers)
 {
     PocketExport done;
-    QFile page(QStringLiteral(":/phone/poche.html"));
-    if (!page.open(QIODevice::ReadOnly)) {
+    QFile page(QStringLiteral(":/phone/poche.html")), card(QStringLiteral(":/phone/carte.js"));
+    if (!page.open(QIODevice::ReadOnly) || !card.open(QIODevice::ReadOnly)) {
         done.error = QStringLiteral("le modèle du catalogue de poche manque au programme");
         return done;
     }
@@ -93,6 +93,7 @@ PocketExport write_pocket_catalogue(const QString& path, bool covers)
     data.replace("</", "<\\/");
     QByteArray html = page.readAll();
     html.replace("{{DATE}}", QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")).toUtf8());
+    html.replace("{{CARTE}}", card.readAll()); // the page's own card, so that the file is whole
     html.replace("{{LIVRES}}", data); // last: no title is taken for a mark
     if (const QString failure = save_whole_file(path, html); !failure.isEmpty()) {
         done.error = failure;

@@ -1,18 +1,11 @@
 // The phone's page: frames of the rear camera, photos or a typed ISBN go to the computer, which
 // reads them and puts each book in its waiting list; the answers come back here. Every text
-// shown is set as text, never as markup.
+// shown is set as text, never as markup (carte.js).
 'use strict';
 
 const $ = (id) => document.getElementById(id);
 const lines = new Map(); // by ISBN-13 (or code): its list item
 let stream = null, busy = false, timer = null, read = 0;
-
-function element(tag, className, text) {
-  const e = document.createElement(tag);
-  if (className) e.className = className;
-  if (text !== undefined) e.textContent = text;
-  return e;
-}
 
 function beep(high) {
   try {
@@ -165,25 +158,6 @@ $('saisie').addEventListener('submit', async (event) => {
   take(await send('isbn', typed));
 });
 
-function card(book) {
-  const item = element('li');
-  if (book.couverture) {
-    const cover = element('img');
-    cover.alt = '';
-    cover.src = 'livre/' + encodeURIComponent(book.id) + '/couverture';
-    item.append(cover);
-  }
-  const text = element('div', 'texte');
-  const authors = [book.auteur, book.coauteur].filter((a) => a).join(', ');
-  text.append(element('div', 'titre', book.titre), element('div', 'auteur', authors),
-              element('div', 'etat', [book.editeur, book.annee].filter((a) => a).join(', ')),
-              element('div', 'etat', book.reference + (book.rangement ? ' — ' + book.rangement : '')));
-  if (book.isbn) text.append(element('div', 'etat', 'ISBN ' + book.isbn));
-  if (book.pret) text.append(element('div', 'etat', book.pret));
-  item.append(text);
-  return item;
-}
-
 $('recherche').addEventListener('submit', async (event) => {
   event.preventDefault();
   const words = $('mots').value.trim();
@@ -195,7 +169,7 @@ $('recherche').addEventListener('submit', async (event) => {
   }
   $('compte').textContent = answer.total === 0 ? 'Vous n\'avez pas ce livre.'
     : answer.total === 1 ? 'Vous l\'avez : 1 livre.' : 'Vous en avez ' + answer.total + '.';
-  $('livres').replaceChildren(...answer.livres.map(card));
+  $('livres').replaceChildren(...answer.livres.map((book) => card(book, book.couverture ? 'livre/' + encodeURIComponent(book.id) + '/couverture' : null)));
 });
 
 function tab(scan) {

@@ -343,7 +343,8 @@ TEST_F(PhoneGroupTest, the_pocket_catalogue_is_one_file_with_every_book_and_no_t
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray html = file.readAll();
-    EXPECT_EQ(html.count("</script>"), 2) << "the data block's and the search's: the title's is written <\\/script>";
+    EXPECT_EQ(html.count("</script>"), 3) << "the data block's, the card's and the search's: the title's is written <\\/script>";
+    EXPECT_TRUE(html.contains("function card(book, cover)")) << "the card inside, the file whole";
     EXPECT_TRUE(html.contains("<\\/script><script>alert(1)<\\/script>"));
     EXPECT_TRUE(html.contains("data:image/jpeg;base64,")) << "covers inside";
     EXPECT_FALSE(html.contains("{{LIVRES}}"));
