@@ -217,4 +217,5 @@ def main():
     print("phone page in chromium: 10 books from the video, 2 from a photo, the pocket search and the offline file")
 
 
-main()
+if __name__ == "__main__":
+    main()
