@@ -284,6 +284,23 @@ CsvStream::CsvStream(QIODevice& device)
         name = name.trimmed();
 }
 
+// A field opened by a quote that closes on the same line just before a separator or the line's
+// end: quoted, whatever the header (a tab file's quoted title), where a quote that does not close
+// so (a comment beginning with one) stays an ordinary character.
+bool closes_on_its_line(const QString& text, qsizetype quote, QChar sep)
+{
+    for (qsizetype j = quote + 1; j < text.size(); ++j) {
+        if (text.at(j) != u'"')
+            continue;
+        if (j + 1 < text.size() && text.at(j + 1) == u'"') {
+            ++j;
+            continue;
+        }
+        return j + 1 == text.size() || text.at(j + 1) == sep || text.at(j + 1) == u'\n' || text.at(j + 1) == u'\r';
+    }
+    return false;
+}
+
 bool CsvStream::next(QStringList& row, int& line)
 {
     if (!reading_ || !error.isEmpty())
@@ -359,7 +376,7 @@ bool CsvStream::next(QStringList& row, int& line)
                     }
                     field.append(ch);
                 }
-            } else if (r.quoting && ch == u'"' && field.isEmpty() && !field_was_quoted) {
+            } else if (ch == u'"' && field.isEmpty() && !field_was_quoted && (r.quoting || closes_on_its_line(text, i, sep))) {
                 quoted = field_was_quoted = true;
             } else if (ch == sep) {
                 row.append(field);

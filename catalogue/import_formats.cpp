@@ -155,7 +155,8 @@ bool whole_name(const QString& part)
 
 // The names of a list of authors: split on " & ", ";", "|", " and ", " et ", and, in a list of
 // "Prénom Nom", on commas when every part is a whole name ("Pierre Bottero, René Goscinny", never
-// "Hugo, Victor" or "La Fontaine, Jean de").
+// "Hugo, Victor" or "La Fontaine, Jean de"), or when there are three parts or more, which one name
+// never has ("Goscinny, Uderzo, Hergé"): a name of one word is kept whole.
 QStringList names_in_list(const QString& text, bool last_first)
 {
     static const QRegularExpression separators(QStringLiteral("\\s*(?:&|;|\\||\\s(?:and|et)\\s)\\s*"),
@@ -163,7 +164,8 @@ QStringList names_in_list(const QString& text, bool last_first)
     QStringList names;
     for (const QString& part : text.split(separators, Qt::SkipEmptyParts)) {
         const QStringList pieces = part.split(u',', Qt::SkipEmptyParts);
-        const bool whole_names = !last_first && pieces.size() > 1 && std::all_of(pieces.begin(), pieces.end(), whole_name);
+        const bool whole_names = !last_first && pieces.size() > 1
+            && (pieces.size() > 2 || std::all_of(pieces.begin(), pieces.end(), whole_name));
         for (const QString& name : whole_names ? pieces : QStringList{part})
             if (!name.simplified().isEmpty())
                 names.append(name.simplified());

@@ -80,6 +80,12 @@ TEST(CsvReading, quotes_separators_line_breaks_and_encodings)
     EXPECT_EQ(semicolons.rows[0], (QStringList{QStringLiteral("Un; deux"), QStringLiteral("ligne 1\nligne 2 \"cité\"")}));
     EXPECT_EQ(semicolons.lines, (std::vector<int>{2, 5}));
     EXPECT_EQ(read_csv("Title\tAuthor, Name\nA\tB\n").separator, QChar(u'\t'));
+    // A tab file whose header is not quoted: a field quoted whole on its line is read as quoted,
+    // a quote that opens a comment stays as written.
+    const CsvTable tabs = read_csv("Titre\tNotes\n\"Dune, roman\"\t\"Un \"\"grand\"\" livre\"\n\"Superbe\" dit-elle\t\"\n");
+    ASSERT_EQ(tabs.rows.size(), 2u);
+    EXPECT_EQ(tabs.rows[0], (QStringList{QStringLiteral("Dune, roman"), QStringLiteral("Un \"grand\" livre")}));
+    EXPECT_EQ(tabs.rows[1], (QStringList{QStringLiteral("\"Superbe\" dit-elle"), QStringLiteral("\"")}));
     EXPECT_EQ(read_csv("Title,Author\nA,B\n").separator, QChar(u','));
 
     // Windows-1252 (é, œ, the euro sign), UTF-16 with its byte order mark, UTF-8 with its own.
@@ -704,6 +710,11 @@ TEST(Names, french_surnames_and_lists_of_authors)
         {"title,creators,ean_isbn13\nLa Quête d'Ewilan,\"Pierre Bottero, René Goscinny\",\n",
          {"Bottero", "Pierre", "Goscinny", "René", ""}},
         {"Titre;Auteur\nLes Misérables;Hugo, Victor\n", {"Hugo", "Victor", "", "", ""}},
+        // Three names or more, some of a single word ("Hergé"): each name kept whole. Two remain
+        // "Nom, Prénom" unless both are whole names.
+        {"title,creators,ean_isbn13\nTintin,\"Hergé, Bob de Moor, Greg\",\n", {"Hergé", "", "Moor", "Bob de", "Autres auteurs : Greg"}},
+        {"Titre;Auteur\nAstérix;René Goscinny, Uderzo, Hergé\n", {"Goscinny", "René", "Uderzo", "", "Autres auteurs : Hergé"}},
+        {"Titre;Auteur\nLes Thibault;Martin du Gard, Roger\n", {"Martin du Gard", "Roger", "", "", ""}},
         {"Titre;Auteur\nContes;Charles Perrault et Jean de La Fontaine | Hans Christian Andersen\n",
          {"Perrault", "Charles", "La Fontaine", "Jean de", "Autres auteurs : Hans Christian Andersen"}},
         {"Titre;Auteur\nBons présages;Terry Pratchett and Neil Gaiman\n", {"Pratchett", "Terry", "Gaiman", "Neil", ""}},
