@@ -165,6 +165,8 @@ bool read_books_in_chunks(const QString& statement, const std::function<bool(con
             if (!row(query))
                 return true;
         }
+        if (query.lastError().isValid()) // a step that failed (held, damaged) ends the rows as the last would
+            return false;
         query.finish(); // the read ends here: a write may go before the next chunk
         if (rows < chunk)
             return true;

@@ -209,18 +209,23 @@ std::vector<int> text_of_rows(const SearchIndex& index)
     return texts;
 }
 
-// `stop`, when given, ends the reading early (the index is then of no use).
-SearchIndex read_index(int version, const std::atomic<bool>* stop = nullptr)
+// `stop`, when given, ends the reading early (the index is then of no use). The index is stamped
+// with the base's `state` only when every book was read: one read in part (the base held by another
+// program, a damaged page) is never taken for up to date, and is read again at the next search.
+SearchIndex read_index(int version, const QString& state, const std::atomic<bool>* stop = nullptr)
 {
     ReadBooks read;
     // Room for every book at once: no copy of them all each time the list grows.
     read.books.reserve(size_t(std::max<qint64>(0, single_value(QStringLiteral("SELECT count(*) FROM livres")).toLongLong())));
-    read_books_in_chunks(books_statement(version, QStringLiteral(" WHERE livres.id > ? ORDER BY livres.id LIMIT ?")),
-                         [&read, stop](const QSqlQuery& q) {
-                             read_book(q, read);
-                             return !stop || !stop->load();
-                         });
-    return index_of(std::move(read));
+    const bool whole = read_books_in_chunks(books_statement(version, QStringLiteral(" WHERE livres.id > ? ORDER BY livres.id LIMIT ?")),
+                                            [&read, stop](const QSqlQuery& q) {
+                                                read_book(q, read);
+                                                return !stop || !stop->load();
+                                            });
+    SearchIndex index = index_of(std::move(read));
+    if (whole && !(stop && stop->load()))
+        index.state = state;
+    return index;
 }
 
 int full_reads = 0;
@@ -355,10 +360,7 @@ std::atomic<bool> stop_building{false};
 
 SearchIndex read_search_index()
 {
-    const QString state = base_state_key();
-    SearchIndex index = read_index(current_base().version);
-    index.state = state;
-    return index;
+    return read_index(current_base().version, base_state_key());
 }
 
 void start_search_index_build()
@@ -373,9 +375,7 @@ void start_search_index_build()
     stop_building = false;
     building = std::async(std::launch::async, [path = current_base().path, version = current_base().version, state] {
         const WorkerReading connection(path);
-        SearchIndex index = read_index(version, &stop_building);
-        index.state = state;
-        return index;
+        return read_index(version, state, &stop_building);
     });
 }
 

@@ -4,6 +4,7 @@
 #include "catalogue/query.h"
 #include "catalogue/search_index.h"
 #include "catalogue/statistics.h"
+#include "tests/support/base_files.h"
 #include "tests/support/catalogue_fixture.h"
 
 #include <QDateTime>
@@ -134,6 +135,25 @@ TEST_F(SearchAndCounts, the_search_index_follows_each_change)
     stop_search_index_build();
     expect_whole("a reading stopped");
     EXPECT_EQ(found_titles(QStringLiteral("coupeau")), QStringList{QStringLiteral("L'Assommoir")});
+}
+
+TEST_F(SearchAndCounts, an_index_read_in_part_is_never_taken_for_up_to_date)
+{
+    set_busy_timeout_ms(100); // for the connection about to open
+    const QString base = open_sample_base();
+    {
+        // Another program holds the base: nothing can be read.
+        const HeldBase other_program(base, QStringLiteral("BEGIN EXCLUSIVE"));
+        const SearchIndex held = read_search_index();
+        EXPECT_TRUE(held.state.isEmpty()) << "not stamped: read again at the next search";
+        EXPECT_TRUE(held.ids.empty());
+    }
+    set_busy_timeout_ms(5000);
+    const int reads = search_index_full_reads_for_tests();
+    const SearchIndex& index = current_search_index();
+    EXPECT_EQ(index.ids.size(), 5u);
+    EXPECT_FALSE(index.state.isEmpty());
+    EXPECT_EQ(search_index_full_reads_for_tests(), reads + 1);
 }
 
 TEST_F(SearchAndCounts, statistics_count_what_the_base_holds)
