@@ -140,14 +140,22 @@ void BookLookup::look_up(const QString& isbn13, std::function<void(const LookupR
 void BookLookup::cancel(const QString& isbn13)
 {
     std::erase_if(turns_, [&](const auto& turn) { return turn.first == isbn13; });
-    const std::shared_ptr<Pending> pending = asking_.take(isbn13);
+    const std::shared_ptr<Pending> pending = asking_.value(isbn13);
     if (!pending)
         return;
-    pending->finished = true;
-    delete pending->deadline;
-    pending->deadline = nullptr;
-    fetcher_.cancel(pending->ticket);
+    end(pending);
     next_turn();
+}
+
+void BookLookup::end(const std::shared_ptr<Pending>& pending)
+{
+    pending->finished = true;
+    pending->deadline->stop();
+    pending->deadline->deleteLater(); // it may be the one calling: gone once its call is over
+    pending->deadline = nullptr;
+    // What is still under way for this ISBN is of no use now, and must not hold a place.
+    fetcher_.cancel(pending->ticket);
+    asking_.remove(pending->isbn13);
 }
 
 void BookLookup::cancel_all()
@@ -174,12 +182,7 @@ void BookLookup::finish(const std::shared_ptr<Pending>& pending, bool deadline_p
 {
     if (pending->finished)
         return;
-    pending->finished = true;
-    delete pending->deadline;
-    pending->deadline = nullptr;
-    // What is still under way for this ISBN is of no use now, and must not hold a place.
-    fetcher_.cancel(pending->ticket);
-    asking_.remove(pending->isbn13);
+    end(pending);
     LookupResult result;
     result.log = pending->log;
     for (const QString& line : pending->log)

@@ -88,6 +88,8 @@ private:
     void source_done(const std::shared_ptr<Pending>& pending);
     void last_resort_cover(const std::shared_ptr<Pending>& pending);
     void finish(const std::shared_ptr<Pending>& pending, bool deadline_passed);
+    // The ISBN's work is over: its deadline and its requests dropped, its place freed.
+    void end(const std::shared_ptr<Pending>& pending);
     void next_turn();
 
     LookupSettings settings_;
