@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#define ZX_USE_UTF8 // texts as UTF-8 std::string, as the program reads them
 #include <ZXing/ReadBarcode.h>
 
 namespace {
@@ -269,7 +270,7 @@ TEST(QrCode, the_address_reads_back_from_the_code_and_the_terminal_draws_it)
     const ZXing::ImageView view(picture.constBits(), picture.width(), picture.height(), ZXing::ImageFormat::Lum, int(picture.bytesPerLine()));
     const ZXing::Result read = ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode));
     ASSERT_TRUE(read.isValid());
-    EXPECT_EQ(QString::fromStdWString(read.text()), address);
+    EXPECT_EQ(QString::fromStdString(read.text()), address);
     const QStringList rows = qr_terminal_text(code).split(u'\n', Qt::SkipEmptyParts);
     EXPECT_EQ(rows.size(), (code.size + 4 + 1) / 2); // two rows of modules a line, a quiet zone of 2
 }
