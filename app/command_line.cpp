@@ -200,30 +200,43 @@ int base_path_of(const Arguments& arguments, QString& path)
     return exit_codes::done;
 }
 
+// What a command does with its base: a damaged base is read (exported, backed up, searched) but
+// never written to.
+enum class BaseUse { reads, writes, writes_or_creates };
+
 // The base named by --base, else the current base of config.txt; opened as the current base.
 // An import may name a base that does not exist yet: it is created, and `created` says so.
-int open_base(const Arguments& arguments, bool create_missing = false, bool* created = nullptr)
+int open_base(const Arguments& arguments, BaseUse use = BaseUse::reads, bool* created = nullptr)
 {
     QString path;
     if (const int code = base_path_of(arguments, path))
         return code;
-    if (create_missing && !QFileInfo::exists(path)) {
+    if (use == BaseUse::writes_or_creates && !QFileInfo::exists(path)) {
         if (!create_base_file(path))
             return fail(exit_codes::write_failed, QStringLiteral("La base %1 n'a pas pu être créée.").arg(path));
         err() << QStringLiteral("La base %1 n'existait pas : elle a été créée.").arg(path) << Qt::endl;
         if (created)
             *created = true;
     }
-    switch (base_file_state(path)) {
-    case BaseFileState::catalogue: break;
-    case BaseFileState::missing: return fail(exit_codes::not_a_catalogue, QStringLiteral("La base %1 n'existe pas.").arg(path));
-    case BaseFileState::not_catalogue:
-        return fail(exit_codes::not_a_catalogue, QStringLiteral("Le fichier %1 n'est pas une base Folian valide.").arg(path));
-    case BaseFileState::busy:
-        return fail(exit_codes::base_locked, base_busy_advice);
+    QString reason;
+    const BaseFileState state = base_file_state(path, &reason);
+    switch (state) {
+    case BaseFileState::catalogue:
+    case BaseFileState::damaged: break;
+    case BaseFileState::missing:
+    case BaseFileState::not_catalogue: return fail(exit_codes::not_a_catalogue, refusal_text(path, state, reason));
+    case BaseFileState::busy: return fail(exit_codes::base_locked, base_busy_advice);
     }
+    if (state == BaseFileState::damaged && use != BaseUse::reads)
+        return fail(exit_codes::base_damaged, refusal_text(path, state, reason));
     if (!open_current_base(path))
         return fail(exit_codes::not_a_catalogue, QStringLiteral("La base %1 ne peut pas être ouverte.").arg(path));
+    if (current_base().damaged) {
+        const QString text = refusal_text(path, BaseFileState::damaged, current_base().damage);
+        if (use != BaseUse::reads)
+            return fail(exit_codes::base_damaged, text);
+        err() << text << Qt::endl; // read as far as it can be; every read that fails says so
+    }
     remove_stale_backup_parts(path);
     return exit_codes::done;
 }
@@ -505,7 +518,7 @@ int look_up_and_add(const Arguments& arguments, const std::vector<GivenIsbn>& gi
     int code = exit_codes::done;
     int added = 0, already = 0;
     if (!found.empty()) {
-        if (const int open_code = open_base(arguments, true))
+        if (const int open_code = open_base(arguments, BaseUse::writes_or_creates))
             return open_code;
         const ImportPreview preview = preview_books(std::move(found));
         code = run_previewed_import(arguments, preview, QStringLiteral("ISBN"), &added, &already);
@@ -643,7 +656,7 @@ int search_command(const Arguments& arguments)
         out() << QStringLiteral("« %1 » est dans la liste d'attente.").arg(full_title(edition)) << Qt::endl;
         return exit_codes::done;
     }
-    if (const int open_code = open_base(arguments, true))
+    if (const int open_code = open_base(arguments, BaseUse::writes_or_creates))
         return open_code;
     std::vector<ImportBook> books{import_book_of(edition, cover)};
     books.back().line = 1;
@@ -767,7 +780,7 @@ int import_command(const Arguments& arguments)
         return fail(exit_codes::unreadable_file, QStringLiteral("%1 : %2").arg(arguments.command_value, file.error));
     }
     bool created = false;
-    if (const int code = open_base(arguments, true, &created))
+    if (const int code = open_base(arguments, BaseUse::writes_or_creates, &created))
         return code;
     ImportSource source = file.source;
     source.reading.keep_other_media = arguments.options.contains(QStringLiteral("--autres-medias"));
@@ -810,8 +823,10 @@ int export_command(const Arguments& arguments)
         arguments.options.contains(QStringLiteral("--goodreads")) ? ExportLayout::goodreads : ExportLayout::french;
     const ExportOutcome outcome = export_books(arguments.command_value, layout);
     if (!outcome.done)
-        return fail(exit_codes::write_failed,
-                    QStringLiteral("L'export n'a pas pu être écrit dans %1 : %2").arg(arguments.command_value, outcome.reason));
+        return fail(outcome.failure == ExportOutcome::file_unwritten ? exit_codes::write_failed
+                    : outcome.reason == base_busy_reason                ? exit_codes::base_locked
+                                                                        : exit_codes::base_damaged,
+                    export_failure_text(outcome, arguments.command_value));
     out() << QStringLiteral("%1 dans %2").arg(counted(outcome.books, QStringLiteral("livre exporté"), QStringLiteral("livres exportés")),
                                              arguments.command_value)
           << Qt::endl;
@@ -883,7 +898,7 @@ int file_command(const Arguments& arguments)
                               arguments.options.value(QStringLiteral("--rangement")).trimmed()};
     if (target.categorie.isEmpty() || target.souscategorie.isEmpty())
         return fail(exit_codes::usage, QStringLiteral("--classer attend --categorie et --sous-categorie : où classer les livres."));
-    if (const int code = open_base(arguments))
+    if (const int code = open_base(arguments, BaseUse::writes))
         return code;
     const ChosenBooks chosen = books_to_file(arguments);
     if (!chosen.error.isEmpty())
@@ -970,16 +985,13 @@ int check_command(const Arguments& arguments)
     QString base;
     if (const int code = base_path_of(arguments, base))
         return code;
-    const BaseFileState state = base_file_state(base);
-    if (state == BaseFileState::busy)
-        return fail(exit_codes::base_locked, base_busy_advice);
-    if (state == BaseFileState::missing)
-        return fail(exit_codes::not_a_catalogue, QStringLiteral("La base %1 n'existe pas.").arg(base));
-    // A SQLite file that does not open as a catalogue may be a damaged one: the check tells.
-    const bool not_a_base = state != BaseFileState::catalogue && !starts_like_sqlite(base);
-    const IntegrityReport report = not_a_base ? IntegrityReport{} : check_integrity(base);
-    if (not_a_base || (report.kind == IntegrityReport::sound && state != BaseFileState::catalogue))
-        return fail(exit_codes::not_a_catalogue, QStringLiteral("Le fichier %1 n'est pas une base Folian valide.").arg(base));
+    QString reason;
+    const BaseFileState state = base_file_state(base, &reason);
+    if (state == BaseFileState::busy || state == BaseFileState::missing || state == BaseFileState::not_catalogue)
+        return fail(state == BaseFileState::busy ? exit_codes::base_locked : exit_codes::not_a_catalogue, refusal_text(base, state, reason));
+    const IntegrityReport report = check_integrity(base);
+    if (report.kind == IntegrityReport::sound && state == BaseFileState::damaged)
+        return fail(exit_codes::base_damaged, refusal_text(base, state, reason));
     if (report.kind == IntegrityReport::sound) {
         out() << integrity_text(report) << Qt::endl;
         return exit_codes::done;

@@ -177,6 +177,7 @@ StartOutcome start_application()
     static_cast<void>(open_current_base(app_state().current_base_path));
     refresh_loans_list();
     show_main_window_centred();
+    say_if_damaged();
     show_base_path();
     show_folder_path();
     show_current_base_label();

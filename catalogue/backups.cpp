@@ -162,7 +162,8 @@ qint64 books_in(const QString& path)
     return books;
 }
 
-// A copy is trusted when it opens, holds its books, and is as long as its header says.
+// A copy is trusted when it opens, has its books table, and is as long as its header says (whether
+// its pages read is the quick check's to say: a damaged base is copied as it is, to be set apart).
 bool copy_is_whole(const QString& path)
 {
     if (statement_fails_for_tests())
@@ -172,7 +173,7 @@ bool copy_is_whole(const QString& path)
         return false;
     sqlite3_stmt* statement = nullptr;
     bool whole = sqlite3_prepare_v2(c.db, "SELECT (SELECT page_count FROM pragma_page_count) * "
-                                          "(SELECT page_size FROM pragma_page_size), (SELECT count(*) FROM livres)",
+                                          "(SELECT page_size FROM pragma_page_size), (SELECT count(*) FROM sqlite_master WHERE name='livres')",
                                     -1, &statement, nullptr) == SQLITE_OK
         && sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int64(statement, 0) == QFileInfo(path).size();
     sqlite3_finalize(statement);

@@ -1,11 +1,13 @@
 #include "catalogue/base.h"
 
+#include "catalogue/base_shape.h"
 #include "catalogue/query.h"
 #include "catalogue/text_folding.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QUrl>
@@ -87,7 +89,9 @@ bool run_on(QSqlDatabase& db, const char* text)
 }
 
 // Missing tables (an old base without `pret`) and read-only files leave their indexes out.
-void ensure_indexes(QSqlDatabase& db)
+// Building them writes most of the file again: a base is first checked whole, and a damaged one
+// is left as it is (false).
+bool ensure_indexes(QSqlDatabase& db)
 {
     QSqlQuery present(db);
     int existing = 0;
@@ -97,7 +101,17 @@ void ensure_indexes(QSqlDatabase& db)
     present.finish();
     const int total = static_cast<int>(std::size(schema::indexes));
     if (existing >= total)
-        return;
+        return true;
+    if (index_progress_listener)
+        index_progress_listener(0, total);
+    QSqlQuery check(db);
+    const bool sound = check.exec(QStringLiteral("PRAGMA quick_check(1)")) && check.next() && check.value(0).toString() == u"ok";
+    check.finish();
+    if (!sound) {
+        if (index_progress_listener)
+            index_progress_listener(total, total); // the preparation ends here
+        return false;
+    }
     int done = 0;
     for (const char* text : schema::indexes) {
         if (index_progress_listener)
@@ -108,6 +122,7 @@ void ensure_indexes(QSqlDatabase& db)
     }
     if (index_progress_listener)
         index_progress_listener(total, total);
+    return true;
 }
 
 } // namespace
@@ -198,6 +213,8 @@ QString sqlite_text_in_french(int code, const QString& text)
     if (text.startsWith(QStringLiteral("no such table")) || text.startsWith(QStringLiteral("no such column")))
         return QStringLiteral("Le fichier n'est pas une base Folian : %1 y manque.")
             .arg(text.startsWith(QStringLiteral("no such table")) ? QStringLiteral("une table") : QStringLiteral("une colonne"));
+    if (text.startsWith(QStringLiteral("no such index")))
+        return QStringLiteral("Les index de la base manquent : elle n'a pas pu être préparée (endommagée ou en lecture seule).");
     if (text.startsWith(QStringLiteral("unsafe use of")))
         return QStringLiteral("La base contient un déclencheur jugé dangereux : il a été refusé.");
     // SQLite's own words, for the rare rest, without the driver's "Impossible de récupérer la ligne".
@@ -304,39 +321,71 @@ bool sqlite_header_is_whole(const QString& path)
     return header.is_sqlite && header.page_size >= 512 && header.page_count * header.page_size <= QFileInfo(path).size();
 }
 
-BaseFileState base_file_state(const QString& path)
+BaseFileState base_file_state(const QString& path, QString* reason)
 {
-    if (!QFileInfo(path).isFile())
-        return BaseFileState::missing;
-    if (!starts_like_sqlite(path))
-        return BaseFileState::not_catalogue;
-    const QString name = QStringLiteral("folian_check");
-    BaseFileState state = BaseFileState::not_catalogue;
-    {
-        // Read-write when allowed: after a crash SQLite must roll back the base's journal before
-        // anything can be read. Only statements that read are run here.
-        QSqlDatabase db = open_connection(name, path, !QFileInfo(path).isWritable());
-        if (db.isOpen()) {
-            QSqlQuery query(db);
-            QStringList tables;
-            bool read = query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"));
-            while (read && query.next())
-                tables << query.value(0).toString();
-            // Only now, after SQLite has rolled back what a crash left half written, does the
-            // header tell the size the base must have.
-            bool found = read && tables.contains(QStringLiteral("livres")) && sqlite_header_is_whole(path);
-            // Each table's first page must read: a damaged page there means a damaged base.
-            for (const QString& table : std::as_const(tables))
-                if (found && !query.exec(QStringLiteral("SELECT * FROM \"%1\" LIMIT 1").arg(QString(table).replace(QLatin1Char('"'), QStringLiteral("\"\"")))))
-                    found = false;
-            if (found)
-                state = BaseFileState::catalogue;
-            else if (held_elsewhere(query.lastError()))
-                state = BaseFileState::busy; // held by another program: neither missing nor damaged
+    QString found;
+    const BaseFileState state = [&] {
+        if (!QFileInfo(path).isFile())
+            return BaseFileState::missing;
+        if (!starts_like_sqlite(path)) {
+            found = QStringLiteral("ce n'est pas un fichier SQLite");
+            return BaseFileState::not_catalogue;
         }
-    }
-    drop_connection(name);
+        const QString name = QStringLiteral("folian_check");
+        const QString cut_short = QStringLiteral("le fichier est plus court que ce que son en-tête annonce (il a été tronqué)");
+        BaseFileState judged = BaseFileState::damaged;
+        {
+            // Read-write when allowed: after a crash SQLite must roll back the base's journal before
+            // anything can be read. Only statements that read are run here.
+            QSqlDatabase db = open_connection(name, path, !QFileInfo(path).isWritable());
+            const BaseShape shape = db.isOpen() ? read_base_shape(db) : BaseShape{};
+            const bool held = shape.error_code == 5 || shape.error_code == 6;
+            if (held)
+                judged = BaseFileState::busy; // held by another program: neither missing nor damaged
+            else if (shape.kind == BaseShape::unreadable)
+                found = sqlite_header_is_whole(path) ? QStringLiteral("la liste de ses tables ne peut pas être lue") : cut_short;
+            else if (shape.kind == BaseShape::foreign) {
+                found = shape.reason;
+                judged = BaseFileState::not_catalogue;
+            } else if (!sqlite_header_is_whole(path)) {
+                // Only now, after SQLite has rolled back what a crash left half written, does the
+                // header tell the size the base must have.
+                found = cut_short;
+            } else {
+                // Each table's first page must read: a damaged page there means a damaged base.
+                judged = BaseFileState::catalogue;
+                QSqlQuery query(db);
+                for (const char* table : {"livres", "auteur", "editeur", "categories", "souscategorie", "rangement"}) {
+                    if (query.exec(QStringLiteral("SELECT * FROM %1 LIMIT 1").arg(QLatin1String(table))))
+                        continue;
+                    judged = held_elsewhere(query.lastError()) ? BaseFileState::busy : BaseFileState::damaged;
+                    found = QStringLiteral("la table « %1 » ne peut pas être lue").arg(QLatin1String(table));
+                    break;
+                }
+            }
+        }
+        drop_connection(name);
+        return judged;
+    }();
+    if (reason)
+        *reason = found;
     return state;
+}
+
+QString refusal_text(const QString& path, BaseFileState state, const QString& reason)
+{
+    const QString file = QDir::toNativeSeparators(path);
+    switch (state) {
+    case BaseFileState::missing: return QStringLiteral("La base %1 n'existe pas.").arg(file);
+    case BaseFileState::damaged:
+        return QStringLiteral("La base %1 est endommagée : %2. Rien n'y est écrit ; restaurez une sauvegarde (Outils, "
+                              "Sauvegardes, Restaurer…).")
+            .arg(file, reason);
+    case BaseFileState::busy: return base_busy_advice;
+    case BaseFileState::catalogue:
+    case BaseFileState::not_catalogue: break;
+    }
+    return QStringLiteral("Le fichier %1 n'est pas une base Folian valide : %2.").arg(file, reason);
 }
 
 bool is_catalogue_file(const QString& path) { return base_file_state(path) == BaseFileState::catalogue; }
@@ -416,13 +465,26 @@ bool open_current_base(const QString& path)
     const CurrentBase before = base;
     close_current_base();
     ++openings;
-    base = CurrentBase{path, base_name_of(path)};
-    QSqlDatabase db = open_connection(current_connection_name, path, false);
+    base = CurrentBase{};
+    base.path = path;
+    base.name = base_name_of(path);
+    QString reason;
+    const BaseFileState state = base_file_state(path, &reason);
+    // Nothing is written to a base that is not known sound: not even its journal replayed again.
+    const bool sound = state == BaseFileState::catalogue || state == BaseFileState::busy;
+    QSqlDatabase db = open_connection(current_connection_name, path, !sound);
+    if (state == BaseFileState::catalogue && db.isOpen() && !ensure_indexes(db)) {
+        reason = QStringLiteral("SQLite y a trouvé des pages illisibles");
+        db = QSqlDatabase();
+        drop_connection(current_connection_name);
+        db = open_connection(current_connection_name, path, true);
+        base.damaged = true;
+    }
+    base.damaged = base.damaged || state == BaseFileState::damaged;
+    if (base.damaged)
+        base.damage = reason;
     if (db.isOpen())
         follow_row_changes(db);
-    const BaseFileState state = db.isOpen() ? base_file_state(path) : BaseFileState::missing;
-    if (state == BaseFileState::catalogue)
-        ensure_indexes(db);
     if (state == BaseFileState::busy && before.path == path) {
         // The same base, held elsewhere for a moment: it has not become of unknown version.
         base.version = before.version;
@@ -457,6 +519,9 @@ bool create_base_file(const QString& path)
 {
     QFileInfo info(path);
     const bool created_here = !info.exists();
+    // Another program's file, or a damaged base, is never made into a catalogue: nothing is written to it.
+    if (!created_here && info.size() > 0 && base_file_state(path) != BaseFileState::catalogue)
+        return false;
     if (created_here) {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
@@ -478,7 +543,7 @@ bool create_base_file(const QString& path)
                 || query.lastError().text().contains(QStringLiteral("already exists"));
         }
         if (made)
-            ensure_indexes(db);
+            static_cast<void>(ensure_indexes(db)); // a base just made has nothing to check
     }
     drop_connection(name);
     // What a failed creation wrote is not left behind to be refused later as an invalid base.
@@ -509,7 +574,8 @@ int upgrade_base_tables()
         base.version = 1;
     if (base.version == 1 && step({schema::create_pret_upgrade, schema::set_version_2}))
         base.version = 2;
-    ensure_indexes(db);
+    if (!base.damaged)
+        static_cast<void>(ensure_indexes(db)); // found sound when opened
     base.version_text = QString::number(base.version) + QStringLiteral(".00");
     notify_base_changed();
     return base.version;

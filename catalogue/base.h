@@ -12,6 +12,10 @@ struct CurrentBase {
     QString name;
     int version = 0;
     QString version_text = QStringLiteral("Inconnue");
+    // Found damaged when opened: read-only, so that nothing is written to it before it is
+    // restored; `damage` says what was found, in French.
+    bool damaged = false;
+    QString damage;
 };
 
 const CurrentBase& current_base();
@@ -23,10 +27,15 @@ QString version_label_text();
 
 // True for a readable SQLite file that holds a `livres` table. Creates nothing.
 bool is_catalogue_file(const QString& path);
-// The same, telling a missing file, a file that is no base, and a base that another program
-// holds locked past the busy timeout apart.
-enum class BaseFileState { catalogue, missing, not_catalogue, busy };
-BaseFileState base_file_state(const QString& path);
+// The same, telling apart a missing file, a file that is no catalogue (not SQLite, or another
+// program's base), a damaged base, and a base that another program holds locked past the busy
+// timeout. Nothing is written to the file (SQLite may roll back a journal a crash left).
+// `reason`: for a file that is no catalogue or a damaged base, what was found, in French, to
+// follow a colon ("il contient la table « notes »").
+enum class BaseFileState { catalogue, missing, not_catalogue, damaged, busy };
+BaseFileState base_file_state(const QString& path, QString* reason = nullptr);
+// "Le fichier … n'est pas une base Folian valide : …" / "La base … est endommagée : …", with what to do.
+QString refusal_text(const QString& path, BaseFileState state, const QString& reason);
 // A file whose first page reads as SQLite's: a base, perhaps a damaged one.
 bool starts_like_sqlite(const QString& path);
 // A SQLite file whose header is readable and that holds every page its header counts.
@@ -35,7 +44,9 @@ bool sqlite_header_is_whole(const QString& path);
 // Closes the open connection and opens the file at `path` as the current base,
 // reading its name and version (kept as they were when the same base is held by another
 // program and cannot be read). Never creates a file. False when the file could
-// not be opened; callers check it is a catalogue before switching to it.
+// not be opened; callers check it is a catalogue before switching to it. A base found damaged,
+// here or while its missing indexes were about to be made, is opened read-only and said so by
+// current_base().damaged.
 [[nodiscard]] bool open_current_base(const QString& path);
 void close_current_base();
 // Changes whenever anything was written to the current base, by this program or another, and

@@ -7,6 +7,7 @@
 #include "catalogue/long_date.h"
 #include "catalogue/query.h"
 
+#include <QDir>
 #include <QSaveFile>
 #include <QSqlError>
 #include <QSet>
@@ -132,6 +133,7 @@ ExportOutcome export_books(const QString& path, ExportLayout layout, const std::
     const QString statement = export_statement.arg(QLatin1String(with_loans ? open_loan_columns : "NULL, NULL"));
     QSqlQuery query;
     if (!run_query(query, statement)) {
+        outcome.failure = ExportOutcome::base_unread;
         outcome.reason = reason_of(query.lastError());
         return outcome;
     }
@@ -155,6 +157,12 @@ ExportOutcome export_books(const QString& path, ExportLayout layout, const std::
         Q_ASSERT(fields.size() == (layout == ExportLayout::french ? qsizetype(std::size(french_export_headers)) : goodreads_headers.size()));
         lines.push_back({query.value(1).toString(), id, csv_line(fields, separator)});
     }
+    // A step that failed (a damaged page) ends the rows as the last would: the file is not written.
+    if (query.lastError().isValid()) {
+        outcome.failure = ExportOutcome::base_unread;
+        outcome.reason = reason_of(query.lastError());
+        return outcome;
+    }
     std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
         const int order = QString::compare(a.title, b.title);
         return order != 0 ? order < 0 : a.id < b.id;
@@ -162,6 +170,7 @@ ExportOutcome export_books(const QString& path, ExportLayout layout, const std::
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
+        outcome.failure = ExportOutcome::file_unwritten;
         outcome.reason = file_write_reason(path, errno, file.errorString());
         return outcome;
     }
@@ -179,6 +188,7 @@ ExportOutcome export_books(const QString& path, ExportLayout layout, const std::
     written = written && file.flush();
     const int write_error = errno;
     if (!written || !file.commit()) {
+        outcome.failure = ExportOutcome::file_unwritten;
         outcome.reason = file_write_reason(path, written ? errno : write_error, file.errorString());
         file.cancelWriting();
         return outcome;
@@ -186,4 +196,11 @@ ExportOutcome export_books(const QString& path, ExportLayout layout, const std::
     outcome.books = int(lines.size());
     outcome.done = true;
     return outcome;
+}
+
+QString export_failure_text(const ExportOutcome& outcome, const QString& path)
+{
+    if (outcome.failure == ExportOutcome::base_unread)
+        return QStringLiteral("Rien n'a été exporté : la base n'a pas pu être lue jusqu'au bout. %1").arg(outcome.reason);
+    return QStringLiteral("L'export n'a pas pu être écrit dans %1 : %2").arg(QDir::toNativeSeparators(path), outcome.reason);
 }

@@ -12,8 +12,12 @@ enum class ExportLayout {
 struct [[nodiscard]] ExportOutcome {
     bool done = false;
     int books = 0;
-    QString reason; // why the file could not be written, in French
+    // Not done: the base could not be read to its end (damaged, held), or the file could not be written.
+    enum Failure { none, base_unread, file_unwritten } failure = none;
+    QString reason; // why, in French
 };
+// What the user reads when an export was not done.
+QString export_failure_text(const ExportOutcome& outcome, const QString& path);
 // The French headers, in order.
 extern const char* const french_export_headers[16];
 // Every book of the current base, or only `book_ids`, by title. Written to a temporary file

@@ -16,29 +16,54 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <utility>
 
-BaseFileState state_once_free(const QString& path, const QString& give_up)
+BaseFileState state_once_free(const QString& path, const QString& give_up, QString* reason)
 {
-    BaseFileState state = base_file_state(path);
+    BaseFileState state = base_file_state(path, reason);
     while (state == BaseFileState::busy && ask_retry(base_messages::busy_title, base_busy_advice, give_up))
-        state = base_file_state(path);
+        state = base_file_state(path, reason);
     return state;
+}
+
+QString not_a_catalogue_text(const QString& path, BaseFileState state, const QString& reason)
+{
+    if (state == BaseFileState::damaged)
+        return refusal_text(path, state, reason) + u' ' + base_messages::current_base_kept;
+    if (reason.isEmpty())
+        return base_messages::not_a_catalogue;
+    return base_messages::not_a_catalogue + QStringLiteral("\n%1 : %2.").arg(QFileInfo(path).fileName(), reason);
+}
+
+namespace {
+QString damage_said_for; // start-up opens again the base a first-start question just opened
+} // namespace
+
+void say_if_damaged()
+{
+    if (!current_base().damaged || std::exchange(damage_said_for, current_base().path) == current_base().path)
+        return;
+    inform(base_messages::damaged_title,
+               refusal_text(current_base().path, BaseFileState::damaged, current_base().damage) + u' ' + base_messages::opened_read_only);
 }
 
 bool switch_base(const QString& path)
 {
     // A base held by another program is said as such; the current base stays until it is free.
-    const BaseFileState state = state_once_free(path, QStringLiteral("Annuler"));
+    QString reason;
+    const BaseFileState state = state_once_free(path, QStringLiteral("Annuler"), &reason);
     if (state == BaseFileState::busy)
         return false;
     if (state != BaseFileState::catalogue) {
-        inform(base_messages::not_a_catalogue_title, base_messages::not_a_catalogue);
+        inform(base_messages::not_a_catalogue_title, not_a_catalogue_text(path, state, reason));
         return false;
     }
     app_state().current_base_path = path;
     // The file was just found to be a catalogue that opens; should it fail now, the lists
     // below show an empty base and the next write says why: nothing is written meanwhile.
+    damage_said_for.clear();
     static_cast<void>(open_current_base(path));
+    say_if_damaged();
     show_base_path();
     show_current_base_label();
     reload_all_lists();
@@ -54,7 +79,13 @@ bool switch_base(const QString& path)
 
 bool create_base(const QString& path)
 {
-    // A file that exists but is no database cannot become a catalogue: nothing is written to it.
+    // A file that exists but is no catalogue cannot become one: nothing is written to it.
+    QString reason;
+    const BaseFileState before = base_file_state(path, &reason);
+    if (before == BaseFileState::not_catalogue || before == BaseFileState::damaged) {
+        inform(base_messages::creation_failed_title, base_messages::creation_failed + u'\n' + refusal_text(path, before, reason));
+        return false;
+    }
     if (!create_base_file(path) || !is_catalogue_file(path)) {
         inform(base_messages::creation_failed_title, base_messages::creation_failed);
         return false;
@@ -65,11 +96,11 @@ bool create_base(const QString& path)
     return true;
 }
 
-bool ask_for_a_base()
+bool ask_for_a_base(bool configured_refused)
 {
     using namespace startup_messages;
     for (;;) {
-        if (ask_yes_no(first_start_title, first_start_question)) {
+        if (ask_yes_no(first_start_title, configured_refused ? other_base_question : first_start_question)) {
             const QString name = ask_save_file(new_base_requester, QStringLiteral("livre"), QString());
             if (name.isEmpty())
                 return false;
@@ -111,12 +142,19 @@ bool reach_configured_base()
     const QFileInfo info(app_state().current_base_path);
     if (!info.isFile() || info.size() == 0)
         return ask_for_a_base();
-    switch (state_once_free(info.filePath(), QStringLiteral("Quitter"))) {
+    QString reason;
+    const BaseFileState state = state_once_free(info.filePath(), QStringLiteral("Quitter"), &reason);
+    switch (state) {
     case BaseFileState::catalogue:
         return true;
     case BaseFileState::busy:
         return false;
-    default:
-        return ask_for_a_base();
+    case BaseFileState::damaged:
+    case BaseFileState::not_catalogue:
+        // Said by name, so that it is not taken for a missing base to be made anew.
+        inform(base_messages::not_a_catalogue_title, refusal_text(info.filePath(), state, reason));
+        return ask_for_a_base(true);
+    case BaseFileState::missing: break;
     }
+    return ask_for_a_base();
 }

@@ -359,5 +359,5 @@ void export_catalogue()
     if (outcome.done)
         inform(export_title, QStringLiteral("%1 dans %2.").arg(counted(outcome.books, QStringLiteral("livre exporté"), QStringLiteral("livres exportés")), QDir::toNativeSeparators(path)));
     else
-        inform(export_title, QStringLiteral("L'export n'a pas pu être écrit : %1").arg(outcome.reason));
+        inform(export_title, export_failure_text(outcome, path));
 }

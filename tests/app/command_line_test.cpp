@@ -123,7 +123,7 @@ TEST_F(CommandLine, each_kind_of_failure_has_its_code_and_its_french_message)
         {{QStringLiteral("--import"), write(QStringLiteral("vide.csv"), ""), QStringLiteral("--base"), base}, 2,
          QStringLiteral("%1 : Le fichier est vide.").arg(path(QStringLiteral("vide.csv")))},
         {{QStringLiteral("--import"), csv, QStringLiteral("--base"), not_a_base}, 3,
-         QStringLiteral("Le fichier %1 n'est pas une base Folian valide.").arg(not_a_base)},
+         QStringLiteral("Le fichier %1 n'est pas une base Folian valide : ce n'est pas un fichier SQLite.").arg(not_a_base)},
         {{QStringLiteral("--export"), path(QStringLiteral("x.csv")), QStringLiteral("--base"), path(QStringLiteral("absente.mir"))}, 3,
          QStringLiteral("La base %1 n'existe pas.").arg(path(QStringLiteral("absente.mir")))},
         {{QStringLiteral("--export"), path(QStringLiteral("x.csv"))}, 3,
@@ -369,6 +369,58 @@ TEST_F(CommandLine, check_finds_a_base_cut_short_and_a_base_whose_pages_are_nois
     EXPECT_EQ(noise_check.code, 7);
     EXPECT_TRUE(noise_check.err.contains(QStringLiteral("La base est endommagée dans : "))) << noise_check.err.toStdString();
     EXPECT_EQ(folian({QStringLiteral("--check"), QStringLiteral("--base"), base}).code, 0);
+}
+
+// Each base is judged before anything writes to it: another program's file is refused by name,
+// a damaged one is read at most (its backup set apart), and none of them changes by a byte.
+TEST_F(CommandLine, foreign_and_damaged_bases_are_refused_by_name_and_never_written_to)
+{
+    const QString csv = write(QStringLiteral("un.csv"), "Titre;Auteur\nUn;Jean Un\n");
+    const QString other_livres = path(QStringLiteral("livres_autres.mir"));
+    exec_on_file(other_livres, QStringLiteral("CREATE TABLE livres (titre TEXT, prix REAL)"));
+    const QString with_trigger = path(QStringLiteral("declencheur.mir"));
+    make_sample_base(with_trigger);
+    exec_on_file(with_trigger, QStringLiteral("CREATE TRIGGER vide AFTER INSERT ON livres BEGIN DELETE FROM livres; END"));
+    const QString with_view = path(QStringLiteral("vue.mir"));
+    make_sample_base(with_view);
+    exec_on_file(with_view, QStringLiteral("CREATE VIEW titres AS SELECT titre FROM livres"));
+    const QString odd_columns = path(QStringLiteral("colonnes.mir"));
+    make_sample_base(odd_columns);
+    exec_on_file(odd_columns, QStringLiteral("ALTER TABLE rangement RENAME COLUMN nom TO libelle"));
+
+    const QString damaged = path(QStringLiteral("abimee.mir"));
+    make_deeply_damaged_base(damaged);
+
+    struct Case {
+        QString base;
+        int code;
+        QString said;
+    };
+    const Case cases[] = {
+        {other_livres, 3, QStringLiteral("la table « auteur » y manque")},
+        {with_trigger, 3, QStringLiteral("il contient le déclencheur « vide »")},
+        {with_view, 3, QStringLiteral("il contient la vue « titres »")},
+        {odd_columns, 3, QStringLiteral("la table « rangement » n'a pas les colonnes d'une base Folian")},
+        {damaged, 7, QStringLiteral("est endommagée")},
+    };
+    for (const Case& c : cases) {
+        const QByteArray before = file_bytes(c.base);
+        const QString name = QFileInfo(c.base).fileName();
+        for (const QStringList& command : {QStringList{QStringLiteral("--import"), csv}, QStringList{QStringLiteral("--check")},
+                                           QStringList{QStringLiteral("--export"), path(name + QStringLiteral(".csv"))},
+                                           QStringList{QStringLiteral("--backup")}}) {
+            const Outcome run = folian(command + QStringList{QStringLiteral("--base"), c.base});
+            const std::string what = (name + u' ' + command[0]).toStdString();
+            EXPECT_EQ(run.code, c.code) << what << ' ' << run.err.toStdString();
+            EXPECT_TRUE(run.err.contains(c.said)) << what << ' ' << run.err.toStdString();
+            EXPECT_FALSE(run.out.contains(QStringLiteral("import"))) << what;
+        }
+        EXPECT_EQ(file_bytes(c.base), before) << name.toStdString();
+        EXPECT_FALSE(QFile::exists(path(name + QStringLiteral(".csv")))) << name.toStdString();
+    }
+    // The damaged base's backup is its copy set apart, beside the sound ones.
+    const QStringList apart = QDir(path(QStringLiteral("Sauvegardes"))).entryList({QStringLiteral("*endommagée*")});
+    EXPECT_EQ(apart.size(), 1) << apart.join(u' ').toStdString();
 }
 
 TEST_F(CommandLine, reminders_are_written_for_each_borrower_late_and_never_twice_in_a_week)

@@ -24,12 +24,6 @@ namespace {
 using StartupTest = AppTest;
 using namespace startup_messages;
 
-QByteArray file_bytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 TEST_F(StartupTest, first_start_creates_a_base_and_writes_the_configuration)
 {
     const QString chosen = path(QStringLiteral("maBase"));
@@ -105,7 +99,7 @@ TEST_F(StartupTest, a_configured_base_opens_without_a_question)
     EXPECT_EQ(app_state().program_version, QStringLiteral("1.05-B"));
 }
 
-TEST_F(StartupTest, a_configured_file_that_is_no_catalogue_leads_to_the_first_start)
+TEST_F(StartupTest, a_configured_file_that_is_no_catalogue_is_refused_by_name_and_another_base_asked_for)
 {
     const QString not_a_base = path(QStringLiteral("notes.mir"));
     {
@@ -114,17 +108,19 @@ TEST_F(StartupTest, a_configured_file_that_is_no_catalogue_leads_to_the_first_st
         file.write("ceci n'est pas une base");
     }
     const QString good = new_base(QStringLiteral("livre.mir"));
-    // Chosen again in the first-start flow, it is refused and the question comes back.
+    // Chosen again when another base is asked for, it is refused and the question comes back.
     dialogs.answer_no();
     dialogs.answer_open_file(not_a_base);
     dialogs.answer_no();
     dialogs.answer_open_file(good);
     ASSERT_EQ(start_on(not_a_base), StartOutcome::running);
-    EXPECT_EQ(dialogs.shown()[0].text, first_start_question);
-    EXPECT_EQ(dialogs.informs().size(), 1);
-    EXPECT_EQ(dialogs.informs()[0].title, QStringLiteral("Folian tome:Info"));
-    EXPECT_EQ(dialogs.informs()[0].text,
-              QStringLiteral("Ce fichier n'est pas une base Folian valide, la base en cours est conservée."));
+    EXPECT_EQ(dialogs.shown()[0].text,
+              QStringLiteral("Le fichier %1 n'est pas une base Folian valide : ce n'est pas un fichier SQLite.").arg(not_a_base));
+    EXPECT_EQ(dialogs.shown()[1].text, QStringLiteral("Voulez-vous créer une nouvelle base (Oui) ou en choisir une autre (Non) ?"));
+    EXPECT_EQ(dialogs.informs().size(), 2);
+    EXPECT_EQ(dialogs.informs()[1].title, QStringLiteral("Folian tome:Info"));
+    EXPECT_EQ(dialogs.informs()[1].text, QStringLiteral("Ce fichier n'est pas une base Folian valide, la base en cours est "
+                                                        "conservée.\nnotes.mir : ce n'est pas un fichier SQLite."));
     EXPECT_EQ(file_bytes(not_a_base), QByteArray("ceci n'est pas une base"));
     EXPECT_EQ(current_base().path, good);
 }
@@ -155,7 +151,7 @@ TEST_F(StartupTest, switching_to_a_file_that_is_no_catalogue_keeps_the_current_b
     EXPECT_FALSE(switch_base(other_program));
     ASSERT_EQ(dialogs.informs().size(), 1);
     EXPECT_EQ(dialogs.informs()[0].title, base_messages::not_a_catalogue_title);
-    EXPECT_EQ(dialogs.informs()[0].text, base_messages::not_a_catalogue);
+    EXPECT_EQ(dialogs.informs()[0].text, base_messages::not_a_catalogue + QStringLiteral("\nautre.mir : il contient la table « notes »."));
     EXPECT_EQ(current_base().path, base);
     EXPECT_EQ(app_state().current_base_path, base);
     EXPECT_EQ(read_config_file(), config_before);
@@ -301,7 +297,11 @@ TEST_F(StartupTest, a_failed_creation_later_keeps_the_current_base)
         dialogs.clear();
         EXPECT_FALSE(create_base(target));
         ASSERT_EQ(dialogs.informs().size(), 1);
-        EXPECT_EQ(dialogs.informs()[0].text, QStringLiteral("erreur dans la création de la base"));
+        EXPECT_EQ(dialogs.informs()[0].text,
+                  target == not_a_database ? QStringLiteral("erreur dans la création de la base\nLe fichier %1 n'est pas une base "
+                                                            "Folian valide : ce n'est pas un fichier SQLite.")
+                                                 .arg(target)
+                                           : QStringLiteral("erreur dans la création de la base"));
         EXPECT_EQ(current_base().path, base);
         EXPECT_FALSE(app_state().end_requested);
     }

@@ -24,12 +24,6 @@ protected:
     }
 };
 
-QByteArray file_bytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 TEST_F(CatalogueDbTest, new_base_holds_the_eight_tables_as_written_and_one_version_row)
 {
     const QString base = path(QStringLiteral("livre.mir"));

@@ -14,10 +14,12 @@
 #include "platform/program_folder.h"
 #include "options/bases_options.h"
 #include "catalogue/base.h"
+#include "catalogue/write_result.h"
 #include "catalogue/query.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/entry_driving.h"
 #include "tests/support/list_driving.h"
+#include "tests/support/base_files.h"
 #include "tests/support/sample_base.h"
 
 #include <QSqlDatabase>
@@ -37,12 +39,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray file_bytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 
 void write_bytes(const QString& path, const QByteArray& bytes)
 {
@@ -342,26 +338,57 @@ TEST_F(FaultsTest, damaged_or_foreign_files_are_never_taken_as_the_base)
     for (const auto& [name, bytes] : files) {
         if (name != QStringLiteral("autre.mir"))
             write_bytes(path(name), bytes);
-        EXPECT_FALSE(is_catalogue_file(path(name))) << name.toStdString();
+        QString reason;
+        const BaseFileState state = base_file_state(path(name), &reason);
+        const bool damaged = name == QStringLiteral("tronque.mir") || name == QStringLiteral("abime.mir");
+        EXPECT_EQ(state, damaged ? BaseFileState::damaged : BaseFileState::not_catalogue) << name.toStdString();
 
-        // At start-up: the first-start question, then the program ends on a cancel.
+        // At start-up: refused by name, never called missing (an empty file is no base yet);
+        // then another base is asked for, and the program ends on a cancel.
         dialogs.clear();
         dialogs.answer_no();
         dialogs.answer_open_file(QString());
         EXPECT_EQ(start_on(path(name)), StartOutcome::ended) << name.toStdString();
-        EXPECT_EQ(dialogs.shown().value(0).text, startup_messages::first_start_question) << name.toStdString();
+        if (name == QStringLiteral("vide.mir")) {
+            EXPECT_EQ(dialogs.shown().value(0).text, startup_messages::first_start_question);
+        } else {
+            EXPECT_EQ(dialogs.shown().value(0).text, refusal_text(path(name), state, reason)) << name.toStdString();
+            EXPECT_EQ(dialogs.shown().value(1).text, startup_messages::other_base_question) << name.toStdString();
+        }
         shutdown_application();
 
         // Chosen later: refused, the current base stays.
         dialogs.clear();
         ASSERT_EQ(start_on(good), StartOutcome::running);
         EXPECT_FALSE(switch_base(path(name)));
-        EXPECT_EQ(dialogs.informs().value(0).text, base_messages::not_a_catalogue);
+        EXPECT_EQ(dialogs.informs().value(0).text, not_a_catalogue_text(path(name), state, reason));
+        EXPECT_TRUE(dialogs.informs().value(0).text.startsWith(state == BaseFileState::damaged ? QStringLiteral("La base ")
+                                                                                               : base_messages::not_a_catalogue));
         EXPECT_EQ(current_base().path, good);
         EXPECT_EQ(row_count(books_tab().book_list), 2);
         shutdown_application();
         EXPECT_EQ(file_bytes(path(name)), bytes) << name.toStdString();
     }
+}
+
+// Damage past each table's first row is found before the missing indexes would be made: the base
+// opens read-only, it is said once, a write is refused with its reason, and the file is unchanged.
+TEST_F(FaultsTest, a_base_found_damaged_while_being_prepared_opens_read_only_and_stays_as_it_was)
+{
+    const QString damaged = path(QStringLiteral("abimee.mir"));
+    make_deeply_damaged_base(damaged);
+    const QByteArray before = file_bytes(damaged);
+    ASSERT_EQ(start_on(damaged), StartOutcome::running);
+    EXPECT_TRUE(current_base().damaged);
+    ASSERT_EQ(dialogs.informs().size(), 1);
+    EXPECT_EQ(dialogs.informs()[0].text,
+              QStringLiteral("La base %1 est endommagée : SQLite y a trouvé des pages illisibles. Rien n'y est écrit ; restaurez une "
+                             "sauvegarde (Outils, Sauvegardes, Restaurer…). Elle est ouverte en lecture seule : ce qui peut encore en "
+                             "être lu s'affiche et peut être exporté.")
+                  .arg(damaged));
+    EXPECT_EQ(write_statement(QStringLiteral("UPDATE livres SET titre='x' WHERE id=1")).reason, QStringLiteral("La base est en lecture seule."));
+    shutdown_application();
+    EXPECT_EQ(file_bytes(damaged), before);
 }
 
 TEST_F(FaultsTest, config_files_of_every_shape)

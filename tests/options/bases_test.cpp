@@ -118,7 +118,8 @@ TEST_F(BasesTest, changing_the_current_base_and_the_folder)
     text.close();
     dialogs.answer_open_file(in_folder(QStringLiteral("faux.mir")));
     press(bases_options().change_base);
-    EXPECT_EQ(last_message(), QStringLiteral("Ce fichier n'est pas une base Folian valide, la base en cours est conservée."));
+    EXPECT_EQ(last_message(), QStringLiteral("Ce fichier n'est pas une base Folian valide, la base en cours est conservée.\n"
+                                             "faux.mir : ce n'est pas un fichier SQLite."));
     EXPECT_EQ(current_base().path, path(QStringLiteral("ailleurs.mir")));
 
     dialogs.answer_folder(QString());

@@ -2,6 +2,7 @@
 
 #include "catalogue/base.h"
 
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -33,6 +34,12 @@ void exec_on_file(const QString& path, const QString& statement)
         EXPECT_TRUE(query.exec(statement)) << statement.toStdString() << ": "
                                            << query.lastError().text().toStdString();
     });
+}
+
+QByteArray file_bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 QStringList query_file(const QString& path, const QString& statement)

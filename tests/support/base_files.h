@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <ostream>
@@ -11,6 +12,8 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 void make_base(const QString& path);
 // Runs one statement on the file at `path` through a connection of its own.
 void exec_on_file(const QString& path, const QString& statement);
+// The whole file's bytes; "<unreadable>" when it cannot be read (a missing file is not an empty one).
+QByteArray file_bytes(const QString& path);
 // Values of one query on the file at `path`, row by row, columns joined by "|".
 QStringList query_file(const QString& path, const QString& statement);
 

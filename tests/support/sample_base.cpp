@@ -2,6 +2,8 @@
 
 #include "tests/support/base_files.h"
 
+#include <QFile>
+
 void make_sample_base(const QString& path)
 {
     make_base(path);
@@ -31,4 +33,20 @@ void make_sample_base(const QString& path)
     };
     for (const char* statement : statements)
         exec_on_file(path, QString::fromUtf8(statement));
+}
+
+void make_deeply_damaged_base(const QString& path)
+{
+    make_sample_base(path);
+    exec_on_file(path, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                                      "INSERT INTO livres (id, titre, note) SELECT i, 'Livre ' || i, hex(randomblob(300)) FROM n"));
+    for (const QString& index : query_file(path, QStringLiteral("SELECT name FROM sqlite_master WHERE name LIKE 'folian%'")))
+        exec_on_file(path, QStringLiteral("DROP INDEX %1").arg(index));
+    exec_on_file(path, QStringLiteral("VACUUM"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return;
+    const qint64 pages = file.size() / 4096;
+    file.seek((pages * 2 / 3) * 4096);
+    file.write(QByteArray(4096, char(0xA5)));
 }

@@ -11,3 +11,8 @@
 //        3 La Reine Margot (Dumas et Maquet, Gallimard), 4 L'Assommoir (Zola, Gallimard),
 //        5 Notre-Dame de Paris (Hugo, Hachette)
 void make_sample_base(const QString& path);
+
+// The sample catalogue with 1,901 more books, damaged deep inside the books past the first row
+// (a page overwritten), and without the program's indexes: a file that passes a look at each
+// table's first row, where making the indexes would write most of the file again.
+void make_deeply_damaged_base(const QString& path);

@@ -145,7 +145,7 @@ TEST_F(ExchangesWindow, export_of_what_the_books_filter_shows)
     dialogs.answer_save_file(path(QStringLiteral("pas/de/dossier.csv")));
     QTest::mouseClick(exchanges_group().export_button, Qt::LeftButton);
     ASSERT_EQ(dialogs.informs().size(), 2);
-    EXPECT_TRUE(dialogs.informs().last().text.startsWith(QStringLiteral("L'export n'a pas pu être écrit : ")));
+    EXPECT_TRUE(dialogs.informs().last().text.startsWith(QStringLiteral("L'export n'a pas pu être écrit dans ")));
 }
 
 TEST_F(ExchangesWindow, the_books_of_one_import_are_filed_at_once_after_a_backup)
