@@ -1,6 +1,7 @@
 #include "platform/web_guard.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -29,9 +30,29 @@ private:
             return type == Info::ResourceTypeMainFrame || type == Info::ResourceTypeImage
                 || type == Info::ResourceTypeStylesheet || type == Info::ResourceTypeFontResource
                 || type == Info::ResourceTypeScript || type == Info::ResourceTypeMedia || type == Info::ResourceTypeFavicon;
-        // The network only through the user's own click on a link or a form.
-        return (scheme == QLatin1String("https") || scheme == QLatin1String("http")) && type == Info::ResourceTypeMainFrame
-            && (info.navigationType() == Info::NavigationTypeLink || info.navigationType() == Info::NavigationTypeFormSubmitted);
+        // Never the network: a script's location change or form.submit() is told to us as a
+        // click would be, so no navigation type can be trusted here.
+        return false;
+    }
+};
+
+bool is_web_address(const QUrl& url) { return url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"); }
+
+// A web address is never opened in the view. A link clicked in a page without scripts can only be
+// the user's own: it opens in the user's browser. With scripts on, a script may "click" as well,
+// so nothing opens.
+class GuardedPage final : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override
+    {
+        if (!is_web_address(url))
+            return true;
+        if (type == NavigationTypeLinkClicked && is_main_frame && !settings()->testAttribute(QWebEngineSettings::JavascriptEnabled))
+            QDesktopServices::openUrl(url);
+        return false;
     }
 };
 
@@ -50,7 +71,7 @@ QWebEngineProfile* guarded_profile()
 
 void guard_web_view(QWebEngineView* view)
 {
-    auto* page = new QWebEnginePage(guarded_profile(), view);
+    auto* page = new GuardedPage(guarded_profile(), view);
     page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     view->setPage(page);
 }

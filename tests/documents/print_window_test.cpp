@@ -496,7 +496,7 @@ TEST_F(LongPrintTest, a_page_process_that_hangs_is_given_up_after_its_deadline)
     EXPECT_FALSE(QFile::exists(pdf));
 }
 
-TEST_F(LongPrintTest, a_template_s_script_reads_no_local_file_and_reaches_no_network_but_its_pictures_show)
+TEST_F(LongPrintTest, a_template_s_script_reads_no_local_file_and_reaches_no_network_nor_leaves_the_page_but_its_pictures_show)
 {
     QImage red(40, 40, QImage::Format_RGB32);
     red.fill(Qt::red);
@@ -518,7 +518,11 @@ TEST_F(LongPrintTest, a_template_s_script_reads_no_local_file_and_reaches_no_net
         "try{var x=new XMLHttpRequest();x.open('GET','%2',false);x.send();o.textContent+=' XHR:'+x.responseText;}catch(e){}"
         "fetch('%2').then(function(r){return r.text();}).then(function(t){o.textContent+=' FETCH:'+t;}).catch(function(){});"
         "fetch('%3').then(function(){o.textContent+=' NET';}).catch(function(){});"
-        "</script><img src=\"%3pixel.png\"/></body></html>")
+        // A navigation of the script's own, told to the engine as a click or a form sent by the user.
+        "setTimeout(function(){document.getElementById('envoi').submit();},50);"
+        "setTimeout(function(){document.getElementById('lien').click();window.location.href='%3page';},100);"
+        "</script><img src=\"%3pixel.png\"/><form id=\"envoi\" method=\"post\" action=\"%3formulaire\"><input name=\"t\" "
+        "value=\"#livres_titre#\"/></form><a id=\"lien\" href=\"%3lien\">lien</a></body></html>")
                    .arg(QUrl::fromLocalFile(path(QStringLiteral("rouge.png"))).toString(), QUrl::fromLocalFile(page).toString(), remote)
                    .toUtf8());
     templ.close();
