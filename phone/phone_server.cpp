@@ -167,7 +167,8 @@ bool PhoneServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* s
     } else {
         recent_.push_back(now);
         idle_.start(settings_.idle_ms);
-        reply = answer(request, match.captured(2));
+        reply = answer({request.method() == QHttpServerRequest::Method::Post, request.url().path(), match.captured(2), request.body(),
+                        request.query().queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded)});
     }
     send(request, socket, reply);
     if (wrong_secrets_ >= settings_.most_wrong_secrets)
@@ -225,14 +226,15 @@ PhoneServer::Reply PhoneServer::codes_answer(const QStringList& codes)
     return {200, json_bytes({{QStringLiteral("lignes"), lines}})};
 }
 
-PhoneServer::Reply PhoneServer::answer(const QHttpServerRequest& request, const QString& rest)
+PhoneReply PhoneServer::answer(const PhoneRequest& request)
 {
-    const bool post = request.method() == QHttpServerRequest::Method::Post;
+    const bool post = request.post;
+    const QString& rest = request.rest;
     const qint64 cap = rest == u"/image" ? settings_.largest_picture : settings_.largest_other;
-    if (request.body().size() > cap)
+    if (request.body.size() > cap)
         return {413, R"({"erreur":"trop grand"})"};
     if (!post && rest.isEmpty()) // the address without its last slash: the page's own links need it
-        return {301, {}, "text/plain", request.url().path().toUtf8() + '/'};
+        return {301, {}, "text/plain", request.path.toUtf8() + '/'};
     if (!post && rest == u"/")
         return {200, page_file("telephone.html"), "text/html; charset=utf-8"};
     if (!post && rest == u"/telephone.js")
@@ -242,7 +244,7 @@ PhoneServer::Reply PhoneServer::answer(const QHttpServerRequest& request, const 
     if (!post && rest == u"/telephone.css")
         return {200, page_file("telephone.css"), "text/css; charset=utf-8"};
     if (post && rest == u"/image") {
-        const QImage picture = picture_of(request.body());
+        const QImage picture = picture_of(request.body);
         if (picture.isNull())
             return {415, R"({"erreur":"image illisible"})"};
         const BarcodeReading reading = read_book_barcodes(picture);
@@ -256,7 +258,7 @@ PhoneServer::Reply PhoneServer::answer(const QHttpServerRequest& request, const 
     }
     if (post && rest == u"/isbn") {
         QStringList codes;
-        for (const QString& line : QString::fromUtf8(request.body()).split(u'\n', Qt::SkipEmptyParts))
+        for (const QString& line : QString::fromUtf8(request.body).split(u'\n', Qt::SkipEmptyParts))
             if (!line.trimmed().isEmpty() && codes.size() < 20)
                 codes << line.trimmed().left(40);
         return codes_answer(codes);
@@ -271,7 +273,7 @@ PhoneServer::Reply PhoneServer::answer(const QHttpServerRequest& request, const 
         return line ? Reply{200, json_bytes(json_of(*line))} : Reply{404, R"({"erreur":"pas dans la liste"})"};
     }
     if (!post && rest == u"/cherche" && hooks_.search)
-        return {200, json_bytes(hooks_.search(request.query().queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded).left(200)))};
+        return {200, json_bytes(hooks_.search(request.words.left(200)))};
     static const QRegularExpression book_cover(QStringLiteral("^/livre/([0-9]{1,12})/couverture$"));
     if (const QRegularExpressionMatch m = book_cover.match(rest); !post && m.hasMatch() && hooks_.book_cover) {
         const QByteArray cover = hooks_.book_cover(m.captured(1).toLongLong());

@@ -55,6 +55,26 @@ struct PhoneServerSettings {
     std::function<bool(const QHostAddress&)> allowed;
 };
 
+// A request that carried the secret, as the routes read it.
+struct PhoneRequest {
+    bool post = false;
+    QString path; // the whole path, "/t/<secret>/isbn"
+    QString rest; // after the secret: "", "/", "/isbn", "/ligne/978…"
+    QByteArray body;
+    QString words; // the search's "q", decoded
+};
+
+struct PhoneReply {
+    PhoneReply(int status_ = 200, QByteArray body_ = {}, QByteArray type_ = "application/json", QByteArray location_ = {})
+        : status(status_), body(std::move(body_)), type(std::move(type_)), location(std::move(location_))
+    {
+    }
+    int status;
+    QByteArray body;
+    QByteArray type;
+    QByteArray location; // a redirect's target
+};
+
 class PhoneServer final : public QAbstractHttpServer {
 public:
     PhoneServer(PhoneServerSettings settings, PhoneHooks hooks, QObject* parent = nullptr);
@@ -72,24 +92,16 @@ public:
     std::function<void(const QString&)> on_stop;
     // Told after each request answered.
     std::function<void()> on_request;
+    // What a request that carried the secret is answered (the fuzz target calls it with any bytes).
+    PhoneReply answer(const PhoneRequest& request);
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
 
 private:
-    struct Reply {
-        Reply(int status_ = 200, QByteArray body_ = {}, QByteArray type_ = "application/json", QByteArray location_ = {})
-            : status(status_), body(std::move(body_)), type(std::move(type_)), location(std::move(location_))
-        {
-        }
-        int status;
-        QByteArray body;
-        QByteArray type;
-        QByteArray location; // a redirect's target
-    };
+    using Reply = PhoneReply;
     void send(const QHttpServerRequest& request, QTcpSocket* socket, const Reply& reply);
-    Reply answer(const QHttpServerRequest& request, const QString& rest);
     Reply codes_answer(const QStringList& codes);
     bool secret_matches(const QString& given) const;
 
