@@ -406,12 +406,20 @@ void stop_search_index_build()
     finish_search_index_build();
 }
 
-const SearchIndex& current_search_index()
+bool search_index_build_ended()
 {
-    finish_search_index_build(); // a search typed before the index is ready waits for it
+    return !building.valid() || building.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+namespace {
+
+// Reads again what changed; `wait` false: a whole read starts on the worker thread instead, the
+// index as it was answering meanwhile (false given back).
+bool bring_up_to_date(bool wait)
+{
     const QString state = base_state_key();
     if (!state.isEmpty() && state == cached.state)
-        return cached;
+        return true;
     // Changed by this program alone since the index was read: only the books it touched are read again.
     const bool ours_only = !state.isEmpty() && !cached.state.isEmpty()
         && state.section(u'|', 0, -3) == cached.state.section(u'|', 0, -3) && others_part_of(state) == others_part_of(cached.state);
@@ -420,10 +428,37 @@ const SearchIndex& current_search_index()
     if (ours_only && !changes.unknown && !changes.empty()) {
         patch(cached, touched_books(changes));
         cached.state = state;
-        return cached;
+        return true;
+    }
+    // Only an index of this very opening of the base may answer meanwhile.
+    const bool same_opening = !state.isEmpty() && !cached.state.isEmpty() && state.section(u'|', 0, -3) == cached.state.section(u'|', 0, -3);
+    if (!wait && same_opening && !cached.ids.empty()) {
+        cached.state.clear(); // what changed is in the read that starts now, not in this index
+        start_search_index_build();
+        return false;
     }
     ++full_reads;
     cached = read_search_index();
+    return true;
+}
+
+} // namespace
+
+const SearchIndex& current_search_index()
+{
+    finish_search_index_build(); // a search typed before the index is ready waits for it
+    static_cast<void>(bring_up_to_date(true));
+    return cached;
+}
+
+const SearchIndex& search_index_at_once(bool& fresh)
+{
+    if (!search_index_build_ended()) {
+        fresh = false;
+        return cached;
+    }
+    finish_search_index_build();
+    fresh = bring_up_to_date(false);
     return cached;
 }
 

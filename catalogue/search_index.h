@@ -27,6 +27,13 @@ struct SearchIndex {
 // The index of the current base, up to date: it waits for a reading under way, reads again the
 // books this program touched since, or reads it all when another program changed the base.
 const SearchIndex& current_search_index();
+// The same without waiting on a whole read: when the base changed in a way that must be read
+// whole (a name or loan deleted, a large import, another program's change) and an index is
+// already there, the whole read starts on the worker thread and the index as it was answers
+// meanwhile (`fresh` false); ask again once search_index_build_ended().
+const SearchIndex& search_index_at_once(bool& fresh);
+// No whole read under way, or one that has ended and waits to be taken.
+bool search_index_build_ended();
 // Reads the whole index on a worker thread (after start-up, after a change by another program).
 void start_search_index_build();
 // The same when the index is of another base or another program changed this one.

@@ -8,6 +8,7 @@
 
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,6 +89,14 @@ void build_search_group(QGroupBox* box)
     group.query->setAccessibleName(QStringLiteral("Rechercher"));
     layout->addWidget(group.query);
     group.count = new QLabel;
+    group.index_wait = new QTimer(group.count);
+    group.index_wait->setInterval(50);
+    QObject::connect(group.index_wait, &QTimer::timeout, group.index_wait, [] {
+        if (!search_index_build_ended())
+            return;
+        group.index_wait->stop();
+        run_search();
+    });
     layout->addWidget(group.count);
     group.model = new SearchResultsModel(box);
     group.results = new QTableView;
@@ -116,11 +125,15 @@ void run_search()
     if (say_if_base_held(reading, QStringLiteral("Les résultats affichés n'ont pas été relus.")))
         return;
     const SearchIndex* index = nullptr;
+    bool fresh = true;
     {
-        // Read again only after a change to the base.
+        // Read again only after a change to the base; a whole read goes to the worker thread
+        // when there is an index to answer meanwhile, and the search runs again once it ends.
         LongWork work(QStringLiteral("Préparation de la recherche…"), 0, false);
-        index = &current_search_index();
+        index = &search_index_at_once(fresh);
     }
+    if (!fresh && !search_index_build_ended())
+        group.index_wait->start();
     std::vector<int> rows = search_books(*index, group.query->text());
     const size_t found = rows.size();
     group.model->set_rows(index, std::move(rows));

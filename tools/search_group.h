@@ -7,6 +7,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QTableView;
+class QTimer;
 struct SearchIndex;
 
 // The rows found: title, author, reference, read from the index by position.
@@ -31,6 +32,7 @@ struct SearchGroup {
     QLabel* count = nullptr;
     QTableView* results = nullptr;
     SearchResultsModel* model = nullptr;
+    QTimer* index_wait = nullptr; // runs the search again once a whole read of the index has ended
 };
 
 SearchGroup& search_group();

@@ -7,6 +7,7 @@
 #include "tests/support/base_files.h"
 #include "tests/support/catalogue_fixture.h"
 
+#include <QThread>
 #include <QDateTime>
 
 namespace {
@@ -135,6 +136,28 @@ TEST_F(SearchAndCounts, the_search_index_follows_each_change)
     stop_search_index_build();
     expect_whole("a reading stopped");
     EXPECT_EQ(found_titles(QStringLiteral("coupeau")), QStringList{QStringLiteral("L'Assommoir")});
+}
+
+// A change that must be read whole (a name deleted) is read on the worker thread; the index as it
+// was answers meanwhile, and says so.
+TEST_F(SearchAndCounts, a_whole_read_goes_to_the_worker_while_the_index_as_it_was_answers)
+{
+    open_sample_base();
+    bool fresh = false;
+    EXPECT_EQ(search_index_at_once(fresh).ids.size(), 5u);
+    EXPECT_TRUE(fresh) << "no index yet: read at once";
+    ASSERT_FALSE(search_books(search_index_at_once(fresh), QStringLiteral("bureau")).empty());
+    ASSERT_TRUE(execute(QStringLiteral("DELETE FROM rangement WHERE id = 2")));
+    const int reads = search_index_full_reads_for_tests();
+    const SearchIndex& meanwhile = search_index_at_once(fresh);
+    EXPECT_FALSE(fresh);
+    EXPECT_FALSE(search_books(meanwhile, QStringLiteral("bureau")).empty()) << "the index as it was";
+    for (int i = 0; i < 500 && !search_index_build_ended(); ++i)
+        QThread::msleep(10);
+    ASSERT_TRUE(search_index_build_ended());
+    EXPECT_TRUE(search_books(search_index_at_once(fresh), QStringLiteral("bureau")).empty());
+    EXPECT_TRUE(fresh);
+    EXPECT_EQ(search_index_full_reads_for_tests(), reads + 1);
 }
 
 TEST_F(SearchAndCounts, an_index_read_in_part_is_never_taken_for_up_to_date)

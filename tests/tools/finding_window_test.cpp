@@ -84,13 +84,14 @@ TEST_F(FindingWindow, results_follow_each_keystroke_and_return_opens_the_card)
     EXPECT_EQ(selected_id(books_tab().book_list), 3);
     EXPECT_TRUE(main_window().delete_button->isEnabled());
 
-    // A book saved meanwhile is found at the next keystroke.
+    // A book saved meanwhile by another program is read on the worker thread, the results as they
+    // were answering meanwhile; they follow on their own once it is read.
     exec_on_file(base, QStringLiteral("INSERT INTO livres (id, titre, categorie, souscategorie) VALUES (9, 'Margot la ravaudeuse', 10, 1010)"));
     main_window().tab_panel->setCurrentIndex(tools_tab_index);
     QTest::keyClick(s.query, Qt::Key_Backspace);
     EXPECT_EQ(s.count->text(), QStringLiteral("1 livre trouvé")); // "dum MARGO" still wants Dumas
     s.query->setText(QStringLiteral("margot"));
-    EXPECT_EQ(s.count->text(), QStringLiteral("2 livres trouvés"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.count->text() == QStringLiteral("2 livres trouvés"); }, 5000)) << s.count->text().toStdString();
 }
 
 // Another program holding the base: the results shown stay, rather than "Aucun livre trouvé".
