@@ -1,4 +1,5 @@
 #include "lookup/source_parsers.h"
+#include "lookup/reader_errors.h"
 
 #include "lookup/unimarc.h"
 
@@ -32,7 +33,7 @@ ParsedAnswer parse_bnf_answer(const QByteArray& body, const QString& isbn13)
     }
     if (xml.hasError()) {
         answer.records.clear();
-        answer.dropped = QStringLiteral("BnF : réponse XML illisible (%1)").arg(xml.errorString());
+        answer.dropped = QStringLiteral("BnF : réponse XML illisible (%1)").arg(xml_error_in_french(xml));
     } else if (!saw_response) {
         answer.dropped = QStringLiteral("BnF : la réponse n'est pas une réponse SRU");
     } else if (answer.records.empty() && other_books > 0) {

@@ -1,4 +1,5 @@
 #include "lookup/source_parsers.h"
+#include "lookup/reader_errors.h"
 
 #include "catalogue/import_formats.h"
 #include "catalogue/isbn.h"
@@ -16,7 +17,7 @@ QJsonObject object_of(const QByteArray& body, const QString& source, QString& dr
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError)
-        dropped = QStringLiteral("%1 : réponse JSON illisible (%2)").arg(source, error.errorString());
+        dropped = QStringLiteral("%1 : réponse JSON illisible (%2)").arg(source, json_error_in_french(error, body.size()));
     else if (!document.isObject())
         dropped = QStringLiteral("%1 : la réponse n'est pas un objet JSON").arg(source);
     return document.object();

@@ -1,4 +1,5 @@
 #include "lookup/search_parsers.h"
+#include "lookup/reader_errors.h"
 
 #include "catalogue/import_formats.h"
 #include "catalogue/isbn.h"
@@ -147,7 +148,7 @@ ParsedAnswer parse_sru_search(const QByteArray& body, const QString& source)
     }
     if (xml.hasError()) {
         answer.records.clear();
-        answer.dropped = QStringLiteral("%1 : réponse XML illisible (%2)").arg(source, xml.errorString());
+        answer.dropped = QStringLiteral("%1 : réponse XML illisible (%2)").arg(source, xml_error_in_french(xml));
     } else if (!saw_response) {
         answer.dropped = source + QStringLiteral(" : la réponse n'est pas une réponse SRU");
     }

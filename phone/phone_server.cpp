@@ -101,7 +101,9 @@ bool PhoneServer::start(const PhoneCertificate& certificate, const QHostAddress&
         });
     });
     if (!listener->listen(QHostAddress::Any, settings_.port)) {
-        error = QStringLiteral("le port %1 est pris (%2)").arg(settings_.port).arg(listener->errorString());
+        // Qt's words are English: the user reads the port, the detail goes to the log.
+        qWarning("phone server: %s", qPrintable(listener->errorString()));
+        error = QStringLiteral("le port %1 est pris").arg(settings_.port);
         delete listener;
         return false;
     }

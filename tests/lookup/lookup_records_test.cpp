@@ -132,7 +132,16 @@ TEST(BnfAnswer, nothing_found_another_book_and_broken_answers_are_told_apart)
     cut.chop(200);
     const ParsedAnswer broken = parse_bnf_answer(cut, isbn);
     EXPECT_TRUE(broken.records.empty());
-    EXPECT_TRUE(broken.dropped.startsWith(QStringLiteral("BnF : réponse XML illisible"))) << broken.dropped.toStdString();
+    EXPECT_TRUE(broken.dropped.startsWith(QStringLiteral("BnF : réponse XML illisible (réponse coupée avant sa fin, ligne ")))
+        << broken.dropped.toStdString();
+    // Why an answer is unreadable is said in French, never in the parser's English.
+    const std::pair<ParsedAnswer, QString> unreadable[] = {
+        {parse_bnf_answer("<a><b></a>", isbn), QStringLiteral("BnF : réponse XML illisible (XML mal formé, ligne 1, colonne 10)")},
+        {parse_openlibrary_answer("{\"a\": [1, 2", isbn), QStringLiteral("Open Library : réponse JSON illisible (réponse coupée avant sa fin, octet 11)")},
+        {parse_googlebooks_answer("{\"a\": tru}", isbn), QStringLiteral("Google Books : réponse JSON illisible (JSON mal formé, octet 7)")},
+    };
+    for (const auto& [answer, said] : unreadable)
+        EXPECT_EQ(answer.dropped.toStdString(), said.toStdString());
     EXPECT_EQ(parse_bnf_answer("<html><body>Service indisponible</body></html>", isbn).dropped,
               QStringLiteral("BnF : la réponse n'est pas une réponse SRU"));
     // A diagnostic nesting 200,000 elements (a recursive read overflowed the stack): said, cut short.
