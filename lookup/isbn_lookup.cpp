@@ -285,7 +285,7 @@ void BookLookup::ask_source(const std::shared_ptr<Pending>& pending, const Looku
                        [got](const FetchResult& r) { got(r, true); });
     };
     // What the source said, once all its answers are in.
-    auto conclude = [this, pending, source](const ParsedAnswer& answer) {
+    auto conclude = [this, pending](const ParsedAnswer& answer) {
         if (!answer.records.empty())
             pending->answers.push_back(answer.records.front());
         else if (answer.dropped.isEmpty())
@@ -311,7 +311,7 @@ void BookLookup::ask_source(const std::shared_ptr<Pending>& pending, const Looku
     };
     const QString first_key = source->key + u'-' + isbn13;
     get(source->isbn_url(base.toString(), isbn13), first_key,
-        [this, pending, source, base, isbn13, cache, first_key, get, conclude, fetch_failed](const FetchResult& r, bool from_network) {
+        [pending, source, base, isbn13, cache, first_key, get, conclude, fetch_failed](const FetchResult& r, bool from_network) {
             if (pending->finished)
                 return;
             if (r.kind != FetchResult::ok) {

@@ -133,7 +133,7 @@ void shelves_changed()
 void column_field_changed(int changed)
 {
     ImportDialog& d = preview_window;
-    const auto choice_of = [&d](int row) { return qobject_cast<QComboBox*>(d.columns->cellWidget(row, 1)); };
+    const auto choice_of = [&](int row) { return qobject_cast<QComboBox*>(d.columns->cellWidget(row, 1)); };
     const int field = choice_of(changed)->currentData().toInt();
     for (int row = 0; field != int(ImportField::ignored) && row < d.columns->rowCount(); ++row) {
         QComboBox* other = choice_of(row);
