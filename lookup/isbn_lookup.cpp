@@ -97,20 +97,34 @@ void remember_lookup_sources(const LookupSettings& settings)
         user.setValue(source_setting(source.key), settings.on(source.key));
 }
 
-QByteArray cover_to_keep(const QByteArray& bytes)
+PictureFault picture_fault(const QByteArray& bytes, QSize* size)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     QImageReader reader(&buffer);
     // The size the header announces is judged before anything is decoded: a 122 KB PNG may say 5600 x 5600.
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() < 16 || size.height() < 16 || size.width() > largest_cover_side
-        || size.height() > largest_cover_side || qint64(size.width()) * size.height() * 4 > largest_cover_decoded)
-        return {};
+    const QSize announced = reader.size();
+    if (size)
+        *size = announced;
+    if (announced.isValid()
+        && (announced.width() > largest_cover_side || announced.height() > largest_cover_side
+            || qint64(announced.width()) * announced.height() * 4 > largest_cover_decoded))
+        return PictureFault::too_large;
     // A picture cut short decodes in part without a word: its end marker must be there.
     const QByteArray format = reader.format();
     if ((format == "jpeg" && !bytes.trimmed().endsWith("\xFF\xD9")) || (format == "png" && !bytes.contains("IEND")))
+        return PictureFault::cut_short;
+    return PictureFault::none;
+}
+
+QByteArray cover_to_keep(const QByteArray& bytes)
+{
+    QSize size;
+    if (picture_fault(bytes, &size) != PictureFault::none || !size.isValid() || size.width() < 16 || size.height() < 16)
         return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
     const bool animated = reader.supportsAnimation() && reader.imageCount() > 1;
     const QImage first = reader.read();
     if (first.isNull())

@@ -50,6 +50,11 @@ inline constexpr qint64 largest_cover = 8ll * 1024 * 1024;
 inline constexpr int largest_cover_side = 4000;
 inline constexpr qint64 largest_cover_decoded = 40ll * 1024 * 1024;
 QByteArray cover_to_keep(const QByteArray& bytes);
+// What its header and its end say of a picture before anything is decoded (a picture chosen by
+// the user is judged the same way): too large to decode at each display (its size given), or a
+// JPEG or PNG cut short, which would decode in part without a word.
+enum class PictureFault { none, too_large, cut_short };
+PictureFault picture_fault(const QByteArray& bytes, QSize* size = nullptr);
 
 struct LookupResult {
     // found: at least one source knows the book; not_found: every source asked said it does not;

@@ -545,26 +545,36 @@ TEST_F(FaultsTest, pictures_that_are_huge_broken_or_lying)
         buffer.open(QIODevice::WriteOnly);
         noise.copy(0, 0, 300, 300).save(&buffer, "JPEG");
     }
+    const QString invalid = QStringLiteral("Votre fichier n'est pas valide");
     const std::pair<const char*, QByteArray> refused[] = {
         {"texte.jpg", QByteArray("pas une image")},
         {"vide.png", QByteArray()},
-        {"immense.png", png_header_only(60000, 60000)},
         {"tronquee.jpg", jpeg.left(20)},
+        // Half a JPEG would decode as far as it goes, without a word: never kept.
+        {"moitie.jpg", jpeg.left(jpeg.size() / 2)},
+    };
+    const auto choose = [&](const QString& name, const QByteArray& bytes) {
+        dialogs.clear();
+        write_bytes(path(name), bytes);
+        dialogs.answer_open_file(path(name));
+        QTest::mouseClick(e.choose_cover, Qt::LeftButton);
+        return dialogs.informs().size() == 1 ? dialogs.informs()[0].text : QStringLiteral("%1 messages").arg(dialogs.informs().size());
     };
     for (const auto& [name, bytes] : refused) {
-        dialogs.clear();
-        write_bytes(path(QString::fromLatin1(name)), bytes);
-        dialogs.answer_open_file(path(QString::fromLatin1(name)));
-        QTest::mouseClick(e.choose_cover, Qt::LeftButton);
-        ASSERT_EQ(dialogs.informs().size(), 1) << name;
-        EXPECT_EQ(dialogs.informs()[0].text, QStringLiteral("Votre fichier n'est pas valide")) << name;
+        EXPECT_EQ(choose(QString::fromLatin1(name), bytes), invalid) << name;
         EXPECT_EQ(e.pending_cover->size(), QFileInfo(big).size()) << name;
     }
-    // Half a JPEG decodes as far as it goes, without harm.
+    // Too large to be decoded at each display: said with its size and what to do.
+    EXPECT_EQ(choose(QStringLiteral("immense.png"), png_header_only(60000, 60000)),
+              QStringLiteral("immense.png est trop grande pour être gardée (60000 × 60000 pixels) : enregistrez-la plus petite, à "
+                             "4 000 pixels de côté au plus."));
+    EXPECT_EQ(choose(QStringLiteral("bandeau.png"), png_header_only(4100, 20)).left(32), QStringLiteral("bandeau.png est trop grande pour"));
+    EXPECT_EQ(e.pending_cover->size(), QFileInfo(big).size());
+    // Not a file: refused at once, nothing read.
     dialogs.clear();
-    write_bytes(path(QStringLiteral("moitie.jpg")), jpeg.left(jpeg.size() / 2));
-    dialogs.answer_open_file(path(QStringLiteral("moitie.jpg")));
+    dialogs.answer_open_file(QStringLiteral("/dev/zero"));
     QTest::mouseClick(e.choose_cover, Qt::LeftButton);
+    EXPECT_EQ(dialogs.informs().value(0).text, invalid);
     QTest::mouseClick(e.cancel_button, Qt::LeftButton);
 
     // A garbage blob already stored: the card keeps its picture, printing still works.
