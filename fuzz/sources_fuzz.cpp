@@ -12,7 +12,7 @@ namespace {
 void check(const ParsedAnswer& answer)
 {
     for (const BookRecord& record : answer.records)
-        if (record.title.isEmpty() && record.author.empty())
+        if (record.title.isEmpty())
             std::abort();
 }
 
