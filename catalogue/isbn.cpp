@@ -136,7 +136,10 @@ IsbnList read_isbn_list(const QString& text)
         if (header)
             continue;
         ++data_lines;
-        const QRegularExpressionMatch match = first_field.match(trimmed);
+        QRegularExpressionMatch match = first_field.match(trimmed);
+        // Nine characters or a dozen are no ISBN however they are spaced: only 10 or 13 are.
+        if (match.hasMatch() && isbn13_form(match.captured(1)).isEmpty())
+            match = {};
         if (match.hasMatch() && list.lines.size() >= size_t(largest_isbn_list))
             ++list.left_out;
         else if (match.hasMatch())
