@@ -65,6 +65,19 @@ void print_resident_by_mapping()
             std::fprintf(stderr, "%8.1f MB  %s\n", kilobytes / 1024.0, qPrintable(name));
 }
 
+// Bytes this process asked of files so far (read() calls, served from the page cache or the
+// disk alike): what a start reads of the base, whatever the cache holds.
+long long bytes_read()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -98,6 +111,7 @@ int main(int argc, char* argv[])
     QApplication::processEvents();
     const qint64 ms = startup.elapsed();
     const bool shown = main_window().window->isVisible() && row_count(books_tab().book_list) == books;
+    const long long read_at_window = bytes_read();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double ready_peak = usage.ru_maxrss / 1024.0;
@@ -109,6 +123,8 @@ int main(int argc, char* argv[])
     start_search_index_build();
     finish_search_index_build();
     getrusage(RUSAGE_SELF, &usage);
+    std::fprintf(stderr, "bytes read: %.1f MB when the window shows, %.1f MB once the search index is read\n",
+                 read_at_window / 1e6, bytes_read() / 1e6);
     std::printf("%d %d %lld %.1f %d %d %.1f\n", books, cover, static_cast<long long>(ms), ready_peak, children, shown ? 1 : 0,
                 usage.ru_maxrss / 1024.0);
     shutdown_application();
