@@ -56,9 +56,8 @@ int main(int argc, char* argv[])
     QTemporaryDir work;
     QDir::setCurrent(work.path());
     const QString base = work.filePath(QStringLiteral("Ma bibliothèque.mir"));
-    if (!create_base_file(base))
+    if (!create_base_file(base) || !fill_sample_catalogue(base))
         qFatal("the base of the pictures cannot be made");
-    fill_sample_catalogue(base);
     QFile config(QStringLiteral("config.txt"));
     config.open(QIODevice::WriteOnly);
     config.write((base + QLatin1Char('\n') + work.path() + QStringLiteral("/\n")).toUtf8());

@@ -4,7 +4,7 @@
 
 #include <QSize>
 
-enum class StartOutcome { running, ended };
+enum class [[nodiscard]] StartOutcome { running, ended };
 
 // Steps of start-up up to the event loop. `ended` means the program must stop
 // (a cancelled first-start requester, a failed base creation, a screen too small);

@@ -58,7 +58,8 @@ void open_program_on(const benchmark::State& state)
     write_config_for(base);
     set_screen_size_for_tests(QSize(1024, 768));
     set_program_folder_for_tests(work_folder().path());
-    start_application();
+    if (start_application() != StartOutcome::running)
+        qFatal("the generated base did not open");
     opened = base;
 }
 
@@ -96,7 +97,8 @@ void startup_bench(benchmark::State& state)
     for (auto _ : state) {
         write_config_for(base);
         set_screen_size_for_tests(QSize(1024, 768));
-        start_application();
+        if (start_application() != StartOutcome::running)
+            state.SkipWithError("the generated base did not open");
         QApplication::processEvents();
         state.PauseTiming();
         shutdown_application();

@@ -33,8 +33,6 @@ void notify_base_changed()
         base_changed_listener();
 }
 
-// Opens an existing file only: the "rw"/"ro" URI modes make SQLite fail instead of
-// creating a new empty file at a wrong path.
 // folded(text) in statements: filters that ignore case and accents. It lives on the connection
 // only: nothing of it is stored in the base, so another program reads the file as before.
 void register_folded_function(const QSqlDatabase& db)
@@ -57,6 +55,8 @@ void register_folded_function(const QSqlDatabase& db)
         nullptr, nullptr, nullptr);
 }
 
+// Opens an existing file only: the "rw"/"ro" URI modes make SQLite fail instead of
+// creating a new empty file at a wrong path.
 QSqlDatabase open_connection(const QString& name, const QString& path, bool read_only)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);

@@ -2,10 +2,15 @@
 
 // Inside the catalogue only: the statements of the current base.
 
+#include "catalogue/lists.h"
+#include "catalogue/write_result.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
+#include <functional>
+#include <optional>
 
 QSqlDatabase current_connection();
 
@@ -25,7 +30,6 @@ bool statement_fails_for_tests();
 // The same for a prepared query: when this run is the one to fail, `query` holds the failure.
 bool simulated_failure(QSqlQuery& query);
 
-#include <optional>
 // The first column of the first row (an invalid value when there is no row), or nothing when
 // the statement failed, with the reason in `reason`: for the checks a write depends on.
 std::optional<QVariant> checked_value(const QString& text, const QVariantList& values, QString* reason);
@@ -41,18 +45,13 @@ QString reason_of(const QSqlError& error);
 // ORDER BY livres.id LIMIT ?" and its first column is livres.id. Each chunk is a read of its own,
 // so a write of the user waits for one chunk at most, never for a whole long reading on a worker
 // thread. `row` is given each row and returns false to stop. False when a statement failed.
-#include <functional>
 bool read_books_in_chunks(const QString& statement, const std::function<bool(const QSqlQuery&)>& row, int chunk = 2000);
 
 // Runs a statement whose rows are not read; false when it failed, with the reason in `reason`.
 bool execute(const QString& text, const QVariantList& values = {}, QString* reason = nullptr);
 
-#include "catalogue/write_result.h"
-
 // The same as a WriteResult.
 WriteResult write_statement(const QString& text, const QVariantList& values = {});
-
-#include "catalogue/lists.h"
 
 // Rows of a list: the id from `id_column`, the text from `text_column`, followed after a space
 // by `second_column` when there is one. A statement that fails gives no row.
