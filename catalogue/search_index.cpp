@@ -6,6 +6,7 @@
 #include "catalogue/query.h"
 #include "catalogue/text_folding.h"
 
+#include <QSqlError>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -39,6 +40,12 @@ struct ReadBooks {
     // One text for all the books of an author: by id, in a table while ids are small, as they are.
     std::vector<QString> authors;
     QHash<qint64, QString> other_authors;
+    // A whole read takes the names of people and publishers from here, read once, instead of
+    // joining them to each book: 100,000 books joined to 30,000 authors read the same pages again
+    // and again through SQLite's small cache (400 MB asked of the system for a 56 MB base).
+    bool names_apart = false;
+    QHash<qint64, std::pair<QString, QString>> people; // nom, prénom
+    QHash<qint64, QString> publishers;
     QString& author(qint64 id)
     {
         if (id >= 0 && id < qint64(authors.size()))
@@ -62,15 +69,56 @@ const char* find_in(const char* from, const char* to, const QByteArray& word)
 
 namespace {
 
-// Every book with its names, optionally only some (`where` with its values).
-QString books_statement(int version, const QString& where)
+// Every book with its names, optionally only some (`where` with its values). `names_apart`:
+// the columns of the people's and the publisher's names are left empty, their ids given last.
+QString books_statement(int version, const QString& where, bool names_apart = false)
 {
-    return QStringLiteral(
+    const QString columns = QStringLiteral(
                "SELECT livres.id, livres.titre, livres.isbn, livres.resume, livres.note, suite.type, suite.langue, "
-               "auteur.nom, auteur.prenom, co.nom, co.prenom, editeur.nomediteur, categories.nomcate, souscategorie.nomsouscat, "
-               "rangement.nom, suite.souscategorie, suite.classement, %1, livres.auteur ")
-        .arg(QLatin1String(version >= 2 ? open_loan_columns : "NULL, NULL"))
-        + QLatin1String(books_with_their_names) + where;
+               "%1, categories.nomcate, souscategorie.nomsouscat, "
+               "rangement.nom, suite.souscategorie, suite.classement, %2, livres.auteur, suite.coauteur, livres.edition ")
+        .arg(QLatin1String(names_apart ? "NULL, NULL, NULL, NULL, NULL" : "auteur.nom, auteur.prenom, co.nom, co.prenom, editeur.nomediteur"),
+             QLatin1String(version >= 2 ? open_loan_columns : "NULL, NULL"));
+    if (!names_apart)
+        return columns + QLatin1String(books_with_their_names) + where;
+    return columns
+        + QStringLiteral("FROM livres INNER JOIN livres AS suite INDEXED BY folian_livres_suite ON suite.id = livres.id "
+                         "LEFT JOIN categories ON categories.idc = suite.categorie "
+                         "LEFT JOIN souscategorie ON souscategorie.idsc = suite.souscategorie "
+                         "LEFT JOIN rangement ON rangement.id = suite.rangement")
+        + where;
+}
+
+// The names of every person and publisher, for a whole read. False when a statement failed.
+bool read_names(ReadBooks& read)
+{
+    read.names_apart = true;
+    QSqlQuery q;
+    if (!run_query(q, QStringLiteral("SELECT id, nom, prenom FROM auteur")))
+        return false;
+    while (q.next())
+        read.people.insert(q.value(0).toLongLong(), {q.value(1).toString(), q.value(2).toString()});
+    if (q.lastError().isValid() || !run_query(q, QStringLiteral("SELECT id, nomediteur FROM editeur")))
+        return false;
+    while (q.next())
+        read.publishers.insert(q.value(0).toLongLong(), q.value(1).toString());
+    return !q.lastError().isValid();
+}
+
+// Columns 7 to 11: the author's and co-author's names, the publisher's.
+std::array<QString, 5> names_of(const QSqlQuery& q, const ReadBooks& read)
+{
+    if (!read.names_apart)
+        return {q.value(7).toString(), q.value(8).toString(), q.value(9).toString(), q.value(10).toString(), q.value(11).toString()};
+    // A missing row reads as NULL, as the join gave it.
+    const auto person = [&read](const QVariant& id) {
+        const auto found = read.people.constFind(id.toLongLong());
+        return id.isNull() || found == read.people.cend() ? std::pair<QString, QString>{} : *found;
+    };
+    const auto [nom, prenom] = person(q.value(19));
+    const auto [co_nom, co_prenom] = person(q.value(20));
+    const QVariant publisher = q.value(21);
+    return {nom, prenom, co_nom, co_prenom, publisher.isNull() ? QString() : read.publishers.value(publisher.toLongLong())};
 }
 
 void read_book(const QSqlQuery& q, ReadBooks& read)
@@ -78,10 +126,11 @@ void read_book(const QSqlQuery& q, ReadBooks& read)
     Book book;
     book.id = q.value(0).toLongLong();
     book.title = q.value(1).toString();
+    const std::array<QString, 5> names = names_of(q, read);
     QString& author = read.author(q.value(19).toLongLong());
     if (author.isNull()) {
-        const QString prenom = q.value(8).toString();
-        author = prenom.isEmpty() ? q.value(7).toString() : q.value(7).toString() + u' ' + prenom;
+        const QString& prenom = names[1];
+        author = prenom.isEmpty() ? names[0] : names[0] + u' ' + prenom;
         if (author.isNull())
             author = QLatin1String(""); // known, with no name
     }
@@ -91,7 +140,9 @@ void read_book(const QSqlQuery& q, ReadBooks& read)
     QString fields[16];
     int count = 0;
     fields[count++] = book.title;
-    for (int column : {7, 8, 9, 10, 11, 5, 6, 12, 13, 14, 17})
+    for (const QString& name : names)
+        fields[count++] = name;
+    for (int column : {5, 6, 12, 13, 14, 17})
         fields[count++] = q.value(column).toString();
     fields[count++] = isbn_forms(q.value(2).toString());
     fields[count++] = book_reference(book.reference.first, book.reference.second);
@@ -217,7 +268,8 @@ SearchIndex read_index(int version, const QString& state, const std::atomic<bool
     ReadBooks read;
     // Room for every book at once: no copy of them all each time the list grows.
     read.books.reserve(size_t(std::max<qint64>(0, single_value(QStringLiteral("SELECT count(*) FROM livres")).toLongLong())));
-    const bool whole = read_books_in_chunks(books_statement(version, QStringLiteral(" WHERE livres.id > ? ORDER BY livres.id LIMIT ?")),
+    const bool whole = read_names(read)
+        && read_books_in_chunks(books_statement(version, QStringLiteral(" WHERE livres.id > ? ORDER BY livres.id LIMIT ?"), true),
                                             [&read, stop](const QSqlQuery& q) {
                                                 read_book(q, read);
                                                 return !stop || !stop->load();
