@@ -378,15 +378,16 @@ TEST_F(CommandLine, foreign_and_damaged_bases_are_refused_by_name_and_never_writ
     const QString csv = write(QStringLiteral("un.csv"), "Titre;Auteur\nUn;Jean Un\n");
     const QString other_livres = path(QStringLiteral("livres_autres.mir"));
     exec_on_file(other_livres, QStringLiteral("CREATE TABLE livres (titre TEXT, prix REAL)"));
-    const QString with_trigger = path(QStringLiteral("declencheur.mir"));
-    make_sample_base(with_trigger);
-    exec_on_file(with_trigger, QStringLiteral("CREATE TRIGGER vide AFTER INSERT ON livres BEGIN DELETE FROM livres; END"));
-    const QString with_view = path(QStringLiteral("vue.mir"));
-    make_sample_base(with_view);
-    exec_on_file(with_view, QStringLiteral("CREATE VIEW titres AS SELECT titre FROM livres"));
-    const QString odd_columns = path(QStringLiteral("colonnes.mir"));
-    make_sample_base(odd_columns);
-    exec_on_file(odd_columns, QStringLiteral("ALTER TABLE rangement RENAME COLUMN nom TO libelle"));
+    const auto sample_with = [this](const QString& name, const QString& statement) {
+        make_sample_base(path(name));
+        exec_on_file(path(name), statement);
+        return path(name);
+    };
+    const QString with_trigger = sample_with(QStringLiteral("declencheur.mir"),
+                                             QStringLiteral("CREATE TRIGGER vide AFTER INSERT ON livres BEGIN DELETE FROM livres; END"));
+    const QString with_view = sample_with(QStringLiteral("vue.mir"), QStringLiteral("CREATE VIEW titres AS SELECT titre FROM livres"));
+    const QString odd_columns =
+        sample_with(QStringLiteral("colonnes.mir"), QStringLiteral("ALTER TABLE rangement RENAME COLUMN nom TO libelle"));
 
     const QString damaged = path(QStringLiteral("abimee.mir"));
     make_deeply_damaged_base(damaged);
