@@ -85,11 +85,14 @@ void install_french_translations()
 void show_index_progress(int done, int total)
 {
     static std::unique_ptr<LongWork> work;
+    const QString label = QStringLiteral("Préparation de la base pour un affichage rapide… %1 %").arg(done * 100 / std::max(1, total));
     if (done == 0 && !work)
-        work = std::make_unique<LongWork>(QStringLiteral("Préparation de la base pour un accès rapide (une seule fois)…"), total,
-                                          false);
-    if (work)
-        work->advance(done);
+        work = std::make_unique<LongWork>(label, total, false);
+    if (work) {
+        work->set_label(label);
+        work->advance(done - done % std::max(1, total / 100)); // the dialog is drawn at each hundredth
+
+    }
     if (done >= total)
         work.reset();
 }
@@ -220,9 +223,10 @@ StartOutcome start_application()
     // 18.
     reload_all_lists();
     list_bases();
-    // The search index is read on a worker thread once the window is drawn, and read again there
-    // when another program changes the base (looked at every few seconds).
-    QTimer::singleShot(500, main_window().window, start_search_index_build);
+    // The search index is read on a worker thread (or taken as kept at the last run) once the
+    // window is drawn, and read again there when another program changes the base (looked at
+    // every few seconds).
+    QTimer::singleShot(100, main_window().window, start_search_index_build);
     // Loans late are said once a day, in the tools tab, without a question.
     QTimer::singleShot(700, main_window().window, say_late_loans_once_a_day);
     auto* search_follow = new QTimer(main_window().window);
@@ -236,7 +240,7 @@ void shutdown_application()
     set_base_changed_listener(nullptr);
     set_index_progress_listener(nullptr);
     stop_background_readings();
-    stop_search_index_build();
+    keep_search_index_for_next_start();
     close_current_base();
     release_info_windows();
     if (QFile::exists(donation_page_path()))

@@ -1,7 +1,10 @@
 // Start-up of the real program on a generated base, measured in a fresh process:
 // time from main() until the main window shows its filled lists, peak memory, and
-// whether the web engine was started; then the peak once the search index is read.
-// Usage: startup_probe books cover_bytes [mappings]
+// whether the web engine was started; then until the program is quiet (the search index read,
+// every background reading done): the time, the CPU, the bytes read and the peak; and a search
+// typed right after the window showed.
+// Usage: startup_probe books cover_bytes [cold] [mappings]
+// "cold": the page cache is dropped first (as after a reboot; as root), else the base's own pages.
 #include "ui/main_frame.h"
 #include "app/startup.h"
 #include "bench/base_generator.h"
@@ -16,8 +19,10 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -65,17 +70,56 @@ void print_resident_by_mapping()
             std::fprintf(stderr, "%8.1f MB  %s\n", kilobytes / 1024.0, qPrintable(name));
 }
 
-// Bytes this process asked of files so far (read() calls, served from the page cache or the
-// disk alike): what a start reads of the base, whatever the cache holds.
-long long bytes_read()
+// From /proc/self/io: "rchar" is what this process asked of files (read() calls, served from the
+// page cache or the disk alike), "read_bytes" what the disk gave it.
+long long io_figure(const char* name)
 {
     QFile io(QStringLiteral("/proc/self/io"));
     if (!io.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : io.readAll().split('\n'))
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
+        if (line.startsWith(name))
+            return line.mid(qsizetype(qstrlen(name))).trimmed().toLongLong();
     return -1;
+}
+
+double resident_mb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+double cpu_ms()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+double peak_mb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+// As after a reboot: every cached page dropped (root), or at least the base's own.
+void drop_caches(const QString& base)
+{
+    sync();
+    QFile drop(QStringLiteral("/proc/sys/vm/drop_caches"));
+    if (drop.open(QIODevice::WriteOnly) && drop.write("3\n") == 2)
+        return;
+    const int fd = open(QFile::encodeName(base).constData(), O_RDONLY);
+    if (fd >= 0) {
+        posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        close(fd);
+    }
 }
 
 } // namespace
@@ -84,8 +128,14 @@ int main(int argc, char* argv[])
 {
     QElapsedTimer clock;
     clock.start();
-    if (argc != 3 && argc != 4)
+    if (argc < 3 || argc > 5)
         return 2;
+    const QStringList options = [&] {
+        QStringList list;
+        for (int i = 3; i < argc; ++i)
+            list << QString::fromLocal8Bit(argv[i]);
+        return list;
+    }();
     const int books = std::atoi(argv[1]);
     const int cover = std::atoi(argv[2]);
     const QByteArray configured = qgetenv("FOLIAN_BENCH_BASES");
@@ -103,6 +153,11 @@ int main(int argc, char* argv[])
     config.write((base + QStringLiteral("\n\n")).toUtf8());
     config.close();
     set_screen_size_for_tests(QSize(1024, 768));
+    if (options.contains(QStringLiteral("cold")))
+        drop_caches(base);
+    const long long read_before = io_figure("rchar:");
+    const long long disk_before = io_figure("read_bytes:");
+    const double cpu_before = cpu_ms();
 
     QElapsedTimer startup;
     startup.start();
@@ -111,22 +166,36 @@ int main(int argc, char* argv[])
     QApplication::processEvents();
     const qint64 ms = startup.elapsed();
     const bool shown = main_window().window->isVisible() && row_count(books_tab().book_list) == books;
-    const long long read_at_window = bytes_read();
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const double ready_peak = usage.ru_maxrss / 1024.0;
+    const long long read_at_window = io_figure("rchar:") - read_before;
+    const double ready_peak = peak_mb();
+    const double resident_at_window = resident_mb();
     const int children = child_processes();
-    if (argc == 4)
+    if (options.contains(QStringLiteral("mappings")))
         print_resident_by_mapping();
-    // Then the search index, read on its worker thread soon after the window shows: the peak
-    // of the first seconds of use.
-    start_search_index_build();
+    // A search typed as soon as the window shows: it waits for the index if it must.
+    QElapsedTimer keystroke;
+    keystroke.start();
+    const std::vector<int> found = search_books(current_search_index(), QStringLiteral("jardin secret"));
+    const double keystroke_ms = keystroke.nsecsElapsed() / 1e6;
+    // Then the program as it runs: quiet once its timers have started the background readings
+    // and they have ended.
+    while (startup.elapsed() < 1000 || !search_index_build_ended()) {
+        QApplication::processEvents();
+        QThread::msleep(2);
+    }
     finish_search_index_build();
-    getrusage(RUSAGE_SELF, &usage);
-    std::fprintf(stderr, "bytes read: %.1f MB when the window shows, %.1f MB once the search index is read\n",
-                 read_at_window / 1e6, bytes_read() / 1e6);
-    std::printf("%d %d %lld %.1f %d %d %.1f\n", books, cover, static_cast<long long>(ms), ready_peak, children, shown ? 1 : 0,
-                usage.ru_maxrss / 1024.0);
+    const qint64 quiet_ms = startup.elapsed();
+    const SearchIndex& index = current_search_index();
+    std::fprintf(stderr, "resident %.1f MB when the window shows, %.1f MB once quiet; the index: texts %.1f MB, titles %.1f MB, "
+                         "%lld authors\n", resident_at_window, resident_mb(), index.texts.size() / 1e6, index.title_texts.size() / 1e6,
+                 static_cast<long long>(index.author_names.size()));
+    std::fprintf(stderr, "bytes asked: %.1f MB when the window shows, %.1f MB once quiet; from the disk: %.1f MB; "
+                         "CPU %.0f ms; %zu books found\n",
+                 read_at_window / 1e6, (io_figure("rchar:") - read_before) / 1e6, (io_figure("read_bytes:") - disk_before) / 1e6,
+                 cpu_ms() - cpu_before, found.size());
+    std::printf("%d %d %lld %.1f %d %d %.1f %lld %.1f %.1f %.1f %.1f\n", books, cover, static_cast<long long>(ms), ready_peak,
+                children, shown ? 1 : 0, peak_mb(), static_cast<long long>(quiet_ms), cpu_ms() - cpu_before,
+                (io_figure("rchar:") - read_before) / 1e6, (io_figure("read_bytes:") - disk_before) / 1e6, keystroke_ms);
     shutdown_application();
     return 0;
 }

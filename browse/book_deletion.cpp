@@ -6,6 +6,7 @@
 #include "browse/categories_tab.h"
 #include "browse/publishers_tab.h"
 #include "catalogue/base.h"
+#include "catalogue/search_index.h"
 #include "catalogue/deletion.h"
 #include "platform/dialogs.h"
 #include "ui/app_state.h"
@@ -70,6 +71,7 @@ void delete_book(qint64 book_id)
 
     // Read again from the file, as another program may have changed it; should it fail, the
     // book is deleted all the same and the lists say what can be read.
+    hold_search_index_over_reopening();
     static_cast<void>(open_current_base(app_state().current_base_path));
     reload_all_lists();
     show_book_card(0);

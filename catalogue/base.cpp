@@ -16,6 +16,7 @@
 #include <string_view>
 #include <utility>
 #include <sqlite3.h>
+#include <future>
 
 namespace {
 
@@ -24,6 +25,8 @@ const QString current_connection_name = QStringLiteral("folian_current");
 CurrentBase base;
 std::function<void()> base_changed_listener;
 std::function<void(int, int)> index_progress_listener;
+// The making of the indexes is told in thousandths.
+constexpr int index_progress_steps = 1000;
 int busy_timeout = 5000;
 int openings = 0; // tells a reopened base from the one before it
 
@@ -88,10 +91,71 @@ bool run_on(QSqlDatabase& db, const char* text)
     return query.exec(QString::fromUtf8(text));
 }
 
+// How far the making of the indexes has gone, in thousandths, within each index too: SQLite
+// counts the steps of its work, and making an index takes about a dozen for each row of its table.
+struct IndexMaking {
+    QSqlDatabase& db;
+    std::atomic<int>& told;
+    int index = 0, total = 1;
+    qint64 steps = 0, expected = 1;
+
+    static int step(void* self)
+    {
+        auto* making = static_cast<IndexMaking*>(self);
+        making->steps += 1000;
+        making->tell(std::min(0.99, double(making->steps) / double(making->expected)));
+        return 0;
+    }
+    void tell(double within) { told = int((index + within) * index_progress_steps / total); }
+    void make(int which, int count, const char* statement)
+    {
+        index = which;
+        total = count;
+        steps = 0;
+        // The table is named after " ON ".
+        const QString table = QString::fromLatin1(statement).section(QStringLiteral(" ON "), 1).section(u' ', 0, 0);
+        QSqlQuery rows(db);
+        expected = rows.exec(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table)) && rows.next() ? 12 * rows.value(0).toLongLong() + 1000 : 1000;
+        rows.finish();
+        tell(0.0);
+        const QVariant handle = db.driver()->handle();
+        sqlite3* connection = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(handle.data()) : nullptr;
+        if (connection)
+            sqlite3_progress_handler(connection, 1000, &IndexMaking::step, this);
+        // A read-only file keeps working without them.
+        run_on(db, statement);
+        if (connection)
+            sqlite3_progress_handler(connection, 0, nullptr, nullptr);
+    }
+};
+
+// Checks the base whole, then makes the missing indexes, through a connection of their own:
+// false when the base is damaged.
+bool check_and_make_indexes(const QString& path, std::atomic<int>& told)
+{
+    static std::atomic<int> made{0};
+    const QString name = QStringLiteral("folian_indexes_%1").arg(++made);
+    bool sound = false;
+    {
+        QSqlDatabase db = open_connection(name, path, false);
+        QSqlQuery check(db);
+        sound = check.exec(QStringLiteral("PRAGMA quick_check(1)")) && check.next() && check.value(0).toString() == u"ok";
+        check.finish();
+        const int total = static_cast<int>(std::size(schema::indexes));
+        IndexMaking making{db, told};
+        for (int index = 0; sound && index < total; ++index)
+            making.make(index, total, schema::indexes[index]);
+    }
+    drop_connection(name);
+    return sound;
+}
+
 // Missing tables (an old base without `pret`) and read-only files leave their indexes out.
 // Building them writes most of the file again: a base is first checked whole, and a damaged one
-// is left as it is (false).
-bool ensure_indexes(QSqlDatabase& db)
+// is left as it is (false). It is done on a worker thread while this one tells how far it has
+// gone: SQLite's progress callback may run nothing on the connection it watches, and drawing the
+// progress window may.
+bool ensure_indexes(QSqlDatabase& db, const QString& path)
 {
     QSqlQuery present(db);
     int existing = 0;
@@ -99,30 +163,19 @@ bool ensure_indexes(QSqlDatabase& db)
         && present.next())
         existing = present.value(0).toInt();
     present.finish();
-    const int total = static_cast<int>(std::size(schema::indexes));
-    if (existing >= total)
+    if (existing >= static_cast<int>(std::size(schema::indexes)))
         return true;
     if (index_progress_listener)
-        index_progress_listener(0, total);
-    QSqlQuery check(db);
-    const bool sound = check.exec(QStringLiteral("PRAGMA quick_check(1)")) && check.next() && check.value(0).toString() == u"ok";
-    check.finish();
-    if (!sound) {
+        index_progress_listener(0, index_progress_steps);
+    std::atomic<int> told{0};
+    std::future<bool> making = std::async(std::launch::async, [&path, &told] { return check_and_make_indexes(path, told); });
+    while (making.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
         if (index_progress_listener)
-            index_progress_listener(total, total); // the preparation ends here
-        return false;
-    }
-    int done = 0;
-    for (const char* text : schema::indexes) {
-        if (index_progress_listener)
-            index_progress_listener(done, total);
-        // A read-only file keeps working without them.
-        run_on(db, text);
-        ++done;
-    }
+            index_progress_listener(told, index_progress_steps);
+    const bool sound = making.get();
     if (index_progress_listener)
-        index_progress_listener(total, total);
-    return true;
+        index_progress_listener(index_progress_steps, index_progress_steps);
+    return sound;
 }
 
 } // namespace
@@ -473,7 +526,7 @@ bool open_current_base(const QString& path)
     // Nothing is written to a base that is not known sound: not even its journal replayed again.
     const bool sound = state == BaseFileState::catalogue || state == BaseFileState::busy;
     QSqlDatabase db = open_connection(current_connection_name, path, !sound);
-    if (state == BaseFileState::catalogue && db.isOpen() && !ensure_indexes(db)) {
+    if (state == BaseFileState::catalogue && db.isOpen() && !ensure_indexes(db, path)) {
         reason = QStringLiteral("SQLite y a trouvé des pages illisibles");
         db = QSqlDatabase();
         drop_connection(current_connection_name);
@@ -543,7 +596,7 @@ bool create_base_file(const QString& path)
                 || query.lastError().text().contains(QStringLiteral("already exists"));
         }
         if (made)
-            static_cast<void>(ensure_indexes(db)); // a base just made has nothing to check
+            static_cast<void>(ensure_indexes(db, path)); // a base just made has nothing to check
     }
     drop_connection(name);
     // What a failed creation wrote is not left behind to be refused later as an invalid base.
@@ -575,7 +628,7 @@ int upgrade_base_tables()
     if (base.version == 1 && step({schema::create_pret_upgrade, schema::set_version_2}))
         base.version = 2;
     if (!base.damaged)
-        static_cast<void>(ensure_indexes(db)); // found sound when opened
+        static_cast<void>(ensure_indexes(db, base.path)); // found sound when opened
     base.version_text = QString::number(base.version) + QStringLiteral(".00");
     notify_base_changed();
     return base.version;

@@ -3,6 +3,7 @@
 #include "catalogue/base.h"
 #include "catalogue/cards.h"
 #include "catalogue/isbn.h"
+#include "catalogue/kept_search_index.h"
 #include "catalogue/query.h"
 #include "catalogue/text_folding.h"
 
@@ -17,20 +18,21 @@ namespace {
 
 SearchIndex cached;
 
-// The ISBN's characters alone, and its ISBN-13 form: each way a user may look for it.
+// The ISBN's characters alone, and its ISBN-13 form when it differs: each way a user may look for it.
 QString isbn_forms(const QString& isbn)
 {
     if (isbn.isEmpty())
         return {};
     const QString characters = isbn_characters(isbn);
-    return characters + u' ' + isbn13_form(characters);
+    const QString isbn13 = isbn13_form(characters);
+    return isbn13 == characters ? characters : characters + u' ' + isbn13;
 }
 
 // A book as read, its folded text a slice of the texts read with it.
 struct Book {
     qint64 id;
     QString title;
-    QString author;
+    qint64 author;
     std::pair<qint64, qint64> reference;
     int start, length;
 };
@@ -55,6 +57,10 @@ struct ReadBooks {
             return authors[size_t(id)];
         }
         return other_authors[id];
+    }
+    QString author_name(qint64 id) const
+    {
+        return id >= 0 && id < qint64(authors.size()) ? authors[size_t(id)] : other_authors.value(id);
     }
 };
 
@@ -127,14 +133,14 @@ void read_book(const QSqlQuery& q, ReadBooks& read)
     book.id = q.value(0).toLongLong();
     book.title = q.value(1).toString();
     const std::array<QString, 5> names = names_of(q, read);
-    QString& author = read.author(q.value(19).toLongLong());
+    book.author = q.value(19).toLongLong();
+    QString& author = read.author(book.author);
     if (author.isNull()) {
         const QString& prenom = names[1];
         author = prenom.isEmpty() ? names[0] : names[0] + u' ' + prenom;
         if (author.isNull())
             author = QLatin1String(""); // known, with no name
     }
-    book.author = author;
     book.reference = {q.value(15).toLongLong(), q.value(16).toLongLong()};
     // The short fields first: a word found there spares the scan of the résumé and the notes.
     QString fields[16];
@@ -186,16 +192,36 @@ TitlePrefix title_prefix(const QString& title)
 }
 
 // Adds a book after the last row, its text after the last text.
-void append(SearchIndex& index, qint64 id, const QString& title, const QString& author, std::pair<qint64, qint64> reference,
+void append(SearchIndex& index, qint64 id, QByteArrayView title, int author, std::pair<qint64, qint64> reference,
             const char* text, qsizetype length)
 {
     index.row_of_text.push_back(int(index.ids.size()));
     index.ids.push_back(id);
     index.starts.push_back(int(index.texts.size()));
     index.texts.append(text, length);
-    index.titles.append(title);
-    index.authors.append(author);
+    index.title_texts.append(title);
+    index.title_starts.push_back(int(index.title_texts.size()));
+    index.author_of_row.push_back(author);
     index.references.push_back(reference);
+}
+
+QByteArrayView title_bytes(const SearchIndex& index, size_t row)
+{
+    return QByteArrayView(index.title_texts).sliced(index.title_starts[row], index.title_starts[row + 1] - index.title_starts[row]);
+}
+
+// The place of `name` in the index's authors, added when new; `known` is filled at the first call.
+int author_slot(SearchIndex& index, const QString& name, QHash<QString, int>& known)
+{
+    if (known.isEmpty())
+        for (qsizetype i = 0; i < index.author_names.size(); ++i)
+            known.insert(index.author_names.at(i), int(i));
+    const auto found = known.constFind(name);
+    if (found != known.cend())
+        return *found;
+    index.author_names.append(name);
+    known.insert(name, int(index.author_names.size() - 1));
+    return int(index.author_names.size() - 1);
 }
 
 void sort_by_title(std::vector<Book>& books)
@@ -222,20 +248,29 @@ SearchIndex index_of(ReadBooks read)
         return before(books[size_t(a)].title, books[size_t(a)].id, books[size_t(b)].title, books[size_t(b)].id);
     });
     SearchIndex index;
-    const qsizetype n = qsizetype(books.size());
     index.ids.reserve(books.size());
-    index.titles.reserve(n);
-    index.authors.reserve(n);
+    index.title_starts.reserve(books.size() + 1);
+    index.title_starts.push_back(0);
+    index.author_of_row.reserve(books.size());
     index.references.reserve(books.size());
     index.row_of_text.resize(books.size());
+    QHash<qint64, int> author_slots;
     for (size_t row = 0; row < order.size(); ++row) {
         Book& b = books[size_t(order[row])];
         index.ids.push_back(b.id);
-        index.titles.append(std::move(b.title));
-        index.authors.append(std::move(b.author));
+        index.title_texts += b.title.toUtf8();
+        index.title_starts.push_back(int(index.title_texts.size()));
+        b.title = QString();
+        auto slot = author_slots.find(b.author);
+        if (slot == author_slots.end()) {
+            slot = author_slots.insert(b.author, int(index.author_names.size()));
+            index.author_names.append(read.author_name(b.author));
+        }
+        index.author_of_row.push_back(*slot);
         index.references.push_back(b.reference);
         index.row_of_text[size_t(order[row])] = int(row);
     }
+    index.title_texts.squeeze();
     index.starts.reserve(books.size() + 1);
     for (const Book& b : books)
         index.starts.push_back(b.start);
@@ -331,10 +366,11 @@ bool replace_in_place(SearchIndex& index, const QSet<qint64>& touched, const Rea
     std::vector<size_t> rows;
     for (const Book& b : read.books) {
         const auto found = std::find(index.ids.begin(), index.ids.end(), b.id);
-        if (found == index.ids.end() || index.titles.at(found - index.ids.begin()) != b.title)
+        if (found == index.ids.end() || title_of(index, int(found - index.ids.begin())) != b.title)
             return false;
         rows.push_back(size_t(found - index.ids.begin()));
     }
+    QHash<QString, int> authors_known;
     for (size_t i = 0; i < rows.size(); ++i) {
         const size_t row = rows[i];
         const Book& b = read.books[i];
@@ -345,7 +381,7 @@ bool replace_in_place(SearchIndex& index, const QSet<qint64>& touched, const Rea
         if (shift != 0)
             for (size_t later = text + 1; later < index.starts.size(); ++later)
                 index.starts[later] += shift;
-        index.authors[qsizetype(row)] = b.author;
+        index.author_of_row[row] = author_slot(index, read.author_name(b.author), authors_known);
         index.references[row] = b.reference;
     }
     return true;
@@ -374,31 +410,47 @@ void patch(SearchIndex& index, const QSet<qint64>& touched)
     if (replace_in_place(index, touched, read))
         return;
     sort_by_title(fresh);
+    // Where each new book goes among the rows, in title order: a few titles read, not all.
+    std::vector<size_t> places;
+    for (const Book& b : fresh) {
+        size_t low = 0, high = index.ids.size();
+        while (low < high) {
+            const size_t middle = (low + high) / 2;
+            if (before(title_of(index, int(middle)), index.ids[middle], b.title, b.id))
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        places.push_back(low);
+    }
     // Rebuilt in title order, its texts with it.
     const std::vector<int> old_texts = text_of_rows(index);
     SearchIndex patched;
     patched.state = index.state;
+    patched.author_names = index.author_names;
+    QHash<QString, int> authors_known;
     patched.ids.reserve(index.ids.size() + fresh.size());
     patched.row_of_text.reserve(index.ids.size() + fresh.size());
     patched.starts.reserve(index.ids.size() + fresh.size() + 1);
     patched.texts.reserve(index.texts.size() + read.texts.size());
-    auto next_fresh = fresh.begin();
+    patched.title_starts.reserve(index.ids.size() + fresh.size() + 1);
+    patched.title_starts.push_back(0);
+    patched.title_texts.reserve(index.title_texts.size() + qsizetype(fresh.size()) * 64);
     const char* texts = index.texts.constData();
+    size_t next_fresh = 0;
     for (size_t row = 0; row <= index.ids.size(); ++row) {
-        const bool at_end = row == index.ids.size();
-        while (next_fresh != fresh.end()
-               && (at_end || before(next_fresh->title, next_fresh->id, index.titles.at(qsizetype(row)), index.ids[row]))) {
-            append(patched, next_fresh->id, next_fresh->title, next_fresh->author, next_fresh->reference,
-                   read.texts.constData() + next_fresh->start, next_fresh->length);
-            ++next_fresh;
+        for (; next_fresh < fresh.size() && places[next_fresh] == row; ++next_fresh) {
+            const Book& b = fresh[next_fresh];
+            append(patched, b.id, b.title.toUtf8(), author_slot(patched, read.author_name(b.author), authors_known), b.reference,
+                   read.texts.constData() + b.start, b.length);
         }
-        if (at_end)
+        if (row == index.ids.size())
             break;
         if (touched.contains(index.ids[row]))
             continue;
         const size_t text = size_t(old_texts[row]);
-        append(patched, index.ids[row], index.titles.at(qsizetype(row)), index.authors.at(qsizetype(row)),
-               index.references[row], texts + index.starts[text], index.starts[text + 1] - index.starts[text]);
+        append(patched, index.ids[row], title_bytes(index, row), index.author_of_row[row], index.references[row],
+               texts + index.starts[text], index.starts[text + 1] - index.starts[text]);
     }
     patched.starts.push_back(int(patched.texts.size()));
     index = std::move(patched);
@@ -407,6 +459,49 @@ void patch(SearchIndex& index, const QSet<qint64>& touched)
 std::future<SearchIndex> building;
 QString building_opening;
 std::atomic<bool> stop_building{false};
+std::atomic<int> kept_loads{0};
+// The base file's key for which the index is kept on disk, as far as this process knows.
+QByteArray kept_key;
+
+// Whether the index holds as many books as the base, the last one the same: a kept index is
+// never taken on its key alone.
+bool matches_base(const SearchIndex& index)
+{
+    QSqlQuery q;
+    if (!run_query(q, QStringLiteral("SELECT count(*), max(id) FROM livres")) || !q.next())
+        return false;
+    const qint64 last = index.ids.empty() ? 0 : *std::max_element(index.ids.begin(), index.ids.end());
+    return q.value(0).toLongLong() == qint64(index.ids.size()) && q.value(1).toLongLong() == last;
+}
+
+// The base file's key, read while nothing can be committed to it; empty when it cannot be read.
+QByteArray locked_file_key(const QString& path)
+{
+    const BaseReading reading;
+    return reading.busy ? QByteArray() : base_file_key(path);
+}
+
+// On the worker thread: the index kept at the last run when the base is as it was then, else every
+// book read (and kept for the next start when nothing was committed meanwhile).
+SearchIndex read_or_take_kept(const QString& path, int version, const QString& state, bool keep)
+{
+    QByteArray key;
+    if (keep) {
+        const BaseReading reading;
+        key = reading.busy ? QByteArray() : base_file_key(path);
+        std::optional<SearchIndex> kept = kept_search_index(path, key);
+        if (kept && matches_base(*kept)) {
+            ++kept_loads;
+            kept->state = state;
+            kept->file_key = key;
+            return std::move(*kept);
+        }
+    }
+    SearchIndex index = read_index(version, state, &stop_building);
+    if (keep && !index.state.isEmpty() && !key.isEmpty() && locked_file_key(path) == key && keep_search_index(index, path, key))
+        index.file_key = key;
+    return index;
+}
 
 } // namespace
 
@@ -420,14 +515,22 @@ void start_search_index_build()
     const QString state = base_state_key();
     if (building.valid() || state.isEmpty() || state == cached.state)
         return;
+    // The base opened again as it was when its index was last up to date: no reading at all.
+    if (!cached.file_key.isEmpty() && !current_base().damaged && locked_file_key(current_base().path) == cached.file_key) {
+        static_cast<void>(take_row_changes());
+        cached.state = state;
+        return;
+    }
     // What changed before this point is in the read; what changes after is followed from here.
     static_cast<void>(take_row_changes());
     ++full_reads;
     building_opening = base_opening_key();
     stop_building = false;
-    building = std::async(std::launch::async, [path = current_base().path, version = current_base().version, state] {
+    // A damaged base is read as it can be, never kept.
+    building = std::async(std::launch::async, [path = current_base().path, version = current_base().version, state,
+                                               keep = !current_base().damaged] {
         const WorkerReading connection(path);
-        return read_index(version, state, &stop_building);
+        return read_or_take_kept(path, version, state, keep);
     });
 }
 
@@ -446,9 +549,11 @@ void finish_search_index_build()
     if (!building.valid())
         return;
     SearchIndex built = building.get();
-    if (building_opening == base_opening_key() && !stop_building)
+    if (building_opening == base_opening_key() && !stop_building) {
         cached = std::move(built);
-    else
+        if (!cached.file_key.isEmpty())
+            kept_key = cached.file_key;
+    } else
         cached.state.clear(); // the changes taken when it began are in no index: read all again
 }
 
@@ -465,9 +570,9 @@ bool search_index_build_ended()
 
 namespace {
 
-// Reads again what changed; `wait` false: a whole read starts on the worker thread instead, the
-// index as it was answering meanwhile (false given back).
-bool bring_up_to_date(bool wait)
+// Up to date already, or brought up to date by reading again the books this program touched;
+// false when it must be read whole.
+bool patched_to_date()
 {
     const QString state = base_state_key();
     if (!state.isEmpty() && state == cached.state)
@@ -477,11 +582,22 @@ bool bring_up_to_date(bool wait)
         && state.section(u'|', 0, -3) == cached.state.section(u'|', 0, -3) && others_part_of(state) == others_part_of(cached.state);
     // Rows changed but none told (SQLite deletes a whole table without telling each row): all again.
     const RowChanges changes = take_row_changes();
+    cached.file_key.clear();
     if (ours_only && !changes.unknown && !changes.empty()) {
         patch(cached, touched_books(changes));
         cached.state = state;
         return true;
     }
+    return false;
+}
+
+// Reads again what changed; `wait` false: a whole read starts on the worker thread instead, the
+// index as it was answering meanwhile (false given back).
+bool bring_up_to_date(bool wait)
+{
+    if (patched_to_date())
+        return true;
+    const QString state = base_state_key();
     // Only an index of this very opening of the base may answer meanwhile.
     const bool same_opening = !state.isEmpty() && !cached.state.isEmpty() && state.section(u'|', 0, -3) == cached.state.section(u'|', 0, -3);
     if (!wait && same_opening && !cached.ids.empty()) {
@@ -489,8 +605,14 @@ bool bring_up_to_date(bool wait)
         start_search_index_build();
         return false;
     }
-    ++full_reads;
-    cached = read_search_index();
+    // Nothing to answer with meanwhile: the index is taken as kept at the last run when it can be,
+    // else read whole, and waited for.
+    start_search_index_build();
+    finish_search_index_build();
+    if (cached.state.isEmpty() || cached.state != base_state_key()) {
+        ++full_reads;
+        cached = read_search_index();
+    }
     return true;
 }
 
@@ -515,6 +637,35 @@ const SearchIndex& search_index_at_once(bool& fresh)
 }
 
 int search_index_full_reads_for_tests() { return full_reads; }
+int search_index_kept_loads_for_tests() { return kept_loads; }
+
+void hold_search_index_over_reopening()
+{
+    stop_search_index_build();
+    const CurrentBase& base = current_base();
+    if (base.path.isEmpty() || base.damaged || cached.state.isEmpty())
+        return;
+    const BaseReading reading;
+    if (!reading.busy && patched_to_date())
+        cached.file_key = base_file_key(base.path);
+}
+
+void keep_search_index_for_next_start()
+{
+    hold_search_index_over_reopening();
+    if (!cached.file_key.isEmpty() && cached.file_key != kept_key && keep_search_index(cached, current_base().path, cached.file_key))
+        kept_key = cached.file_key;
+}
+
+int book_count(const SearchIndex& index) { return int(index.ids.size()); }
+
+QString title_of(const SearchIndex& index, int row)
+{
+    const QByteArrayView title = title_bytes(index, size_t(row));
+    return QString::fromUtf8(title.data(), title.size());
+}
+
+QString author_of(const SearchIndex& index, int row) { return index.author_names.at(index.author_of_row[size_t(row)]); }
 
 QString reference_of(const SearchIndex& index, int row)
 {

@@ -13,8 +13,11 @@
 struct SearchIndex {
     // A book's row: its place by title.
     std::vector<qint64> ids;  // by row
-    QStringList titles;
-    QStringList authors;      // "Nom Prénom", one text for all the books of an author
+    // The titles in UTF-8, one after the other, by row: a third of the room of 100,000 strings.
+    QByteArray title_texts;
+    std::vector<int> title_starts;    // where each row's title starts, and the end of the last
+    QStringList author_names;         // "Nom Prénom", each once
+    std::vector<int> author_of_row;   // in author_names
     std::vector<std::pair<qint64, qint64>> references; // sub-category and filing number: reference_of()
     // Every book's fields, folded, in UTF-8, one after the other in the order they were read
     // (sorting them by title would copy them all once more).
@@ -22,6 +25,7 @@ struct SearchIndex {
     std::vector<int> starts;      // where each text starts in `texts`, and the end of the last
     std::vector<int> row_of_text; // the row of the book each text belongs to
     QString state;                // base_state_key() when it was read
+    QByteArray file_key;          // base_file_key() of the file it was last found equal to, when known
 };
 
 // The index of the current base, up to date: it waits for a reading under way, reads again the
@@ -42,9 +46,18 @@ void refresh_search_index_in_background();
 void finish_search_index_build();
 // Stops a reading under way and waits for it (the program ends: its end must not wait for it).
 void stop_search_index_build();
+// Before the base is closed or opened again: the index brought up to date with this program's
+// writes and marked as matching the file, so that reopening the same base reads nothing; at a
+// switch or at the end, also kept on disk for the next start (when it changed since it was kept).
+void hold_search_index_over_reopening();
+void keep_search_index_for_next_start();
+int search_index_kept_loads_for_tests();
 // Builds the index from the current base, at once.
 SearchIndex read_search_index();
 int search_index_full_reads_for_tests();
+int book_count(const SearchIndex& index);
+QString title_of(const SearchIndex& index, int row);
+QString author_of(const SearchIndex& index, int row);
 // The book's reference as shown ("1010-0001").
 QString reference_of(const SearchIndex& index, int row);
 // The folded text of the book at `row`.

@@ -4,6 +4,7 @@
 
 #include "browse/books_tab.h"
 #include "catalogue/base.h"
+#include "catalogue/search_index.h"
 #include "catalogue/entry_form.h"
 #include "entry/entry_window.h"
 #include "platform/clock.h"
@@ -179,6 +180,7 @@ void validate_and_save_entry()
     main_window().window->show();
     e.window->hide();
     // Read again from the file after the save; the book is saved whether or not this opens.
+    hold_search_index_over_reopening();
     static_cast<void>(open_current_base(app_state().current_base_path));
     reload_all_lists();
     const RecordList& books = books_tab().book_list;

@@ -12,6 +12,7 @@
 #include "options/bases_options.h"
 #include "platform/dialogs.h"
 #include "catalogue/base.h"
+#include "catalogue/search_index.h"
 #include "catalogue/write_result.h"
 
 #include <QDir>
@@ -62,6 +63,7 @@ bool switch_base(const QString& path)
     // The file was just found to be a catalogue that opens; should it fail now, the lists
     // below show an empty base and the next write says why: nothing is written meanwhile.
     damage_said_for.clear();
+    keep_search_index_for_next_start(); // the next start on the old base finds its index ready
     static_cast<void>(open_current_base(path));
     say_if_damaged();
     show_base_path();

@@ -44,11 +44,11 @@ QVariant SearchResultsModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole || !index_ || index.row() >= int(rows_.size()))
         return {};
     const int row = rows_[size_t(index.row())];
-    if (row >= index_->titles.size()) // the index was read again since: the next search fills the list anew
+    if (row >= book_count(*index_)) // the index was read again since: the next search fills the list anew
         return {};
     switch (index.column()) {
-    case 0: return index_->titles.at(row);
-    case 1: return index_->authors.at(row);
+    case 0: return title_of(*index_, row);
+    case 1: return author_of(*index_, row);
     default: return reference_of(*index_, row);
     }
 }

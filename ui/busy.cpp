@@ -38,6 +38,12 @@ bool LongWork::advance(int done)
     return !progress_->wasCanceled();
 }
 
+void LongWork::set_label(const QString& label)
+{
+    if (progress_ && progress_->labelText() != label)
+        progress_->setLabelText(label);
+}
+
 void LongWork::show_now()
 {
     if (!progress_)

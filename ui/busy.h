@@ -17,6 +17,7 @@ public:
 
     // Reports progress; false once the user has cancelled.
     bool advance(int done);
+    void set_label(const QString& label);
     // Shows the progress at once, for work known to be long before it starts: a step that may
     // report nothing for seconds must not leave the window silent meanwhile.
     void show_now();

@@ -234,6 +234,8 @@ TEST_F(CatalogueDbTest, indexes_are_made_once_with_progress_told)
     const int total = told.first().second;
     EXPECT_EQ(told.first(), std::make_pair(0, total));
     EXPECT_EQ(told.last(), std::make_pair(total, total));
+    for (qsizetype i = 1; i < told.size(); ++i)
+        EXPECT_GE(told[i].first, told[i - 1].first) << "never goes back";
     EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name='folian_livres_titre'")),
               QStringList{QStringLiteral("1")});
     told.clear();

@@ -100,7 +100,7 @@ TEST(CsvReading, quotes_separators_line_breaks_and_encodings)
     const Bad bad[] = {
         {"", "Le fichier est vide."},
         {"\n  \n", "Le fichier est vide."},
-        {QByteArray("PK\x03\x04\0\0\x08\0binary", 16), "Le fichier n'est pas un fichier texte (CSV ou tabulé)."},
+        {QByteArray("PK\x03\x04\0\0\x08\0binary", 14), "Le fichier n'est pas un fichier texte (CSV ou tabulé)."},
     };
     for (const Bad& b : bad)
         EXPECT_EQ(read_csv(b.bytes).error, QString::fromUtf8(b.error)) << b.bytes.toStdString();

@@ -1,13 +1,18 @@
 // Search, statistics, overdue loans and duplicates on the sample base.
 #include "catalogue/base.h"
+#include "catalogue/kept_search_index.h"
 #include "catalogue/loans.h"
 #include "catalogue/query.h"
 #include "catalogue/search_index.h"
 #include "catalogue/statistics.h"
 #include "tests/support/base_files.h"
 #include "tests/support/catalogue_fixture.h"
+#include "tests/support/sample_base.h"
 
+#include <QFile>
 #include <QThread>
+#include <cstring>
+#include <functional>
 #include <QDateTime>
 
 namespace {
@@ -19,7 +24,7 @@ QStringList found_titles(const QString& query)
     const SearchIndex& index = current_search_index();
     QStringList titles;
     for (int row : search_books(index, query))
-        titles.append(index.titles.at(row));
+        titles.append(title_of(index, row));
     return titles;
 }
 
@@ -64,22 +69,26 @@ TEST_F(SearchAndCounts, search_ignores_case_and_accents_and_wants_every_word)
     EXPECT_EQ(found_titles(QStringLiteral("tome")), QStringList{QStringLiteral("Les Misérables (tome 1)")});
 }
 
+// The current index equals a whole reading of the base.
+void expect_whole(const char* after)
+{
+    const SearchIndex& followed = current_search_index();
+    const SearchIndex whole = read_search_index();
+    EXPECT_EQ(followed.ids, whole.ids) << after;
+    ASSERT_EQ(followed.row_of_text.size(), whole.ids.size()) << after;
+    for (int row = 0; row < int(whole.ids.size()); ++row) {
+        EXPECT_EQ(searched_text(followed, row), searched_text(whole, row)) << after << " " << row;
+        EXPECT_EQ(title_of(followed, row), title_of(whole, row)) << after << " " << row;
+        EXPECT_EQ(author_of(followed, row), author_of(whole, row)) << after << " " << row;
+    }
+    EXPECT_EQ(followed.references, whole.references) << after;
+}
+
 // The index follows this program's writes book by book, and equals a whole reading each time;
 // a write by another program, or a deleted name, reads it all again.
 TEST_F(SearchAndCounts, the_search_index_follows_each_change)
 {
     const QString base = open_sample_base();
-    const auto expect_whole = [](const char* after) {
-        const SearchIndex& followed = current_search_index();
-        const SearchIndex whole = read_search_index();
-        EXPECT_EQ(followed.ids, whole.ids) << after;
-        ASSERT_EQ(followed.row_of_text.size(), whole.ids.size()) << after;
-        for (int row = 0; row < int(whole.ids.size()); ++row)
-            EXPECT_EQ(searched_text(followed, row), searched_text(whole, row)) << after << " " << row;
-        EXPECT_EQ(followed.titles, whole.titles) << after;
-        EXPECT_EQ(followed.authors, whole.authors) << after;
-        EXPECT_EQ(followed.references, whole.references) << after;
-    };
     // Read two books at a time, every book comes once, in the order of their ids.
     std::vector<qint64> ids;
     ASSERT_TRUE(read_books_in_chunks(QStringLiteral("SELECT id FROM livres WHERE id > ? ORDER BY id LIMIT ?"),
@@ -177,6 +186,91 @@ TEST_F(SearchAndCounts, an_index_read_in_part_is_never_taken_for_up_to_date)
     EXPECT_EQ(index.ids.size(), 5u);
     EXPECT_FALSE(index.state.isEmpty());
     EXPECT_EQ(search_index_full_reads_for_tests(), reads + 1);
+}
+
+// A start finds the index as the last run kept it, when the base is as it was then; otherwise,
+// or when the kept file is damaged, every book is read again and the index kept anew.
+TEST_F(SearchAndCounts, the_search_index_is_kept_between_runs)
+{
+    const QString base = open_sample_base();
+    const QString other = path(QStringLiteral("autre.mir"));
+    make_sample_base(other);
+    // As a new run would, the index in memory being of another base: whether the kept one was taken.
+    const auto started_from_kept = [&] {
+        EXPECT_TRUE(open_current_base(other));
+        static_cast<void>(current_search_index());
+        const int loads = search_index_kept_loads_for_tests();
+        EXPECT_TRUE(open_current_base(base));
+        start_search_index_build();
+        finish_search_index_build();
+        return search_index_kept_loads_for_tests() > loads;
+    };
+    static_cast<void>(current_search_index());
+    keep_search_index_for_next_start();
+    const QString kept = kept_search_index_path(base);
+    ASSERT_TRUE(QFile::exists(kept));
+    EXPECT_EQ(QFile::permissions(kept) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+
+    EXPECT_TRUE(started_from_kept());
+    expect_whole("taken as kept");
+    EXPECT_EQ(found_titles(QStringLiteral("valjean")), QStringList{QStringLiteral("Les Misérables")});
+
+    // Changed by another program since: read again.
+    exec_on_file(base, QStringLiteral("UPDATE livres SET resume = 'Gervaise' WHERE id = 4"));
+    EXPECT_FALSE(started_from_kept());
+    EXPECT_EQ(found_titles(QStringLiteral("gervaise")), QStringList{QStringLiteral("L'Assommoir")});
+    // The whole read kept it for the next run.
+    EXPECT_TRUE(started_from_kept());
+
+    // A kept file damaged in any way is read again from the base, never believed.
+    const QByteArray sound = file_bytes(kept);
+    struct Damage {
+        const char* what;
+        std::function<QByteArray(QByteArray)> spoil;
+    };
+    const Damage damages[] = {
+        {"empty", [](QByteArray) { return QByteArray(); }},
+        {"cut in half", [](QByteArray b) { return b.left(b.size() / 2); }},
+        {"one byte of text changed", [](QByteArray b) { b[b.size() - 60] = char(b[b.size() - 60] ^ 0x20); return b; }},
+        {"a count made huge", [](QByteArray b) {
+             // After the magic, the byte order and the key with its length: the number of books.
+             quint64 key_length = 0;
+             std::memcpy(&key_length, b.constData() + 12, 8);
+             const quint64 books = 0x10000000;
+             std::memcpy(b.data() + 20 + key_length, &books, 8);
+             return b;
+         }},
+        {"garbage", [](QByteArray b) { return QByteArray(b.size(), 'x'); }},
+        {"longer", [](QByteArray b) { return b + QByteArray(100, '\0'); }},
+    };
+    for (const Damage& d : damages) {
+        {
+            QFile file(kept);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(d.spoil(sound));
+        }
+        EXPECT_FALSE(started_from_kept()) << d.what;
+        expect_whole(d.what);
+        EXPECT_EQ(file_bytes(kept), sound) << d.what << ": kept again whole";
+    }
+}
+
+// Opening the same base again (after a save, a deletion) reads nothing when the index followed
+// this program's writes up to then.
+TEST_F(SearchAndCounts, the_search_index_is_held_over_a_reopening)
+{
+    open_sample_base();
+    static_cast<void>(current_search_index());
+    const int reads = search_index_full_reads_for_tests();
+    ASSERT_TRUE(execute(QStringLiteral("UPDATE livres SET titre = 'Aaa premier' WHERE id = 3")));
+    hold_search_index_over_reopening();
+    const QString base = current_base().path;
+    ASSERT_TRUE(open_current_base(base));
+    start_search_index_build();
+    finish_search_index_build();
+    expect_whole("reopened");
+    EXPECT_EQ(found_titles(QStringLiteral("premier")), QStringList{QStringLiteral("Aaa premier")});
+    EXPECT_EQ(search_index_full_reads_for_tests(), reads);
 }
 
 TEST_F(SearchAndCounts, statistics_count_what_the_base_holds)

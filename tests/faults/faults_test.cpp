@@ -22,6 +22,7 @@
 #include "tests/support/base_files.h"
 #include "tests/support/sample_base.h"
 
+#include <algorithm>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QBuffer>
@@ -144,9 +145,27 @@ protected:
         int changes = 0;  // renames or switches the programs completed between the kills
         int followed = 0; // starts that found the base under the name its rename gave it
     };
+    // How long one change takes the child: it runs for half a second, then is stopped.
+    int microseconds_per_change(const QString& mode)
+    {
+        QProcess child;
+        child.start(QStringLiteral(FAULT_CHILD), {mode, temp.path()});
+        QByteArray output;
+        while (!output.contains("ready") && child.waitForReadyRead(10000))
+            output += child.readAllStandardOutput();
+        output.clear();
+        QThread::msleep(500);
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        child.waitForFinished(10000);
+        output += child.readAllStandardOutput();
+        return 500000 / std::max<qsizetype>(1, output.count("done"));
+    }
     Kills kill_repeatedly(const QString& mode, int rounds, qsizetype bases)
     {
         QRandomGenerator random(1216);
+        // The kills fall within a window of several changes, however fast this build runs them
+        // (a sanitized build is ten times slower).
+        const int window_us = std::max(60000, 6 * microseconds_per_change(mode));
         Kills kills;
         for (int round = 0; round < rounds; ++round) {
             QProcess child;
@@ -155,7 +174,7 @@ protected:
             while (!output.contains("ready") && child.waitForReadyRead(10000))
                 output += child.readAllStandardOutput();
             EXPECT_TRUE(output.contains("ready")) << output.constData();
-            QThread::usleep(random.bounded(1, 60000));
+            QThread::usleep(random.bounded(1, window_us));
             ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
             child.waitForFinished(10000);
             kills.changes += static_cast<int>((output + child.readAllStandardOutput()).count("done"));

@@ -1,6 +1,7 @@
 #include "tests/support/catalogue_fixture.h"
 
 #include "catalogue/base.h"
+#include "catalogue/kept_search_index.h"
 #include "platform/clock.h"
 #include "platform/program_folder.h"
 #include "tests/support/sample_base.h"
@@ -16,6 +17,7 @@ void CatalogueTest::SetUp()
     QDir::setCurrent(temp.path());
     set_clock_for_tests(QDateTime(QDate(2013, 7, 21), QTime(10, 30)));
     set_program_folder_for_tests(temp.path());
+    set_kept_search_index_folder_for_tests(temp.filePath(QStringLiteral("cache")));
 }
 
 void CatalogueTest::TearDown()

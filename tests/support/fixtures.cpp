@@ -1,5 +1,6 @@
 #include "tests/support/fixtures.h"
 
+#include "catalogue/kept_search_index.h"
 #include "platform/clock.h"
 #include "platform/program_folder.h"
 #include "platform/screen.h"
@@ -14,6 +15,7 @@ void FolianTest::SetUp()
     set_screen_size_for_tests(QSize(1024, 768));
     set_clock_for_tests(QDateTime(QDate(2013, 7, 21), QTime(10, 30)));
     set_program_folder_for_tests(temp.path());
+    set_kept_search_index_folder_for_tests(temp.filePath(QStringLiteral("cache")));
 }
 
 void FolianTest::TearDown()
