@@ -38,6 +38,7 @@
 
 #include <QTimer>
 #include <QEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -85,10 +86,19 @@ void install_french_translations()
 void show_index_progress(int done, int total)
 {
     static std::unique_ptr<LongWork> work;
+    static QElapsedTimer since;
     const QString label = QStringLiteral("Préparation de la base pour un affichage rapide… %1 %").arg(done * 100 / std::max(1, total));
-    if (done == 0 && !work)
+    if (done == 0 && !work) {
         work = std::make_unique<LongWork>(label, total, false);
+        since.start();
+    }
     if (work) {
+        // Checking the base first reads all of it without a step to tell: the window shows
+        // after a second whatever the progress.
+        if (since.isValid() && since.elapsed() > 1000) {
+            work->show_now();
+            since.invalidate();
+        }
         work->set_label(label);
         work->advance(done - done % std::max(1, total / 100)); // the dialog is drawn at each hundredth
 

@@ -3,12 +3,15 @@
 // whether the web engine was started; then until the program is quiet (the search index read,
 // every background reading done): the time, the CPU, the bytes read and the peak; and a search
 // typed right after the window showed.
-// Usage: startup_probe books cover_bytes [cold] [mappings]
+// Usage: startup_probe books cover_bytes [cold] [unkept] [mappings] [window]
 // "cold": the page cache is dropped first (as after a reboot; as root), else the base's own pages.
+// "unkept": the search index kept by the last run is removed first (a first start).
+// "window": ends as soon as the window shows.
 #include "ui/main_frame.h"
 #include "app/startup.h"
 #include "bench/base_generator.h"
 #include "browse/books_tab.h"
+#include "catalogue/kept_search_index.h"
 #include "catalogue/search_index.h"
 #include "platform/screen.h"
 
@@ -128,7 +131,7 @@ int main(int argc, char* argv[])
 {
     QElapsedTimer clock;
     clock.start();
-    if (argc < 3 || argc > 5)
+    if (argc < 3 || argc > 6)
         return 2;
     const QStringList options = [&] {
         QStringList list;
@@ -153,6 +156,8 @@ int main(int argc, char* argv[])
     config.write((base + QStringLiteral("\n\n")).toUtf8());
     config.close();
     set_screen_size_for_tests(QSize(1024, 768));
+    if (options.contains(QStringLiteral("unkept")))
+        QFile::remove(kept_search_index_path(base));
     if (options.contains(QStringLiteral("cold")))
         drop_caches(base);
     const long long read_before = io_figure("rchar:");
@@ -172,23 +177,25 @@ int main(int argc, char* argv[])
     const int children = child_processes();
     if (options.contains(QStringLiteral("mappings")))
         print_resident_by_mapping();
-    // A search typed as soon as the window shows: it waits for the index if it must.
+    if (options.contains(QStringLiteral("window"))) // what the window alone holds (for a heap profiler)
+        return 0;
+    // Then the program as it runs: quiet once its timer has started the search index's reading
+    // (taken as kept at the last run, or read whole) on its worker thread and the reading has ended.
+    while (startup.elapsed() < ms + 150 || !search_index_build_ended()) {
+        QApplication::processEvents();
+        QThread::msleep(1);
+    }
+    const qint64 quiet_ms = startup.elapsed();
+    // A search typed then, as the search box does it.
     QElapsedTimer keystroke;
     keystroke.start();
-    const std::vector<int> found = search_books(current_search_index(), QStringLiteral("jardin secret"));
+    bool fresh = false;
+    const std::vector<int> found = search_books(search_index_at_once(fresh), QStringLiteral("jardin secret"));
     const double keystroke_ms = keystroke.nsecsElapsed() / 1e6;
-    // Then the program as it runs: quiet once its timers have started the background readings
-    // and they have ended.
-    while (startup.elapsed() < 1000 || !search_index_build_ended()) {
-        QApplication::processEvents();
-        QThread::msleep(2);
-    }
-    finish_search_index_build();
-    const qint64 quiet_ms = startup.elapsed();
     const SearchIndex& index = current_search_index();
     std::fprintf(stderr, "resident %.1f MB when the window shows, %.1f MB once quiet; the index: texts %.1f MB, titles %.1f MB, "
                          "%lld authors\n", resident_at_window, resident_mb(), index.texts.size() / 1e6, index.title_texts.size() / 1e6,
-                 static_cast<long long>(index.author_names.size()));
+                 static_cast<long long>(index.author_starts.size() - 1));
     std::fprintf(stderr, "bytes asked: %.1f MB when the window shows, %.1f MB once quiet; from the disk: %.1f MB; "
                          "CPU %.0f ms; %zu books found\n",
                  read_at_window / 1e6, (io_figure("rchar:") - read_before) / 1e6, (io_figure("read_bytes:") - disk_before) / 1e6,

@@ -68,6 +68,27 @@ with open(os.path.join(out, "startup.txt")) as f:
             print(f"| {size_label((books, cover))} | {ms} | {floor_ms} | {int(ms) / max(1, int(floor_ms)):.2f} | {mb} | {floor_mb} | "
                   f"{float(mb) / float(floor_mb):.2f} | {children} | {'yes' if shown == '1' else 'no'} | {indexed} |")
 print()
+if os.path.exists(os.path.join(out, "start-covers.txt")):
+    print("### Start on 100 000 books with 100 KB covers (a 10 GB base), warm and cold")
+    print()
+    print("Cold: the page cache dropped first, as after a reboot. \"Kept\": the search index the last run kept in the "
+          "user's cache folder; \"first\": none kept yet, every book read. Quiet: the search index ready and no "
+          "reading left on the worker thread. Disk MB: what the disk gave the process. Floor: a bare Qt list of the "
+          "same titles on the same base, in the same conditions. Goals beside each figure.")
+    print()
+    print("| Start | Window ms | Goal | Floor ms | Quiet ms | Goal | CPU ms | Disk MB | Goal | Peak MB | Goal | Floor MB | Search ms | Goal |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    with open(os.path.join(out, "start-covers.txt")) as f:
+        for line in f:
+            fields = line.split()
+            if len(fields) != 15:
+                continue
+            run, books, cover, ms, ready_mb, children, shown, peak, quiet, cpu, asked, disk, keystroke, floor_ms, floor_mb = fields
+            cold = run.startswith("cold")
+            label = ("cold" if cold else "warm") + (", first" if "unkept" in run else ", kept")
+            print(f"| {label} | {ms} | {2000 if cold else 500} | {floor_ms} | {quiet} | {5000 if cold else 1000} | {float(cpu):.0f} | "
+                  f"{disk} | {200 if cold else ''} | {peak} | 100 | {floor_mb} | {keystroke} | 50 |")
+    print()
 print(table("Lists", [("reload_all_lists", "reload_all_lists_bench", "reload_floor_bench"),
                       ("title filter keystroke", "filter_books_bench", "filter_books_floor_bench"),
                       ("author filter keystroke", "filter_authors_bench", "filter_authors_floor_bench"),

@@ -15,7 +15,7 @@ namespace {
 
 // Raised whenever what goes into a book's text, or the file's layout, changes: an index kept by
 // another version of the program is then read again from the base.
-constexpr char magic[8] = {'F', 'T', 'S', 'I', 'D', 'X', '0', '3'};
+constexpr char magic[8] = {'F', 'T', 'S', 'I', 'D', 'X', '0', '4'};
 constexpr quint32 byte_order = 0x01020304;
 // Kept files of bases not opened for this long are removed when another is kept.
 constexpr int days_kept = 90;
@@ -179,28 +179,22 @@ bool keep_search_index(const SearchIndex& index, const QString& path, const QByt
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QByteArray names;
-    std::vector<int> name_starts{0};
-    for (const QString& name : index.author_names) {
-        names += name.toUtf8();
-        name_starts.push_back(int(names.size()));
-    }
     Writer out{file, {}};
     out.bytes(magic, sizeof magic);
     out.value(byte_order);
     out.blob(key);
     out.value(quint64(index.ids.size()));
-    out.value(quint64(index.author_names.size()));
+    out.value(quint64(index.author_starts.size() - 1));
     out.array(index.ids);
     out.array(index.references);
     out.array(index.row_of_text);
     out.array(index.starts);
     out.array(index.title_starts);
     out.array(index.author_of_row);
-    out.array(name_starts);
+    out.array(index.author_starts);
     out.blob(index.texts);
     out.blob(index.title_texts);
-    out.blob(names);
+    out.blob(index.author_texts);
     const quint64 sum = out.sum.value();
     out.value(sum);
     if (!out.ok) {
@@ -224,26 +218,21 @@ std::optional<SearchIndex> kept_search_index(const QString& path, const QByteArr
         return std::nullopt;
     quint64 books = 0, authors = 0;
     SearchIndex index;
-    std::vector<int> name_starts;
-    QByteArray names;
     if (!in.value(books) || !in.value(authors) || books >= quint64(std::numeric_limits<int>::max())
         || authors >= quint64(std::numeric_limits<int>::max()) || !in.array(index.ids, books) || !in.array(index.references, books)
         || !in.array(index.row_of_text, books) || !in.array(index.starts, books + 1) || !in.array(index.title_starts, books + 1)
-        || !in.array(index.author_of_row, books) || !in.array(name_starts, authors + 1) || !in.blob(index.texts)
-        || !in.blob(index.title_texts) || !in.blob(names))
+        || !in.array(index.author_of_row, books) || !in.array(index.author_starts, authors + 1) || !in.blob(index.texts)
+        || !in.blob(index.title_texts) || !in.blob(index.author_texts))
         return std::nullopt;
     const quint64 expected = in.sum.value();
     quint64 sum = 0;
     if (!in.value(sum) || sum != expected || in.left != 0)
         return std::nullopt;
     if (!sound_starts(index.starts, index.texts.size()) || !sound_starts(index.title_starts, index.title_texts.size())
-        || !sound_starts(name_starts, names.size()) || !is_permutation(index.row_of_text))
+        || !sound_starts(index.author_starts, index.author_texts.size()) || !is_permutation(index.row_of_text))
         return std::nullopt;
     for (const int author : index.author_of_row)
         if (author < 0 || quint64(author) >= authors)
             return std::nullopt;
-    index.author_names.reserve(qsizetype(authors));
-    for (size_t i = 0; i < size_t(authors); ++i)
-        index.author_names.append(QString::fromUtf8(names.constData() + name_starts[i], name_starts[i + 1] - name_starts[i]));
     return index;
 }

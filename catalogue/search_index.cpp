@@ -210,18 +210,34 @@ QByteArrayView title_bytes(const SearchIndex& index, size_t row)
     return QByteArrayView(index.title_texts).sliced(index.title_starts[row], index.title_starts[row + 1] - index.title_starts[row]);
 }
 
+int author_count(const SearchIndex& index) { return int(index.author_starts.size()) - 1; }
+
+QByteArray author_bytes(const SearchIndex& index, int author)
+{
+    const int start = index.author_starts[size_t(author)];
+    return QByteArray(index.author_texts.constData() + start, index.author_starts[size_t(author) + 1] - start);
+}
+
+int add_author(SearchIndex& index, const QString& name)
+{
+    index.author_texts += name.toUtf8();
+    index.author_starts.push_back(int(index.author_texts.size()));
+    return author_count(index) - 1;
+}
+
 // The place of `name` in the index's authors, added when new; `known` is filled at the first call.
-int author_slot(SearchIndex& index, const QString& name, QHash<QString, int>& known)
+int author_slot(SearchIndex& index, const QString& name, QHash<QByteArray, int>& known)
 {
     if (known.isEmpty())
-        for (qsizetype i = 0; i < index.author_names.size(); ++i)
-            known.insert(index.author_names.at(i), int(i));
-    const auto found = known.constFind(name);
+        for (int i = 0; i < author_count(index); ++i)
+            known.insert(author_bytes(index, i), i);
+    const QByteArray bytes = name.toUtf8();
+    const auto found = known.constFind(bytes);
     if (found != known.cend())
         return *found;
-    index.author_names.append(name);
-    known.insert(name, int(index.author_names.size() - 1));
-    return int(index.author_names.size() - 1);
+    const int added = add_author(index, name);
+    known.insert(bytes, added);
+    return added;
 }
 
 void sort_by_title(std::vector<Book>& books)
@@ -262,15 +278,14 @@ SearchIndex index_of(ReadBooks read)
         index.title_starts.push_back(int(index.title_texts.size()));
         b.title = QString();
         auto slot = author_slots.find(b.author);
-        if (slot == author_slots.end()) {
-            slot = author_slots.insert(b.author, int(index.author_names.size()));
-            index.author_names.append(read.author_name(b.author));
-        }
+        if (slot == author_slots.end())
+            slot = author_slots.insert(b.author, add_author(index, read.author_name(b.author)));
         index.author_of_row.push_back(*slot);
         index.references.push_back(b.reference);
         index.row_of_text[size_t(order[row])] = int(row);
     }
     index.title_texts.squeeze();
+    index.author_texts.squeeze();
     index.starts.reserve(books.size() + 1);
     for (const Book& b : books)
         index.starts.push_back(b.start);
@@ -370,7 +385,7 @@ bool replace_in_place(SearchIndex& index, const QSet<qint64>& touched, const Rea
             return false;
         rows.push_back(size_t(found - index.ids.begin()));
     }
-    QHash<QString, int> authors_known;
+    QHash<QByteArray, int> authors_known;
     for (size_t i = 0; i < rows.size(); ++i) {
         const size_t row = rows[i];
         const Book& b = read.books[i];
@@ -427,8 +442,9 @@ void patch(SearchIndex& index, const QSet<qint64>& touched)
     const std::vector<int> old_texts = text_of_rows(index);
     SearchIndex patched;
     patched.state = index.state;
-    patched.author_names = index.author_names;
-    QHash<QString, int> authors_known;
+    patched.author_texts = index.author_texts;
+    patched.author_starts = index.author_starts;
+    QHash<QByteArray, int> authors_known;
     patched.ids.reserve(index.ids.size() + fresh.size());
     patched.row_of_text.reserve(index.ids.size() + fresh.size());
     patched.starts.reserve(index.ids.size() + fresh.size() + 1);
@@ -665,7 +681,12 @@ QString title_of(const SearchIndex& index, int row)
     return QString::fromUtf8(title.data(), title.size());
 }
 
-QString author_of(const SearchIndex& index, int row) { return index.author_names.at(index.author_of_row[size_t(row)]); }
+QString author_of(const SearchIndex& index, int row)
+{
+    const int author = index.author_of_row[size_t(row)];
+    const int start = index.author_starts[size_t(author)];
+    return QString::fromUtf8(index.author_texts.constData() + start, index.author_starts[size_t(author) + 1] - start);
+}
 
 QString reference_of(const SearchIndex& index, int row)
 {

@@ -16,8 +16,10 @@ struct SearchIndex {
     // The titles in UTF-8, one after the other, by row: a third of the room of 100,000 strings.
     QByteArray title_texts;
     std::vector<int> title_starts;    // where each row's title starts, and the end of the last
-    QStringList author_names;         // "Nom Prénom", each once
-    std::vector<int> author_of_row;   // in author_names
+    // The authors as shown ("Nom Prénom"), each once, in UTF-8 one after the other.
+    QByteArray author_texts;
+    std::vector<int> author_starts{0}; // where each author starts, and the end of the last
+    std::vector<int> author_of_row;    // which author, by row
     std::vector<std::pair<qint64, qint64>> references; // sub-category and filing number: reference_of()
     // Every book's fields, folded, in UTF-8, one after the other in the order they were read
     // (sorting them by title would copy them all once more).

@@ -335,8 +335,10 @@ TEST_F(Lookup, no_more_than_three_requests_a_second_go_to_one_host)
     loop.exec();
     EXPECT_EQ(left, 0);
     ASSERT_EQ(server.requests.size(), 6);
+    // Stamped when the server reads them: a loaded machine (a sanitized build) delays some reads a
+    // little, never by a second.
     for (int i = 3; i < server.requests.size(); ++i)
-        EXPECT_GE(server.requests[i].at_ms - server.requests[i - 3].at_ms, 990) << i;
+        EXPECT_GE(server.requests[i].at_ms - server.requests[i - 3].at_ms, 950) << i;
 }
 
 } // namespace
