@@ -148,6 +148,8 @@ int main(int argc, char* argv[])
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication application(argc, argv);
+    // The program's own name from the start: its per-user cache folder is found under it.
+    QApplication::setApplicationName(QStringLiteral("Folian Tome"));
     const QString base = generated_base(folder, books, cover);
     QTemporaryDir work;
     QDir::setCurrent(work.path());

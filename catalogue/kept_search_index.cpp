@@ -162,9 +162,12 @@ QByteArray base_file_key(const QString& path)
     // Bytes 18 and 19 are 2 in WAL mode, where the header does not change at each write.
     if (header.size() < 100 || !header.startsWith(QByteArrayView("SQLite format 3\0", 16)) || header[18] != 1 || header[19] != 1)
         return {};
-    // The change counter and page count, the schema cookie, the "valid for" counter and SQLite's version.
+    // The change counter and page count, the schema cookie, the "valid for" counter and SQLite's
+    // version; the size and the time of the last write, which a program that wrote in WAL mode
+    // and came back changes even when the counter stayed.
     return QFileInfo(path).absoluteFilePath().toUtf8() + '|' + header.mid(24, 8).toHex() + header.mid(40, 4).toHex()
-        + header.mid(92, 8).toHex() + '|' + QByteArray::number(file.size());
+        + header.mid(92, 8).toHex() + '|' + QByteArray::number(file.size()) + '|'
+        + QByteArray::number(file.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch());
 }
 
 bool keep_search_index(const SearchIndex& index, const QString& path, const QByteArray& key)

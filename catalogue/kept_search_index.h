@@ -8,7 +8,8 @@
 
 // The search index kept between runs in the per-user cache folder, so that a start has it at
 // once instead of reading every book. It is only taken for a base whose file is as it was when
-// the index was kept: its header (SQLite's change counter, page count and schema cookie) and size.
+// the index was kept: its header (SQLite's change counter, page count and schema cookie), its size
+// and the time of its last write.
 
 // What identifies the state of the base's file; empty when it cannot (no SQLite file, or one in
 // WAL mode, whose header does not follow each write). Read it while holding a read lock on the base.

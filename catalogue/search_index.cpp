@@ -501,10 +501,9 @@ QByteArray locked_file_key(const QString& path)
 // book read (and kept for the next start when nothing was committed meanwhile).
 SearchIndex read_or_take_kept(const QString& path, int version, const QString& state, bool keep)
 {
-    QByteArray key;
+    // A change after this point, by this program or another, is seen against `state` as usual.
+    const QByteArray key = keep ? locked_file_key(path) : QByteArray();
     if (keep) {
-        const BaseReading reading;
-        key = reading.busy ? QByteArray() : base_file_key(path);
         std::optional<SearchIndex> kept = kept_search_index(path, key);
         if (kept && matches_base(*kept)) {
             ++kept_loads;
