@@ -256,7 +256,7 @@ int backup_failure_code(const BackupOutcome& outcome)
 {
     if (outcome.kind == BackupOutcome::damaged)
         return exit_codes::base_damaged;
-    return outcome.reason == base_busy_reason ? exit_codes::base_locked : exit_codes::write_failed;
+    return outcome.base_held ? exit_codes::base_locked : exit_codes::write_failed;
 }
 
 // "3 doublons ignorés, 1 ligne refusée" (or "3 doublons, 1 ligne refusée").
@@ -276,7 +276,7 @@ int run_previewed_import(const Arguments& arguments, const ImportPreview& previe
         if (backup.kind != BackupOutcome::done)
             return fail(backup_failure_code(backup),
                         QStringLiteral("La sauvegarde avant l'import n'a pas pu être faite, rien n'a été importé : %1")
-                            .arg(backup.reason == base_busy_reason ? base_busy_advice : backup.reason));
+                            .arg(backup.base_held ? base_busy_advice : backup.reason));
         err() << QStringLiteral("Sauvegarde avant l'import : %1").arg(backup.path) << Qt::endl;
     }
     const ImportOutcome outcome = run_import(preview, choice_of(arguments));
@@ -306,7 +306,7 @@ int run_previewed_import(const Arguments& arguments, const ImportPreview& previe
     case ImportOutcome::cancelled:
     case ImportOutcome::failed: break;
     }
-    const int code = outcome.reason == base_busy_reason ? exit_codes::base_locked : exit_codes::write_failed;
+    const int code = outcome.base_held ? exit_codes::base_locked : exit_codes::write_failed;
     return fail(code, QStringLiteral("L'import n'a pas été fait, la base est restée telle quelle : %1").arg(outcome.reason));
 }
 
@@ -824,7 +824,7 @@ int export_command(const Arguments& arguments)
     const ExportOutcome outcome = export_books(arguments.command_value, layout);
     if (!outcome.done)
         return fail(outcome.failure == ExportOutcome::file_unwritten ? exit_codes::write_failed
-                    : outcome.reason == base_busy_reason                ? exit_codes::base_locked
+                    : outcome.base_held                                 ? exit_codes::base_locked
                                                                         : exit_codes::base_damaged,
                     export_failure_text(outcome, arguments.command_value));
     out() << QStringLiteral("%1 dans %2").arg(counted(outcome.books, QStringLiteral("livre exporté"), QStringLiteral("livres exportés")),
@@ -909,10 +909,10 @@ int file_command(const Arguments& arguments)
     if (backup.kind != BackupOutcome::done)
         return fail(backup_failure_code(backup), QStringLiteral("La sauvegarde avant le classement n'a pas pu être faite, rien n'a été "
                                                                 "classé : %1")
-                                                     .arg(backup.reason == base_busy_reason ? base_busy_advice : backup.reason));
+                                                     .arg(backup.base_held ? base_busy_advice : backup.reason));
     const FilingOutcome outcome = file_books(chosen.ids, target);
     if (outcome.kind == FilingOutcome::failed)
-        return fail(outcome.reason == base_busy_reason ? exit_codes::base_locked : exit_codes::write_failed,
+        return fail(outcome.base_held ? exit_codes::base_locked : exit_codes::write_failed,
                     QStringLiteral("Les livres n'ont pas été classés, la base est restée telle quelle : %1").arg(outcome.reason));
     out() << filing_outcome_text(outcome) << QStringLiteral(".\n")
           << QStringLiteral("Sauvegarde avant le classement (la restaurer défait ce classement) : %1").arg(backup.path) << Qt::endl;
@@ -975,7 +975,7 @@ int backup_command(const Arguments& arguments)
         return fail(backup_failure_code(outcome),
                     QStringLiteral("La sauvegarde n'a pas pu être faite, la base et les sauvegardes précédentes sont "
                                    "intactes : %1")
-                        .arg(outcome.reason == base_busy_reason ? base_busy_advice : outcome.reason));
+                        .arg(outcome.base_held ? base_busy_advice : outcome.reason));
     out() << outcome.path << Qt::endl;
     return exit_codes::done;
 }

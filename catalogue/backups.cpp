@@ -192,6 +192,14 @@ bool sync_file(const QString& path)
 
 // Page by page with SQLite's online backup API: for a base in WAL mode, whose latest pages may
 // still sit in its log.
+// A failure SQLite reported, held by another program or not.
+BackupOutcome sqlite_failure(int code, sqlite3* db)
+{
+    BackupOutcome outcome{BackupOutcome::failed, {}, sqlite_reason(code, db)};
+    outcome.base_held = (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+    return outcome;
+}
+
 BackupOutcome backup_pages(sqlite3* from, const QString& target, const WorkProgress& progress)
 {
     Connection to(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
@@ -201,7 +209,7 @@ BackupOutcome backup_pages(sqlite3* from, const QString& target, const WorkProgr
     sqlite3_exec(to.db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
     sqlite3_backup* backup = sqlite3_backup_init(to.db, "main", from, "main");
     if (!backup)
-        return {BackupOutcome::failed, {}, sqlite_reason(sqlite3_errcode(to.db), to.db)};
+        return sqlite_failure(sqlite3_errcode(to.db), to.db);
     int code = SQLITE_OK;
     int waits = 0;
     for (;;) {
@@ -224,9 +232,9 @@ BackupOutcome backup_pages(sqlite3* from, const QString& target, const WorkProgr
     }
     const int finish = sqlite3_backup_finish(backup);
     if (code != SQLITE_DONE)
-        return {BackupOutcome::failed, {}, sqlite_reason(code, to.db)};
+        return sqlite_failure(code, to.db);
     if (finish != SQLITE_OK)
-        return {BackupOutcome::failed, {}, sqlite_reason(finish, to.db)};
+        return sqlite_failure(finish, to.db);
     return {BackupOutcome::done, target, {}};
 }
 
@@ -286,13 +294,13 @@ BackupOutcome copy_base(const QString& source, const QString& target, const Work
         journal = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
     sqlite3_finalize(statement);
     if (code != SQLITE_ROW)
-        return {BackupOutcome::failed, {}, sqlite_reason(code, from.db)};
+        return sqlite_failure(code, from.db);
     if (journal.compare(u"wal", Qt::CaseInsensitive) == 0)
         return backup_pages(from.db, target, progress);
     // A read transaction holds the shared lock: no writer can change the file until it ends.
     code = sqlite3_exec(from.db, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (code != SQLITE_OK)
-        return {BackupOutcome::failed, {}, sqlite_reason(code, from.db)};
+        return sqlite_failure(code, from.db);
     const BackupOutcome outcome = copy_file_bytes(from.db, target, progress);
     sqlite3_exec(from.db, "COMMIT", nullptr, nullptr, nullptr);
     return outcome;

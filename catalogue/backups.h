@@ -44,6 +44,7 @@ struct [[nodiscard]] BackupOutcome {
     Kind kind = done;
     QString path;   // the new backup
     QString reason; // in French
+    bool base_held = false; // failed because another program holds the base
 };
 // Copies the base into its backups folder, then applies the rotation. One backup of a base at a
 // time, among all programs: a second one waits for the first (a minute at most, else it says so).

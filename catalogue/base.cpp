@@ -255,7 +255,7 @@ bool run_query(QSqlQuery& query, const QString& text, const QVariantList& values
 // The primary result codes of SQLite: 5 busy, 6 locked, 8 read-only, 13 full, 26 not a database.
 static int primary_code(const QSqlError& error) { return error.nativeErrorCode().toInt() & 0xff; }
 
-static bool held_elsewhere(const QSqlError& error) { return primary_code(error) == 5 || primary_code(error) == 6; }
+bool held_by_another_program(const QSqlError& error) { return primary_code(error) == 5 || primary_code(error) == 6; }
 
 QString sqlite_text_in_french(int code, const QString& text)
 {
@@ -302,23 +302,27 @@ QVariant single_value(const QString& text, const QVariantList& values)
     return {};
 }
 
-std::optional<QVariant> checked_value(const QString& text, const QVariantList& values, QString* reason)
+std::optional<QVariant> checked_value(const QString& text, const QVariantList& values, QString* reason, bool* held)
 {
     QSqlQuery query;
     if (!run_query(query, text, values)) {
         if (reason)
             *reason = reason_of(query.lastError());
+        if (held)
+            *held = held_by_another_program(query.lastError());
         return std::nullopt;
     }
     return query.next() ? query.value(0) : QVariant();
 }
 
-bool execute(const QString& text, const QVariantList& values, QString* reason)
+bool execute(const QString& text, const QVariantList& values, QString* reason, bool* held)
 {
     QSqlQuery query;
     const bool done = run_query(query, text, values);
     if (!done && reason)
         *reason = reason_of(query.lastError());
+    if (held)
+        *held = !done && held_by_another_program(query.lastError());
     return done;
 }
 
@@ -411,7 +415,7 @@ BaseFileState base_file_state(const QString& path, QString* reason)
                 for (const char* table : {"livres", "auteur", "editeur", "categories", "souscategorie", "rangement"}) {
                     if (query.exec(QStringLiteral("SELECT * FROM %1 LIMIT 1").arg(QLatin1String(table))))
                         continue;
-                    judged = held_elsewhere(query.lastError()) ? BaseFileState::busy : BaseFileState::damaged;
+                    judged = held_by_another_program(query.lastError()) ? BaseFileState::busy : BaseFileState::damaged;
                     found = QStringLiteral("la table « %1 » ne peut pas être lue").arg(QLatin1String(table));
                     break;
                 }
@@ -558,8 +562,8 @@ BaseReading::BaseReading()
 {
     began = execute(QStringLiteral("BEGIN"));
     // The first read takes the shared lock, waiting at most the busy timeout once.
-    QString reason;
-    busy = !execute(QStringLiteral("SELECT count(*) FROM sqlite_master"), {}, &reason) && reason == base_busy_reason;
+    bool held = false;
+    busy = !execute(QStringLiteral("SELECT count(*) FROM sqlite_master"), {}, nullptr, &held) && held;
 }
 
 BaseReading::~BaseReading()
@@ -643,5 +647,6 @@ void set_busy_timeout_ms(int ms) { busy_timeout = ms; }
 WriteResult write_statement(const QString& text, const QVariantList& values)
 {
     QString reason;
-    return execute(text, values, &reason) ? WriteResult{} : WriteResult::failed(reason);
+    bool held = false;
+    return execute(text, values, &reason, &held) ? WriteResult{} : WriteResult::failed(reason, held);
 }

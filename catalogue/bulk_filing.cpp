@@ -12,9 +12,13 @@
 
 namespace {
 
+// `held`: by another program.
 struct FilingFailed {
     QString reason;
+    bool held = false;
 };
+
+FilingFailed failure_of(const QSqlError& error) { return {reason_of(error), held_by_another_program(error)}; }
 
 // The ids of a statement's first column, in the order of the books' references.
 std::vector<qint64> ids_of(const QString& where, const QVariantList& values = {})
@@ -33,7 +37,7 @@ qint64 id_named(const QString& statement, const QVariantList& values, const QStr
 {
     QSqlQuery query;
     if (!run_query(query, statement, values))
-        throw FilingFailed{reason_of(query.lastError())};
+        throw failure_of(query.lastError());
     while (query.next())
         if (filing_key(query.value(1).toString()) == filing_key(name))
             return query.value(0).toLongLong();
@@ -45,7 +49,7 @@ qint64 made(const NewCategoryRow& row, const QString& name)
     if (row.outcome == CategoryOutcome::limit_reached)
         throw FilingFailed{QStringLiteral("il n'y a plus de numéro libre pour « %1 ».").arg(name)};
     if (row.outcome != CategoryOutcome::done)
-        throw FilingFailed{row.reason};
+        throw FilingFailed{row.reason, row.outcome == CategoryOutcome::busy};
     return row.id;
 }
 
@@ -53,9 +57,10 @@ qint64 made(const NewCategoryRow& row, const QString& name)
 QVariant checked(const QString& statement, const QVariantList& values)
 {
     QString reason;
-    const std::optional<QVariant> value = checked_value(statement, values, &reason);
+    bool held = false;
+    const std::optional<QVariant> value = checked_value(statement, values, &reason, &held);
     if (!value)
-        throw FilingFailed{reason};
+        throw FilingFailed{reason, held};
     return *value;
 }
 
@@ -64,7 +69,7 @@ void run(QSqlQuery& query, const QVariantList& values)
     for (int i = 0; i < values.size(); ++i)
         query.bindValue(i, values.at(i));
     if (simulated_failure(query) || !query.exec())
-        throw FilingFailed{reason_of(query.lastError())};
+        throw failure_of(query.lastError());
 }
 
 } // namespace
@@ -142,8 +147,9 @@ FilingOutcome file_books(const std::vector<qint64>& ids, const FilingTarget& tar
         return outcome;
     }
     QString reason;
-    if (!execute(QStringLiteral("BEGIN IMMEDIATE"), {}, &reason))
-        return {FilingOutcome::failed, 0, 0, {}, {}, {}, {}, {}, reason};
+    bool held = false;
+    if (!execute(QStringLiteral("BEGIN IMMEDIATE"), {}, &reason, &held))
+        return {FilingOutcome::failed, 0, 0, {}, {}, {}, {}, {}, reason, held};
     try {
         qint64 category = id_named(QStringLiteral("SELECT idc, nomcate FROM categories ORDER BY idc"), {}, target.categorie);
         if (category == 0)
@@ -158,7 +164,7 @@ FilingOutcome file_books(const std::vector<qint64>& ids, const FilingTarget& tar
             if (id == 0) {
                 QSqlQuery insert;
                 if (!run_query(insert, QStringLiteral("INSERT INTO rangement (nom) VALUES (?)"), {target.rangement.trimmed()}))
-                    throw FilingFailed{reason_of(insert.lastError())};
+                    throw failure_of(insert.lastError());
                 id = insert.lastInsertId().toLongLong();
             }
             place = id;
@@ -172,7 +178,7 @@ FilingOutcome file_books(const std::vector<qint64>& ids, const FilingTarget& tar
         books.reserve(ids.size());
         QSqlQuery read(current_connection());
         if (!read.prepare(QStringLiteral("SELECT souscategorie, classement FROM livres INDEXED BY folian_livres_suite WHERE id = ?")))
-            throw FilingFailed{reason_of(read.lastError())};
+            throw failure_of(read.lastError());
         for (const qint64 id : ids) {
             run(read, {id});
             if (read.next())
@@ -183,7 +189,7 @@ FilingOutcome file_books(const std::vector<qint64>& ids, const FilingTarget& tar
         QSqlQuery update(current_connection());
         if (!update.prepare(QStringLiteral("UPDATE livres SET categorie = ?, souscategorie = ?, classement = ?, "
                                            "rangement = coalesce(?, rangement) WHERE id = ?")))
-            throw FilingFailed{reason_of(update.lastError())};
+            throw failure_of(update.lastError());
         for (const Standing& book : books) {
             const bool moves = book.sub_category != sub_category;
             const qint64 classement = moves ? ++highest : book.classement;
@@ -200,12 +206,12 @@ FilingOutcome file_books(const std::vector<qint64>& ids, const FilingTarget& tar
         outcome.souscategorie = checked(QStringLiteral("SELECT nomsouscat FROM souscategorie WHERE idsc = ?"), {sub_category}).toString();
         if (!place.isNull())
             outcome.rangement = checked(QStringLiteral("SELECT nom FROM rangement WHERE id = ?"), {place}).toString();
-        if (!execute(QStringLiteral("COMMIT"), {}, &reason))
-            throw FilingFailed{reason};
+        if (!execute(QStringLiteral("COMMIT"), {}, &reason, &held))
+            throw FilingFailed{reason, held};
         return outcome;
     } catch (const FilingFailed& failure) {
         execute(QStringLiteral("ROLLBACK"));
-        return {FilingOutcome::failed, 0, 0, {}, {}, {}, {}, {}, failure.reason};
+        return {FilingOutcome::failed, 0, 0, {}, {}, {}, {}, {}, failure.reason, failure.held};
     }
 }
 

@@ -44,6 +44,7 @@ struct [[nodiscard]] FilingOutcome {
     QString first_reference, last_reference;  // the new references given, in order
     QString categorie, souscategorie, rangement; // as the base writes them
     QString reason;                           // why it failed, in French
+    bool base_held = false;                   // failed because another program holds the base
 };
 // Everything or nothing. The caller makes the backup that undoes it.
 FilingOutcome file_books(const std::vector<qint64>& ids, const FilingTarget& target);

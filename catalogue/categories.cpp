@@ -23,9 +23,9 @@ std::optional<qint64> count_of(const QString& statement, const QVariantList& val
 // or file a book, between them. A failure undoes every row.
 CategoryOutcome in_one_transaction(const std::function<CategoryOutcome()>& steps)
 {
-    QString reason;
-    if (!execute(QStringLiteral("BEGIN IMMEDIATE"), {}, &reason))
-        return reason == base_busy_reason ? CategoryOutcome::busy : CategoryOutcome::category_failed;
+    bool held = false;
+    if (!execute(QStringLiteral("BEGIN IMMEDIATE"), {}, nullptr, &held))
+        return held ? CategoryOutcome::busy : CategoryOutcome::category_failed;
     const CategoryOutcome outcome = steps();
     if (outcome != CategoryOutcome::done || !execute(QStringLiteral("COMMIT"))) {
         execute(QStringLiteral("ROLLBACK"));

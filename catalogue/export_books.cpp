@@ -135,6 +135,7 @@ ExportOutcome export_books(const QString& path, ExportLayout layout, const std::
     if (!run_query(query, statement)) {
         outcome.failure = ExportOutcome::base_unread;
         outcome.reason = reason_of(query.lastError());
+        outcome.base_held = held_by_another_program(query.lastError());
         return outcome;
     }
     QSet<qint64> wanted;
@@ -161,6 +162,7 @@ ExportOutcome export_books(const QString& path, ExportLayout layout, const std::
     if (query.lastError().isValid()) {
         outcome.failure = ExportOutcome::base_unread;
         outcome.reason = reason_of(query.lastError());
+        outcome.base_held = held_by_another_program(query.lastError());
         return outcome;
     }
     std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {

@@ -15,6 +15,7 @@ struct [[nodiscard]] ExportOutcome {
     // Not done: the base could not be read to its end (damaged, held), or the file could not be written.
     enum Failure { none, base_unread, file_unwritten } failure = none;
     QString reason; // why, in French
+    bool base_held = false; // unread because another program holds the base
 };
 // What the user reads when an export was not done.
 QString export_failure_text(const ExportOutcome& outcome, const QString& path);

@@ -33,10 +33,13 @@ QString name_key(const QString& name) { return filing_key(name); }
 QString author_nom(const ImportBook& b) { return b.nom.isEmpty() ? unknown_name : b.nom; }
 QString publisher_name(const ImportBook& b) { return b.editeur.isEmpty() ? unknown_name : b.editeur; }
 
-// A statement of the import failed: the reason, in French.
+// A statement of the import failed: the reason, in French; `held`: by another program.
 struct WriteFailed {
     QString reason;
+    bool held = false;
 };
+
+WriteFailed failure_of(const QSqlError& error) { return {reason_of(error), held_by_another_program(error)}; }
 
 // 128 bits standing for a key: a file of a million books keeps its keys in 16 bytes each, and
 // two keys are taken for one by chance once in 10^38.
@@ -75,7 +78,7 @@ KnownBooks known_books()
     QSqlQuery query;
     if (!run_query(query, QStringLiteral("SELECT livres.isbn, livres.titre, auteur.nom, auteur.prenom FROM livres "
                                          "LEFT JOIN auteur ON auteur.id = livres.auteur")))
-        throw WriteFailed{reason_of(query.lastError())};
+        throw failure_of(query.lastError());
     while (query.next())
         known.add(query.value(0).toString(), query.value(1).toString(), query.value(2).toString(), query.value(3).toString());
     return known;
@@ -87,7 +90,7 @@ QHash<QString, qint64> ids_by_key(const QString& statement, bool person)
     QHash<QString, qint64> ids;
     QSqlQuery query;
     if (!run_query(query, statement))
-        throw WriteFailed{reason_of(query.lastError())};
+        throw failure_of(query.lastError());
     while (query.next()) {
         const QString key = person ? person_key(query.value(1).toString(), query.value(2).toString())
                                    : name_key(query.value(1).toString());
@@ -110,7 +113,7 @@ public:
     {
         QSqlQuery subs;
         if (!run_query(subs, QStringLiteral("SELECT idsc, nomsouscat, refmere FROM souscategorie ORDER BY idsc")))
-            throw WriteFailed{reason_of(subs.lastError())};
+            throw failure_of(subs.lastError());
         while (subs.next())
             sub_categories_.insert(sub_key(subs.value(2).toLongLong(), subs.value(1).toString()), subs.value(0).toLongLong());
         prepare(insert_author_, "INSERT INTO auteur (nom, prenom, naissance, mort, notes, lieudenaissance, nationalite, "
@@ -163,7 +166,7 @@ private:
     {
         query = QSqlQuery(current_connection());
         if (!query.prepare(QString::fromUtf8(text)))
-            throw WriteFailed{reason_of(query.lastError())};
+            throw failure_of(query.lastError());
     }
 
     static void run(QSqlQuery& query, const QVariantList& values)
@@ -175,14 +178,14 @@ private:
             query.bindValue(i, null_text ? QVariant(QStringLiteral("")) : value);
         }
         if (simulated_failure(query) || !query.exec())
-            throw WriteFailed{reason_of(query.lastError())};
+            throw failure_of(query.lastError());
     }
 
     static qint64 run_statement(const QString& text, const QVariantList& values)
     {
         QSqlQuery query(current_connection());
         if (!run_query(query, text, values))
-            throw WriteFailed{reason_of(query.lastError())};
+            throw failure_of(query.lastError());
         return query.lastInsertId().toLongLong();
     }
 
@@ -214,7 +217,7 @@ private:
         if (made.outcome == CategoryOutcome::limit_reached)
             throw WriteFailed{QStringLiteral("la base a déjà 99 catégories, la catégorie « %1 » ne peut pas être créée.").arg(name)};
         if (made.outcome != CategoryOutcome::done)
-            throw WriteFailed{made.reason};
+            throw WriteFailed{made.reason, made.outcome == CategoryOutcome::busy};
         return *categories_.insert(key, made.id);
     }
 
@@ -227,7 +230,7 @@ private:
         if (made.outcome == CategoryOutcome::limit_reached)
             throw WriteFailed{QStringLiteral("la catégorie a déjà 90 sous-catégories, « %1 » ne peut pas être créée.").arg(name)};
         if (made.outcome != CategoryOutcome::done)
-            throw WriteFailed{made.reason};
+            throw WriteFailed{made.reason, made.outcome == CategoryOutcome::busy};
         return *sub_categories_.insert(key, made.id);
     }
 
@@ -272,7 +275,7 @@ private:
         if (found == classements_.end()) {
             QSqlQuery query;
             if (!run_query(query, QStringLiteral("SELECT classement FROM livres WHERE souscategorie=?"), {sub_category}))
-                throw WriteFailed{reason_of(query.lastError())};
+                throw failure_of(query.lastError());
             Numbers numbers;
             while (query.next()) {
                 numbers.used.insert(query.value(0).toLongLong());
@@ -640,8 +643,9 @@ ImportOutcome run_import(const ImportPreview& preview, const ImportChoice& choic
         return outcome;
     }
     QString reason;
-    if (!execute(QStringLiteral("BEGIN IMMEDIATE"), {}, &reason))
-        return {ImportOutcome::failed, 0, 0, choice.with_duplicates ? 0 : duplicates, reason};
+    bool held = false;
+    if (!execute(QStringLiteral("BEGIN IMMEDIATE"), {}, &reason, &held))
+        return {ImportOutcome::failed, 0, 0, choice.with_duplicates ? 0 : duplicates, reason, held};
     const bool with_loans = current_base().version >= 2;
     try {
         // Checked again under the write lock when the base changed since the preview: another
@@ -695,8 +699,8 @@ ImportOutcome run_import(const ImportPreview& preview, const ImportChoice& choic
             outcome.kind = ImportOutcome::nothing_to_import;
             return outcome;
         }
-        if (!execute(QStringLiteral("COMMIT"), {}, &reason))
-            throw WriteFailed{reason};
+        if (!execute(QStringLiteral("COMMIT"), {}, &reason, &held))
+            throw WriteFailed{reason, held};
         outcome.references_renumbered = writer.renumbered;
         remember_arrival({QDateTime::currentDateTime(),
                           preview.source.path.isEmpty() ? QStringLiteral("Ajout par ISBN") : QFileInfo(preview.source.path).fileName(),
@@ -706,6 +710,6 @@ ImportOutcome run_import(const ImportPreview& preview, const ImportChoice& choic
         return outcome;
     } catch (const WriteFailed& failure) {
         execute(QStringLiteral("ROLLBACK"));
-        return {ImportOutcome::failed, 0, 0, outcome.duplicates_skipped, failure.reason};
+        return {ImportOutcome::failed, 0, 0, outcome.duplicates_skipped, failure.reason, failure.held};
     }
 }

@@ -106,6 +106,7 @@ struct [[nodiscard]] ImportOutcome {
     int loans = 0;
     int duplicates_skipped = 0;
     QString reason;                // why it failed, in French
+    bool base_held = false;        // failed because another program holds the base
     int references_renumbered = 0; // books of our own export whose reference was taken already
     qint64 first_book = 0, last_book = 0; // the ids of the books written
 };

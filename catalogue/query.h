@@ -32,7 +32,7 @@ bool simulated_failure(QSqlQuery& query);
 
 // The first column of the first row (an invalid value when there is no row), or nothing when
 // the statement failed, with the reason in `reason`: for the checks a write depends on.
-std::optional<QVariant> checked_value(const QString& text, const QVariantList& values, QString* reason);
+std::optional<QVariant> checked_value(const QString& text, const QVariantList& values, QString* reason, bool* held = nullptr);
 
 class QSqlError;
 // SQLite's result code and text, in French for the common causes; its words after "(détail : …)" otherwise.
@@ -40,6 +40,9 @@ QString sqlite_text_in_french(int code, const QString& text);
 // Why a statement failed, in French for the common causes (a base held by another program, a
 // read-only or removed file, a full disk, a file that is not a base); SQLite's own text otherwise.
 QString reason_of(const QSqlError& error);
+// Whether the statement failed because another program holds the base: code acts on this,
+// never on the words of the reason.
+bool held_by_another_program(const QSqlError& error);
 
 // Reads a statement over the books a chunk at a time: `statement` ends with "WHERE livres.id > ?
 // ORDER BY livres.id LIMIT ?" and its first column is livres.id. Each chunk is a read of its own,
@@ -47,8 +50,9 @@ QString reason_of(const QSqlError& error);
 // thread. `row` is given each row and returns false to stop. False when a statement failed.
 bool read_books_in_chunks(const QString& statement, const std::function<bool(const QSqlQuery&)>& row, int chunk = 2000);
 
-// Runs a statement whose rows are not read; false when it failed, with the reason in `reason`.
-bool execute(const QString& text, const QVariantList& values = {}, QString* reason = nullptr);
+// Runs a statement whose rows are not read; false when it failed, with the reason in `reason`
+// and in `held` whether another program holds the base.
+bool execute(const QString& text, const QVariantList& values = {}, QString* reason = nullptr, bool* held = nullptr);
 
 // The same as a WriteResult.
 WriteResult write_statement(const QString& text, const QVariantList& values = {});

@@ -2,12 +2,14 @@
 
 #include <QString>
 
-// The outcome of a write: done, or failed with the database's own reason.
+// The outcome of a write: done, or failed with the database's own reason; `held`: because
+// another program holds the base (what code acts on; the reason is for the user).
 struct [[nodiscard]] WriteResult {
     bool done = true;
     QString reason;
+    bool held = false;
     explicit operator bool() const { return done; }
-    static WriteResult failed(const QString& why) { return {false, why}; }
+    static WriteResult failed(const QString& why, bool held_elsewhere = false) { return {false, why, held_elsewhere}; }
 };
 
 // The reason given when another program holds the base.

@@ -174,6 +174,18 @@ TEST_F(CommandLine, a_base_held_by_another_program_is_neither_missing_nor_change
         EXPECT_EQ(run.code, 4);
         EXPECT_EQ(run.err, QStringLiteral("La base est utilisée par un autre programme. Réessayez dans un instant.\n"));
     }
+    {
+        // Held for writing only: the base is read, and the write that waits is said held, code 4.
+        const HeldBase other_program(base, QStringLiteral("BEGIN IMMEDIATE"));
+        const Outcome imported = folian({QStringLiteral("--import"), csv, QStringLiteral("--base"), base});
+        EXPECT_EQ(imported.code, 4) << imported.err.toStdString();
+        EXPECT_TRUE(imported.err.endsWith(QStringLiteral("la base est restée telle quelle : La base est utilisée par un autre programme.\n")))
+            << imported.err.toStdString();
+        const Outcome filed = folian({QStringLiteral("--classer"), QStringLiteral("--recherche"), QStringLiteral("hugo"), QStringLiteral("--categorie"),
+                                      QStringLiteral("ROMANS"), QStringLiteral("--sous-categorie"), QStringLiteral("policier"),
+                                      QStringLiteral("--base"), base});
+        EXPECT_EQ(filed.code, 4) << filed.err.toStdString();
+    }
     EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*) FROM livres")), QStringList{QStringLiteral("5")});
 }
 
