@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/search_index.h"
+#include "catalogue/search_index_data.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,14 +1,10 @@
 #pragma once
 
+#include "catalogue/id_rows.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
-
-// The rows of a list of records: ids and texts side by side, so 100,000 rows fill in one pass.
-struct IdRows {
-    std::vector<qint64> ids;
-    QStringList texts;
-};
 
 // Lists by name or title are in French order: case and accents aside ("Éducation" between
 // "Ecole" and "Edgar"); a prefix finds the texts that start with it, case and accents aside.

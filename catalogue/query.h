@@ -2,7 +2,7 @@
 
 // Inside the catalogue only: the statements of the current base.
 
-#include "catalogue/lists.h"
+#include "catalogue/id_rows.h"
 #include "catalogue/write_result.h"
 
 #include <QSqlDatabase>

@@ -1,34 +1,12 @@
 #pragma once
 
+#include "catalogue/search_index_data.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <utility>
 #include <vector>
-
-// A search over every text of a book and of the names around it, in memory only (another
-// program opening the base meets no table of ours). Read whole on a worker thread; afterwards the
-// books this program changes are read again alone, and a change by another program reads it all.
-
-struct SearchIndex {
-    // A book's row: its place by title.
-    std::vector<qint64> ids;  // by row
-    // The titles in UTF-8, one after the other, by row: a third of the room of 100,000 strings.
-    QByteArray title_texts;
-    std::vector<int> title_starts;    // where each row's title starts, and the end of the last
-    // The authors as shown ("Nom Prénom"), each once, in UTF-8 one after the other.
-    QByteArray author_texts;
-    std::vector<int> author_starts{0}; // where each author starts, and the end of the last
-    std::vector<int> author_of_row;    // which author, by row
-    std::vector<std::pair<qint64, qint64>> references; // sub-category and filing number: reference_of()
-    // Every book's fields, folded, in UTF-8, one after the other in the order they were read
-    // (sorting them by title would copy them all once more).
-    QByteArray texts;
-    std::vector<int> starts;      // where each text starts in `texts`, and the end of the last
-    std::vector<int> row_of_text; // the row of the book each text belongs to
-    QString state;                // base_state_key() when it was read
-    QByteArray file_key;          // base_file_key() of the file it was last found equal to, when known
-};
 
 // The index of the current base, up to date: it waits for a reading under way, reads again the
 // books this program touched since, or reads it all when another program changed the base.
