@@ -230,19 +230,13 @@ QWidget* print_view()
     return view;
 }
 
-QWidget* build_print_window(int x, int y, int width, int height)
-{
-    printing = PrintWindow{};
-    view = nullptr;
-    view_loading = false;
-    auto* w = new QWidget(nullptr, Qt::Window);
-    printing.window = w;
-    w->setWindowTitle(QStringLiteral("Folian TOME: imprimer"));
-    w->move(x, y);
-    // The user cannot resize it: it always takes the main window's size.
-    w->setFixedSize(width, height);
-    const Pictures& art = pictures();
+namespace {
 
+// The buttons of the window's actions and its pictures: the logos, the family buttons, the
+// buttons of the chosen document's copies.
+void build_picture_buttons(QWidget* w)
+{
+    const Pictures& art = pictures();
     printing.leave = make_button(w, QStringLiteral("Annuler"), 620, 640, 170, 30);
     printing.choose = make_button(w, QStringLiteral("Choisir  un doc."), 620, 490, 170, 30);
     printing.print_chosen = make_button(w, QStringLiteral("imprimer un doc"), 620, 530, 170, 30);
@@ -264,6 +258,11 @@ QWidget* build_print_window(int x, int y, int width, int height)
         printing.family_buttons[f] = toggle(make_image_button(w, 250 + 140 * f, 10, 128, 128, family_pictures[f]));
         printing.family_buttons[f]->setAccessibleName(QString::fromUtf8(family_names[f]));
     }
+}
+
+// What is sent to the document, the kind of document and the records' table with its search.
+void build_record_choice(QWidget* w)
+{
     printing.print_card = make_button(w, QStringLiteral("imprimer fiche"), 620, 450, 170, 30);
     printing.print_list = make_button(w, QStringLiteral("imprimer liste"), 620, 410, 170, 30);
     printing.placeholder_list = new QListWidget(w);
@@ -295,14 +294,10 @@ QWidget* build_print_window(int x, int y, int width, int height)
     printing.card_kind = toggle(make_button(w, QStringLiteral("le doc est une fiche"), 400, 160, 210, 50));
     printing.check_all = make_button(w, QStringLiteral("cocher"), 10, 220, 70, 20);
     printing.uncheck_all = make_button(w, QStringLiteral("decocher"), 10, 250, 70, 20);
-    // The keyboard goes down the window as a user reads it: what to print, which records, then the actions.
-    chain_tab_order({printing.family_buttons[0], printing.family_buttons[1], printing.family_buttons[2],
-                     printing.family_buttons[3], printing.list_kind, printing.card_kind, printing.check_all,
-                     printing.uncheck_all, printing.column_chooser, printing.search_field, printing.record_list,
-                     printing.placeholder_list, printing.print_list, printing.print_card, printing.choose,
-                     printing.print_chosen, printing.new_copy, printing.modify_copy, printing.small_copy,
-                     printing.delete_copy, printing.print_copy, printing.leave});
+}
 
+void connect_print_window()
+{
     QObject::connect(printing.leave, &QPushButton::clicked, printing.leave, leave_print_window);
     QObject::connect(printing.choose, &QPushButton::clicked, printing.choose, on_choose);
     QObject::connect(printing.print_chosen, &QPushButton::clicked, printing.print_chosen, on_print_chosen);
@@ -329,6 +324,32 @@ QWidget* build_print_window(int x, int y, int width, int height)
     QObject::connect(printing.uncheck_all, &QPushButton::clicked, printing.uncheck_all, [] { set_all_checks(false); });
     QObject::connect(printing.records, &RecordTableModel::dataChanged, printing.records, [] { merge_current_document(); });
     QObject::connect(printing.record_list, &QTableView::clicked, printing.record_list, [] { merge_current_document(); });
+}
+
+} // namespace
+
+QWidget* build_print_window(int x, int y, int width, int height)
+{
+    printing = PrintWindow{};
+    view = nullptr;
+    view_loading = false;
+    auto* w = new QWidget(nullptr, Qt::Window);
+    printing.window = w;
+    w->setWindowTitle(QStringLiteral("Folian TOME: imprimer"));
+    w->move(x, y);
+    // The user cannot resize it: it always takes the main window's size.
+    w->setFixedSize(width, height);
+    build_picture_buttons(w);
+    build_record_choice(w);
+    // The keyboard goes down the window as a user reads it: what to print, which records, then the actions.
+    chain_tab_order({printing.family_buttons[0], printing.family_buttons[1], printing.family_buttons[2],
+                     printing.family_buttons[3], printing.list_kind, printing.card_kind, printing.check_all,
+                     printing.uncheck_all, printing.column_chooser, printing.search_field, printing.record_list,
+                     printing.placeholder_list, printing.print_list, printing.print_card, printing.choose,
+                     printing.print_chosen, printing.new_copy, printing.modify_copy, printing.small_copy,
+                     printing.delete_copy, printing.print_copy, printing.leave});
+
+    connect_print_window();
     set_document_kind(printing.card_kind);
     w->hide();
     return w;
