@@ -151,7 +151,10 @@ void request_end_of_program()
     QCoreApplication::exit(0);
 }
 
-StartOutcome start_application()
+namespace {
+
+// What the program needs before any window: its names and icon, its state, pictures and fonts.
+void prepare_program()
 {
     install_french_translations();
     QApplication::setQuitOnLastWindowClosed(false);
@@ -163,12 +166,10 @@ StartOutcome start_application()
         icon.addFile(QStringLiteral(":/pictures/app_icon_%1.png").arg(size));
     QApplication::setWindowIcon(icon);
 
-    // 1-3. PNG is built into Qt; the program version, update history and state.
+    // PNG is built into Qt; JPEG, TIFF and TGA come with Qt's image plugins.
     reset_app_state();
     app_state().program_version = program_version_text();
     app_state().update_history = build_update_history();
-
-    // 4-5. Pictures and fonts; JPEG, TIFF and TGA come with Qt's image plugins.
     load_pictures();
     load_font_table();
     install_text_fitting();
@@ -176,17 +177,11 @@ StartOutcome start_application()
     register_image_formats();
     set_base_changed_listener(show_version_label);
     set_index_progress_listener(show_index_progress);
+}
 
-    // 6. The long-lived windows, hidden.
-    build_long_lived_windows();
-
-    // 7-9. Configuration and first start.
-    read_config();
-    if (!reach_configured_base())
-        return StartOutcome::ended;
-
-    // 10-11. The base was reached just above; should it not open now, the lists are empty and
-    // nothing is written.
+// The base was reached before; should it not open now, the lists are empty and nothing is written.
+void open_base_and_show_it()
+{
     static_cast<void>(open_current_base(app_state().current_base_path));
     refresh_loans_list();
     show_main_window_centred();
@@ -196,52 +191,72 @@ StartOutcome start_application()
     show_current_base_label();
     // What a backup killed half-way left beside the base takes room the next save may need.
     remove_stale_backup_parts(app_state().current_base_path);
+}
 
-    // 12. Default pictures at the card views' size.
+// Default pictures at the card views' size, word wrap in the multi-line areas, the print window's
+// first family and document kind, the geometries recorded.
+void settle_windows()
+{
     pictures().default_cover = pictures().default_cover.scaled(100, 135, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     pictures().default_portrait =
         pictures().default_portrait.scaled(100, 135, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-
     show_default_pictures();
-    // 14. Word wrap in the multi-line areas.
     for (QPlainTextEdit* area : {books_tab().resume, books_tab().notes, authors_tab().notes, authors_tab().biography,
                                  publishers_tab().notes})
         area->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-
-    // 13. The Books family is filled when the print window opens (it fills it again then):
+    // The Books family is filled when the print window opens (it fills it again then):
     // 100,000 records are not read at start-up for a window nobody sees yet.
     print_window().family = Family::books;
     print_window().family_buttons[0]->setChecked(true);
     set_document_kind(print_window().card_kind);
-
-    // 15.
     clear_geometry_map();
     record_all_geometries();
+}
 
-    // 16. Screen check.
+// False when the screen is too small (said); a large screen starts with a larger window.
+bool fit_the_screen()
+{
     const QSize screen = first_screen_size();
     if (!screen_large_enough(screen)) {
         main_window().window->hide();
         inform(startup_messages::small_screen_title, startup_messages::small_screen);
-        return StartOutcome::ended;
+        return false;
     }
-    // 17. Large screens start with a larger window.
     if (screen_takes_large_window(screen))
         main_window().window->resize(1086, 905);
     keep_inside_screen(main_window().window);
+    return true;
+}
 
-    // 18.
+// The lists filled, then the work that follows the window: the search index read on a worker
+// thread (or taken as kept at the last run) once the window is drawn, and read again there when
+// another program changes the base (looked at every few seconds); late loans said once a day, in
+// the tools tab, without a question.
+void fill_and_follow()
+{
     reload_all_lists();
     list_bases();
-    // The search index is read on a worker thread (or taken as kept at the last run) once the
-    // window is drawn, and read again there when another program changes the base (looked at
-    // every few seconds).
     QTimer::singleShot(100, main_window().window, start_search_index_build);
-    // Loans late are said once a day, in the tools tab, without a question.
     QTimer::singleShot(700, main_window().window, say_late_loans_once_a_day);
     auto* search_follow = new QTimer(main_window().window);
     QObject::connect(search_follow, &QTimer::timeout, search_follow, refresh_search_index_in_background);
     search_follow->start(5000);
+}
+
+} // namespace
+
+StartOutcome start_application()
+{
+    prepare_program();
+    build_long_lived_windows(); // hidden until needed
+    read_config();
+    if (!reach_configured_base()) // or a new base, or another chosen, when it cannot be opened
+        return StartOutcome::ended;
+    open_base_and_show_it();
+    settle_windows();
+    if (!fit_the_screen())
+        return StartOutcome::ended;
+    fill_and_follow();
     return StartOutcome::running;
 }
 
