@@ -1,23 +1,23 @@
 // What a user waits for, on generated bases of 1,000 to 100,000 books with and without
 // 100 KB covers. Each figure has its floor measured in the same run: the bare SQLite
 // reading of the same rows, or for the merge a plain placeholder replace writing the same bytes.
-#include "ui/main_frame.h"
 #include "app/startup.h"
 #include "bench/base_generator.h"
 #include "browse/authors_tab.h"
 #include "browse/books_tab.h"
 #include "browse/categories_tab.h"
 #include "browse/publishers_tab.h"
-#include "ui/reload.h"
-#include "catalogue/default_templates.h"
+#include "catalogue/base.h"
+#include "catalogue/query.h"
 #include "documents/print_window.h"
 #include "documents/record_table.h"
+#include "formats/default_templates.h"
 #include "loans/calendar.h"
 #include "loans/loans_tab.h"
 #include "platform/program_folder.h"
 #include "platform/screen.h"
-#include "catalogue/base.h"
-#include "catalogue/query.h"
+#include "ui/main_frame.h"
+#include "ui/reload.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

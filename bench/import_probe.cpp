@@ -5,7 +5,7 @@
 // Prints: rows file_mb ms peak_mb floor_mb books_imported
 #include "bench/base_generator.h"
 #include "catalogue/base.h"
-#include "catalogue/import_books.h"
+#include "formats/import_books.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,8 +5,8 @@
 //   1280x720 frames with and without a code.
 #include "bench/base_generator.h"
 #include "catalogue/base.h"
-#include "catalogue/import_books.h"
 #include "catalogue/isbn.h"
+#include "formats/import_books.h"
 #include "lookup/barcode_reader.h"
 #include "lookup/isbn_lookup.h"
 #include "lookup/merge_records.h"

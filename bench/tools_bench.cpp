@@ -3,11 +3,11 @@
 #include "bench/base_generator.h"
 #include "catalogue/backups.h"
 #include "catalogue/base.h"
-#include "catalogue/export_books.h"
-#include "catalogue/import_books.h"
 #include "catalogue/query.h"
 #include "catalogue/search_index.h"
 #include "catalogue/statistics.h"
+#include "formats/export_books.h"
+#include "formats/import_books.h"
 
 #include <QCoreApplication>
 #include <QDir>

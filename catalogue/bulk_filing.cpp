@@ -2,9 +2,9 @@
 
 #include "catalogue/cards.h"
 #include "catalogue/categories.h"
-#include "catalogue/import_books.h"
 #include "catalogue/query.h"
 #include "catalogue/search_index.h"
+#include "catalogue/import_writing.h"
 #include "platform/plurals.h"
 
 #include <QSqlError>

@@ -2,7 +2,7 @@
 
 #include "catalogue/base.h"
 #include "catalogue/query.h"
-#include "catalogue/text_folding.h"
+#include "platform/text_folding.h"
 
 #include <numeric>
 

@@ -3,7 +3,7 @@
 #include "catalogue/base.h"
 #include "catalogue/long_date.h"
 #include "catalogue/query.h"
-#include "catalogue/text_folding.h"
+#include "platform/text_folding.h"
 
 #include <QSqlError>
 

@@ -3,8 +3,8 @@
 #include "catalogue/base.h"
 #include "catalogue/long_date.h"
 #include "catalogue/query.h"
-#include "catalogue/text_folding.h"
 #include "platform/plurals.h"
+#include "platform/text_folding.h"
 #include "platform/user_settings.h"
 
 #include <QCryptographicHash>

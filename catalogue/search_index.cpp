@@ -5,7 +5,7 @@
 #include "catalogue/isbn.h"
 #include "catalogue/kept_search_index.h"
 #include "catalogue/query.h"
-#include "catalogue/text_folding.h"
+#include "platform/text_folding.h"
 
 #include <QSqlError>
 #include <algorithm>

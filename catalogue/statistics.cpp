@@ -4,8 +4,8 @@
 #include "catalogue/cards.h"
 #include "catalogue/isbn.h"
 #include "catalogue/query.h"
-#include "catalogue/text_folding.h"
 #include "platform/clock.h"
+#include "platform/text_folding.h"
 
 #include <QHash>
 #include <map>

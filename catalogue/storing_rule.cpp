@@ -1,6 +1,6 @@
 #include "catalogue/storing_rule.h"
 
-#include "catalogue/import_formats.h"
+#include "catalogue/import_book.h"
 #include "platform/user_settings.h"
 
 namespace {

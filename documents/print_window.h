@@ -1,7 +1,7 @@
 #pragma once
 
-#include "catalogue/default_templates.h"
 #include "catalogue/families.h"
+#include "formats/default_templates.h"
 
 #include <QString>
 

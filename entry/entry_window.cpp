@@ -1,19 +1,19 @@
-#include "catalogue/import_books.h"
-#include "catalogue/isbn.h"
-#include "ui/long_text.h"
 #include "entry/entry_window.h"
+#include "catalogue/isbn.h"
+#include "formats/import_books.h"
+#include "ui/long_text.h"
 
-#include "ui/fonts_and_colours.h"
-#include "ui/main_frame.h"
-#include "ui/pictures.h"
 #include "browse/authors_tab.h"
-#include "catalogue/cards.h"
 #include "browse/books_tab.h"
-#include "ui/card_controls.h"
 #include "browse/publishers_tab.h"
-#include "ui/images.h"
+#include "catalogue/cards.h"
 #include "entry/save_entry.h"
 #include "platform/dialogs.h"
+#include "ui/card_controls.h"
+#include "ui/fonts_and_colours.h"
+#include "ui/images.h"
+#include "ui/main_frame.h"
+#include "ui/pictures.h"
 
 #include <QComboBox>
 #include <limits>

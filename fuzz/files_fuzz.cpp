@@ -1,7 +1,8 @@
 // Files from other programs: the CSV or tab stream, read row by row, and the ISBN lists of
 // phone apps. Nothing crashes; every row and line has a number.
-#include "catalogue/csv_reader.h"
 #include "catalogue/isbn.h"
+#include "formats/csv_reader.h"
+#include "formats/isbn_lists.h"
 
 #include <QBuffer>
 #include <cstdint>

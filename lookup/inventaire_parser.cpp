@@ -1,7 +1,7 @@
 #include "lookup/source_parsers.h"
 
-#include "catalogue/import_formats.h"
 #include "catalogue/isbn.h"
+#include "formats/import_formats.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
-#include "lookup/source_parsers.h"
 #include "lookup/reader_errors.h"
+#include "lookup/source_parsers.h"
 
-#include "catalogue/import_formats.h"
 #include "catalogue/isbn.h"
+#include "formats/import_formats.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/import_formats.h"
+#include "formats/import_formats.h"
 #include "lookup/book_record.h"
 
 #include <QByteArray>

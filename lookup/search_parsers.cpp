@@ -1,8 +1,8 @@
 #include "lookup/search_parsers.h"
 #include "lookup/reader_errors.h"
 
-#include "catalogue/import_formats.h"
 #include "catalogue/isbn.h"
+#include "formats/import_formats.h"
 #include "lookup/unimarc.h"
 
 #include <QJsonArray>

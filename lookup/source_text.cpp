@@ -1,6 +1,6 @@
 #include "lookup/source_text.h"
 
-#include "catalogue/outside_text.h"
+#include "formats/outside_text.h"
 #include "lookup/book_record.h"
 
 #include <QHash>

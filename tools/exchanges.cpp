@@ -3,16 +3,16 @@
 
 #include "browse/books_tab.h"
 #include "catalogue/base.h"
-#include "catalogue/export_books.h"
 #include "catalogue/lists.h"
 #include "catalogue/storing_rule.h"
+#include "formats/export_books.h"
 #include "platform/dialogs.h"
-#include "ui/background_work.h"
-#include "ui/busy.h"
-#include "ui/main_frame.h"
 #include "tools/filing_choice.h"
 #include "tools/isbn_group.h"
 #include "tools/tools_tab.h"
+#include "ui/background_work.h"
+#include "ui/busy.h"
+#include "ui/main_frame.h"
 #include "ui/reload.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/import_books.h"
+#include "formats/import_books.h"
 
 class QComboBox;
 class QFormLayout;

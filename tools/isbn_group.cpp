@@ -6,6 +6,7 @@
 #include "catalogue/lists.h"
 #include "catalogue/storing_rule.h"
 #include "entry/entry_window.h"
+#include "formats/isbn_lists.h"
 #include "lookup/barcode_reader.h"
 #include "lookup/isbn_lookup.h"
 #include "lookup/merge_records.h"

@@ -1,13 +1,13 @@
 // Import from the files other catalogues write, export to CSV, and the round trip between them.
 #include "catalogue/base.h"
-#include "catalogue/csv_reader.h"
-#include "catalogue/export_books.h"
 #include "catalogue/categories.h"
-#include "catalogue/import_books.h"
 #include "catalogue/isbn.h"
-#include "catalogue/storing_rule.h"
 #include "catalogue/statistics.h"
-#include "catalogue/text_folding.h"
+#include "catalogue/storing_rule.h"
+#include "formats/csv_reader.h"
+#include "formats/export_books.h"
+#include "formats/import_books.h"
+#include "platform/text_folding.h"
 #include "tests/support/catalogue_fixture.h"
 
 #include <QFile>

@@ -2,8 +2,8 @@
 // an import leaves to be filed together.
 #include "catalogue/base.h"
 #include "catalogue/bulk_filing.h"
-#include "catalogue/import_books.h"
 #include "catalogue/search_index.h"
+#include "formats/import_books.h"
 #include "tests/support/catalogue_fixture.h"
 
 namespace {

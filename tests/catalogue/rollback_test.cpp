@@ -6,9 +6,9 @@
 #include "catalogue/categories.h"
 #include "catalogue/deletion.h"
 #include "catalogue/entry_form.h"
-#include "catalogue/import_books.h"
 #include "catalogue/loans.h"
 #include "catalogue/query.h"
+#include "formats/import_books.h"
 #include "tests/support/catalogue_fixture.h"
 #include "tests/support/sample_base.h"
 

@@ -1,6 +1,6 @@
-#include "catalogue/default_templates.h"
 #include "catalogue/families.h"
 #include "catalogue/merge.h"
+#include "formats/default_templates.h"
 #include "platform/program_folder.h"
 
 #include <QFile>

@@ -1,13 +1,14 @@
 // Book records from the sources' answers, without a network: ISBNs as typed, the three
 // parsers on recorded answers, the merge, and what the catalogue receives.
 #include "catalogue/isbn.h"
+#include "formats/isbn_lists.h"
 #include "lookup/isbn_list.h"
 #include "lookup/isbn_lookup.h"
 #include "lookup/lookup_sources.h"
 #include "lookup/merge_records.h"
 #include "lookup/search_parsers.h"
-#include "lookup/source_text.h"
 #include "lookup/source_parsers.h"
+#include "lookup/source_text.h"
 #include "tests/support/recorded_server.h"
 
 #include <QFile>

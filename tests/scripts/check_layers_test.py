@@ -9,7 +9,13 @@ import tempfile
 check = sys.argv[1]
 
 # Each case: the files of a tree, and the words the check must print (None: it must pass).
-sound = {"catalogue/names.h": '#include <QString>\n', "ui/list.cpp": '#include "catalogue/names.h"\n'}
+cmake = ("add_library(folian_catalogue STATIC\n  catalogue/names.cpp\n)\n"
+         "target_link_libraries(folian_catalogue PUBLIC Qt6::Core Qt6::Sql)\n"
+         "add_library(folian_formats STATIC formats/csv.cpp)\ntarget_link_libraries(folian_formats PUBLIC folian_catalogue Qt6::Core)\n"
+         "add_library(folian_core STATIC ui/list.cpp)\ntarget_link_libraries(folian_core PUBLIC folian_formats Qt6::Widgets)\n")
+sound = {"CMakeLists.txt": cmake, "catalogue/names.h": '#include <QString>\n', "catalogue/names.cpp": '#include <QSqlQuery>\n',
+         "formats/csv.cpp": '#include "catalogue/names.h"\n#include <QFile>\n',
+         "ui/list.cpp": '#include "formats/csv.h"\n#include <QWidget>\n'}
 cases = [
     ("a sound tree", sound, None),
     ("a raw SQLite call outside catalogue/",
@@ -20,7 +26,13 @@ cases = [
     ("statements in a window", {**sound, "tools/count.cpp": "QSqlQuery query;\n"},
      "tools/count.cpp: runs statements outside catalogue/"),
     ("a widget in catalogue/", {**sound, "catalogue/form.cpp": "#include <QWidget>\n"},
-     "catalogue/form.cpp: catalogue/ includes <QWidget>, not Qt Core or Qt SQL"),
+     "catalogue/form.cpp: includes <QWidget>, not Qt Core or Qt Sql, the Qt modules folian_catalogue links"),
+    ("a widget in the formats", {**sound, "formats/csv.cpp": "#include <QWidget>\n"},
+     "formats/csv.cpp: includes <QWidget>, not Qt Core, the Qt modules folian_formats links"),
+    ("a header alone takes the strictest library of its folder", {**sound, "formats/names.h": "#include <QSqlError>\n"},
+     "formats/names.h: includes <QSqlError>, not Qt Core, the Qt modules folian_formats links"),
+    ("the formats reaching above them", {**sound, "formats/shown.cpp": '#include "ui/list.h"\n'},
+     "formats/shown.cpp: formats/ includes ui/, a layer above it"),
     ("a layer that includes one above it", {**sound, "catalogue/shown.cpp": '#include "ui/list.h"\n'},
      "catalogue/shown.cpp: catalogue/ includes ui/, a layer above it"),
     ("a circle of files in one folder",

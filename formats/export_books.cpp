@@ -1,15 +1,14 @@
-#include "catalogue/export_books.h"
+#include "formats/export_books.h"
 #include "platform/system_errors.h"
 #include <cerrno>
 
 #include "catalogue/cards.h"
-#include "catalogue/import_formats.h"
+#include "catalogue/export_rows.h"
 #include "catalogue/long_date.h"
-#include "catalogue/query.h"
+#include "formats/import_formats.h"
 
 #include <QDir>
 #include <QSaveFile>
-#include <QSqlError>
 #include <QSet>
 
 namespace {
@@ -68,56 +67,47 @@ const QStringList goodreads_headers = {
     QStringLiteral("Exclusive Shelf"), QStringLiteral("My Review"), QStringLiteral("Spoiler"), QStringLiteral("Private Notes"),
     QStringLiteral("Read Count"), QStringLiteral("Owned Copies")};
 
-// One statement for every column, read in the order of the file (what the disk serves fastest).
-const QString export_statement = QStringLiteral(
-    "SELECT livres.id, livres.titre, auteur.nom, auteur.prenom, co.nom, co.prenom, editeur.nomediteur, livres.sortie, "
-    "livres.isbn, suite.type, suite.langue, categories.nomcate, souscategorie.nomsouscat, rangement.nom, livres.resume, "
-    "livres.note, %1, suite.souscategorie, suite.classement ") + QLatin1String(books_with_their_names);
-
-QStringList french_row(const QSqlQuery& q)
+QStringList french_row(const ExportedBook& b)
 {
-    const QString since = q.value(17).isNull() ? QString() : date_number_text(q.value(17).toLongLong());
-    return {book_reference(q.value(18).toLongLong(), q.value(19).toLongLong()), q.value(1).toString(), person(q.value(2).toString(), q.value(3).toString(), true),
-            person(q.value(4).toString(), q.value(5).toString(), true), q.value(6).toString(), q.value(7).toString(),
-            q.value(8).toString(), q.value(9).toString(), q.value(10).toString(), q.value(11).toString(),
-            q.value(12).toString(), q.value(13).toString(), q.value(14).toString(), q.value(15).toString(),
-            q.value(16).toString(), since};
+    const QString since = b.lent_since ? date_number_text(*b.lent_since) : QString();
+    return {book_reference(b.souscategorie_id, b.classement), b.titre, person(b.nom, b.prenom, true),
+            person(b.co_nom, b.co_prenom, true), b.editeur, b.sortie, b.isbn, b.type, b.langue, b.categorie,
+            b.souscategorie, b.rangement, b.resume, b.note, b.borrower, since};
 }
 
-QStringList goodreads_row(const QSqlQuery& q)
+QStringList goodreads_row(const ExportedBook& b)
 {
-    const QString isbn = q.value(8).toString();
     QString digits;
-    for (const QChar c : isbn)
+    for (const QChar c : b.isbn)
         if (c.isDigit() || c == u'X' || c == u'x')
             digits.append(c);
     const bool isbn13 = digits.size() == 13;
-    const QString year = q.value(7).toString();
+    const QString year = b.sortie;
     // One value for each of `goodreads_headers`, in their order; the ISBN as digits alone, no formula.
-    return {q.value(0).toString(),                                 // Book Id
-            q.value(1).toString(),                                 // Title
-            person(q.value(2).toString(), q.value(3).toString(), false), // Author
-            person(q.value(2).toString(), q.value(3).toString(), true),  // Author l-f
-            person(q.value(4).toString(), q.value(5).toString(), false), // Additional Authors
-            isbn13 ? QString() : digits,                           // ISBN
-            isbn13 ? digits : QString(),                           // ISBN13
-            QStringLiteral("0"),                                   // My Rating
-            QString(),                                             // Average Rating
-            q.value(6).toString(),                                 // Publisher
-            q.value(9).toString(),                                 // Binding
-            QString(),                                             // Number of Pages
-            year,                                                  // Year Published
-            year,                                                  // Original Publication Year
-            QString(),                                             // Date Read
-            QString(),                                             // Date Added
-            QString(),                                             // Bookshelves
-            QString(),                                             // Bookshelves with positions
-            QStringLiteral("to-read"),                             // Exclusive Shelf
-            QString(),                                             // My Review
-            QString(),                                             // Spoiler
-            q.value(15).toString(),                                // Private Notes
-            QStringLiteral("0"),                                   // Read Count
-            QStringLiteral("1")};                                  // Owned Copies
+    return {QString::number(b.id),              // Book Id
+            b.titre,                            // Title
+            person(b.nom, b.prenom, false),     // Author
+            person(b.nom, b.prenom, true),      // Author l-f
+            person(b.co_nom, b.co_prenom, false), // Additional Authors
+            isbn13 ? QString() : digits,        // ISBN
+            isbn13 ? digits : QString(),        // ISBN13
+            QStringLiteral("0"),                // My Rating
+            QString(),                          // Average Rating
+            b.editeur,                          // Publisher
+            b.type,                             // Binding
+            QString(),                          // Number of Pages
+            year,                               // Year Published
+            year,                               // Original Publication Year
+            QString(),                          // Date Read
+            QString(),                          // Date Added
+            QString(),                          // Bookshelves
+            QString(),                          // Bookshelves with positions
+            QStringLiteral("to-read"),          // Exclusive Shelf
+            QString(),                          // My Review
+            QString(),                          // Spoiler
+            b.note,                             // Private Notes
+            QStringLiteral("0"),                // Read Count
+            QStringLiteral("1")};               // Owned Copies
 }
 
 } // namespace
@@ -129,15 +119,6 @@ const char* const french_export_headers[16] = {"Référence", "Titre", "Auteur",
 ExportOutcome export_books(const QString& path, ExportLayout layout, const std::optional<std::vector<qint64>>& book_ids)
 {
     ExportOutcome outcome;
-    const bool with_loans = single_value(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name='pret'")).toInt() > 0;
-    const QString statement = export_statement.arg(QLatin1String(with_loans ? open_loan_columns : "NULL, NULL"));
-    QSqlQuery query;
-    if (!run_query(query, statement)) {
-        outcome.failure = ExportOutcome::base_unread;
-        outcome.reason = reason_of(query.lastError());
-        outcome.base_held = held_by_another_program(query.lastError());
-        return outcome;
-    }
     QSet<qint64> wanted;
     if (book_ids)
         wanted = QSet<qint64>(book_ids->begin(), book_ids->end());
@@ -149,20 +130,19 @@ ExportOutcome export_books(const QString& path, ExportLayout layout, const std::
         QByteArray bytes;
     };
     std::vector<Line> lines;
-    while (query.next()) {
-        const qint64 id = query.value(0).toLongLong();
-        if (book_ids && !wanted.contains(id))
-            continue;
-        const QStringList fields = layout == ExportLayout::french ? french_row(query) : goodreads_row(query);
+    const ExportRead read = read_books_for_export([&](const ExportedBook& book) {
+        if (book_ids && !wanted.contains(book.id))
+            return;
+        const QStringList fields = layout == ExportLayout::french ? french_row(book) : goodreads_row(book);
         // A row of another length than its header would shift every later column.
         Q_ASSERT(fields.size() == (layout == ExportLayout::french ? qsizetype(std::size(french_export_headers)) : goodreads_headers.size()));
-        lines.push_back({query.value(1).toString(), id, csv_line(fields, separator)});
-    }
-    // A step that failed (a damaged page) ends the rows as the last would: the file is not written.
-    if (query.lastError().isValid()) {
+        lines.push_back({book.titre, book.id, csv_line(fields, separator)});
+    });
+    // Not read to its end (a damaged page): the file is not written.
+    if (!read.done) {
         outcome.failure = ExportOutcome::base_unread;
-        outcome.reason = reason_of(query.lastError());
-        outcome.base_held = held_by_another_program(query.lastError());
+        outcome.reason = read.reason;
+        outcome.base_held = read.held;
         return outcome;
     }
     std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {

@@ -1,4 +1,4 @@
-#include "catalogue/text_folding.h"
+#include "platform/text_folding.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "catalogue/import_formats.h"
-#include "catalogue/isbn.h"
+#include "catalogue/import_writing.h"
+#include "formats/import_formats.h"
+#include "formats/isbn_lists.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -35,9 +36,6 @@ struct ImportFile {
     QString error;
 };
 ImportFile read_import_file(const QString& path);
-// A file that is a list of ISBNs (`read_isbn_list`); not a list when it cannot be read, is not
-// a regular file, or is larger than an import may be.
-IsbnList read_isbn_list_file(const QString& path);
 
 struct DuplicateBook {
     int line = 0;
@@ -76,46 +74,14 @@ QString windows_lines_text(int lines);
 // The same for books read elsewhere (an ISBN look-up): which are new, which already there.
 ImportPreview preview_books(std::vector<ImportBook> books);
 
-// The author or publisher of the base that an import would reuse for this name (case,
-// accents and spaces aside).
-std::optional<qint64> author_named(const QString& nom, const QString& prenom);
-std::optional<qint64> publisher_named(const QString& name);
-// The reference ("1010-0007") of each book of the base by its ISBN-13, for the ISBNs asked. The
-// base's ISBNs are read once for each state of the base (asking for none reads them ahead).
-QHash<QString, QString> references_by_isbn(const QSet<QString>& isbn13s);
-
-// The key by which an import finds an existing category, sub-category, place or publisher:
-// case, accents and spaces aside.
-QString filing_key(const QString& name);
 // True when an import of the previewed books must first make a backup: it writes books into a
 // base that has some (a bad import can be undone only from the copy made just before it).
 bool import_needs_backup(const ImportPreview& preview, bool with_duplicates);
 
-// The category, sub-category and storage place of books whose row names none; found by name
-// (case and accents aside) or created with the numbering rules.
-struct ImportChoice {
-    QString categorie = QStringLiteral("IMPORTS");
-    QString souscategorie = QStringLiteral("à classer");
-    QString rangement = QStringLiteral("À ranger");
-    bool with_duplicates = false;
-};
-struct [[nodiscard]] ImportOutcome {
-    enum Kind { done, nothing_to_import, cancelled, failed };
-    Kind kind = done;
-    int books = 0;
-    int loans = 0;
-    int duplicates_skipped = 0;
-    QString reason;                // why it failed, in French
-    bool base_held = false;        // failed because another program holds the base
-    int references_renumbered = 0; // books of our own export whose reference was taken already
-    qint64 first_book = 0, last_book = 0; // the ids of the books written
-};
-// "12 références étaient déjà prises : ces livres ont reçu un nouveau numéro.", or empty.
-QString renumbered_text(const ImportOutcome& outcome);
+// The previewed books written (`write_import`): the file read again, or the books given.
 // Everything or nothing, in one transaction. `progress` is told (done, total) and returns
 // false to cancel, which leaves the base as it was. The books written are remembered as one
 // arrival (`recent_arrivals`), to be filed together afterwards.
 ImportOutcome run_import(const ImportPreview& preview, const ImportChoice& choice,
                          const std::function<bool(int, int)>& progress = {});
-// The name given to a book whose file names no author or publisher.
-inline const QString unknown_name = QStringLiteral("Inconnu");
+

@@ -1,4 +1,4 @@
-#include "catalogue/default_templates.h"
+#include "formats/default_templates.h"
 #include "platform/whole_file.h"
 
 #include "platform/program_folder.h"

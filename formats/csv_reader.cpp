@@ -1,4 +1,4 @@
-#include "catalogue/csv_reader.h"
+#include "formats/csv_reader.h"
 
 #include <QBuffer>
 #include <QStringDecoder>

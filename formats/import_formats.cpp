@@ -1,8 +1,8 @@
-#include "catalogue/import_formats.h"
-#include "catalogue/outside_text.h"
+#include "formats/import_formats.h"
+#include "formats/outside_text.h"
 
-#include "catalogue/text_folding.h"
 #include "platform/clock.h"
+#include "platform/text_folding.h"
 
 #include <QDate>
 #include <QRegularExpression>

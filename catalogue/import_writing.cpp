@@ -1,37 +1,58 @@
-#include "catalogue/import_books.h"
-#include "platform/plurals.h"
-#include "platform/system_errors.h"
-#include <cerrno>
+#include "catalogue/import_writing.h"
 
 #include "catalogue/arrivals.h"
 #include "catalogue/base.h"
 #include "catalogue/cards.h"
 #include "catalogue/categories.h"
-#include "catalogue/csv_reader.h"
 #include "catalogue/isbn.h"
-#include "catalogue/lists.h"
 #include "catalogue/query.h"
 #include "catalogue/storing_rule.h"
-#include "catalogue/text_folding.h"
 #include "platform/clock.h"
+#include "platform/text_folding.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QHash>
-#include <QSet>
+#include <QDateTime>
+#include <QRegularExpression>
 #include <QSqlError>
+#include <QSqlQuery>
 
-namespace {
+QString filing_key(const QString& name) { return folded(name.simplified()); }
 
 QString person_key(const QString& nom, const QString& prenom)
 {
     return folded(nom.simplified()) + u'\t' + folded(prenom.simplified());
 }
 
-QString name_key(const QString& name) { return filing_key(name); }
-
 QString author_nom(const ImportBook& b) { return b.nom.isEmpty() ? unknown_name : b.nom; }
 QString publisher_name(const ImportBook& b) { return b.editeur.isEmpty() ? unknown_name : b.editeur; }
+
+size_t qHash(const KeyPrint& key, size_t seed) { return qHashMulti(seed, key.a); }
+KeyPrint print_of(const QString& key)
+{
+    return {::qHash(key, size_t(0x9E3779B97F4A7C15ull)), ::qHash(key, size_t(0xC2B2AE3D27D4EB4Full))};
+}
+
+bool KnownBooks::knows(const ImportBook& b) const
+{
+    const QString isbn = isbn13_form(b.isbn);
+    return isbn.isEmpty() ? titles.contains(print_of(same_book_key(b.titre, author_nom(b), b.prenom))) : isbns.contains(isbn.toLongLong());
+}
+
+void KnownBooks::add(const QString& isbn, const QString& titre, const QString& nom, const QString& prenom)
+{
+    const QString isbn13 = isbn13_form(isbn);
+    if (!isbn13.isEmpty())
+        isbns.insert(isbn13.toLongLong());
+    titles.insert(print_of(same_book_key(titre, nom, prenom)));
+}
+
+void KnownBooks::add(const ImportBook& b) { add(b.isbn, b.titre, author_nom(b), b.prenom); }
+
+QString changed_file_reason()
+{
+    return QStringLiteral("le fichier a changé depuis son aperçu : ouvrez-le de nouveau pour l'importer.");
+}
+
+namespace {
 
 // A statement of the import failed: the reason, in French; `held`: by another program.
 struct WriteFailed {
@@ -40,37 +61,6 @@ struct WriteFailed {
 };
 
 WriteFailed failure_of(const QSqlError& error) { return {reason_of(error), held_by_another_program(error)}; }
-
-// 128 bits standing for a key: a file of a million books keeps its keys in 16 bytes each, and
-// two keys are taken for one by chance once in 10^38.
-struct KeyPrint {
-    quint64 a = 0, b = 0;
-    bool operator==(const KeyPrint&) const = default;
-};
-size_t qHash(const KeyPrint& key, size_t seed = 0) { return qHashMulti(seed, key.a); }
-KeyPrint print_of(const QString& key)
-{
-    return {::qHash(key, size_t(0x9E3779B97F4A7C15ull)), ::qHash(key, size_t(0xC2B2AE3D27D4EB4Full))};
-}
-
-// The books already in the base, by their ISBN-13 and by title and author.
-struct KnownBooks {
-    QSet<qint64> isbns;
-    QSet<KeyPrint> titles;
-    bool knows(const ImportBook& b) const
-    {
-        const QString isbn = isbn13_form(b.isbn);
-        return isbn.isEmpty() ? titles.contains(print_of(same_book_key(b.titre, author_nom(b), b.prenom))) : isbns.contains(isbn.toLongLong());
-    }
-    void add(const QString& isbn, const QString& titre, const QString& nom, const QString& prenom)
-    {
-        const QString isbn13 = isbn13_form(isbn);
-        if (!isbn13.isEmpty())
-            isbns.insert(isbn13.toLongLong());
-        titles.insert(print_of(same_book_key(titre, nom, prenom)));
-    }
-    void add(const ImportBook& b) { add(b.isbn, b.titre, author_nom(b), b.prenom); }
-};
 
 KnownBooks known_books()
 {
@@ -93,7 +83,7 @@ QHash<QString, qint64> ids_by_key(const QString& statement, bool person)
         throw failure_of(query.lastError());
     while (query.next()) {
         const QString key = person ? person_key(query.value(1).toString(), query.value(2).toString())
-                                   : name_key(query.value(1).toString());
+                                   : filing_key(query.value(1).toString());
         if (!ids.contains(key))
             ids.insert(key, query.value(0).toLongLong());
     }
@@ -160,7 +150,7 @@ public:
     }
 
 private:
-    static QString sub_key(qint64 category, const QString& name) { return QString::number(category) + u'\t' + name_key(name); }
+    static QString sub_key(qint64 category, const QString& name) { return QString::number(category) + u'\t' + filing_key(name); }
 
     static void prepare(QSqlQuery& query, const char* text)
     {
@@ -200,7 +190,7 @@ private:
 
     qint64 publisher_id(const QString& name)
     {
-        const QString key = name_key(name);
+        const QString key = filing_key(name);
         if (const auto found = publishers_.constFind(key); found != publishers_.cend())
             return *found;
         run(insert_publisher_, {name});
@@ -210,7 +200,7 @@ private:
     // Numbered and written in their case as the Options tab does.
     qint64 category_id(const QString& name, qint64 wanted)
     {
-        const QString key = name_key(name);
+        const QString key = filing_key(name);
         if (const auto found = categories_.constFind(key); found != categories_.cend())
             return *found;
         const NewCategoryRow made = add_category_row(name, wanted);
@@ -236,7 +226,7 @@ private:
 
     qint64 place_id(const QString& name)
     {
-        const QString key = name_key(name);
+        const QString key = filing_key(name);
         if (const auto found = places_.constFind(key); found != places_.cend())
             return *found;
         return *places_.insert(key, run_statement(QStringLiteral("INSERT INTO rangement (nom) VALUES (?)"), {name}));
@@ -294,238 +284,17 @@ private:
 
 } // namespace
 
-QString filing_key(const QString& name) { return folded(name.simplified()); }
-
-bool import_needs_backup(const ImportPreview& preview, bool with_duplicates)
+BaseForImport read_base_for_import()
 {
-    const bool writes = preview.new_books > 0 || (with_duplicates && !preview.duplicates.empty());
-    return writes && catalogue_counters().books > 0;
-}
-
-namespace {
-
-QString changed_file_reason()
-{
-    return QStringLiteral("le fichier a changé depuis son aperçu : ouvrez-le de nouveau pour l'importer.");
-}
-
-// What reading a file's rows left to say.
-struct RowsRead {
-    int rows = 0;
-    std::vector<CsvNote> refused, warnings;
-    int windows_1252_lines = 0;
-    QString error;
-};
-
-// Gives each row of the file, read as a book, to `visit` with its line and the bytes read so
-// far; `visit` returns false to stop.
-RowsRead read_rows(const ImportSource& source, const std::function<bool(ImportRow&, int, qint64)>& visit)
-{
-    RowsRead read;
-    QFile file(source.path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        read.error = QStringLiteral("Le fichier ne peut pas être lu : %1").arg(file_read_reason(source.path, errno));
-        return read;
-    }
-    CsvStream csv(file);
-    ImportReading reading = source.reading;
-    if (reading.this_year == 0)
-        reading.this_year = current_year();
-    QStringList cells;
-    int line = 0;
-    while (csv.next(cells, line)) {
-        ++read.rows;
-        ImportRow row = read_import_row(source.fields, cells, line, reading);
-        if (!visit(row, line, file.pos()))
-            break;
-    }
-    read.error = csv.error;
-    read.refused = std::move(csv.refused);
-    read.warnings = std::move(csv.warnings);
-    read.windows_1252_lines = csv.windows_1252_lines;
-    return read;
-}
-
-bool on_left_out_shelf(const ImportRow& row, const ImportSource& source)
-{
-    return !row.shelf.isEmpty() && source.left_out_shelves.contains(row.shelf);
-}
-
-// The counts of a preview, one book at a time.
-struct PreviewCount {
-    ImportPreview& preview;
-    KnownBooks known;
-    QHash<QString, qint64> authors, publishers;
-    QSet<KeyPrint> new_authors, new_publishers, reused_authors, reused_publishers;
-    const StoringRule rule = storing_rule(); // the preview shows the books as they will be stored
-
-    explicit PreviewCount(ImportPreview& p) : preview(p)
-    {
-        preview.state_key = base_state_key();
-        preview.loans_skipped = current_base().version < 2;
-        // Counts to show: a base that cannot be read shows every book as new here, and the import
-        // itself, which reads again under its write lock, says why it stops.
-        try {
-            known = known_books();
-            authors = author_ids();
-            publishers = publisher_ids();
-        } catch (const WriteFailed&) {
-        }
-    }
-
-    void count_person(const QString& nom, const QString& prenom)
-    {
-        const QString key = person_key(nom, prenom);
-        (authors.contains(key) ? reused_authors : new_authors).insert(print_of(key));
-    }
-
-    void add(ImportBook& b)
-    {
-        rule.apply(b);
-        const bool duplicate = known.knows(b);
-        preview.duplicate_at.push_back(duplicate);
-        if (duplicate) {
-            preview.duplicates.push_back({b.line, b.titre});
-            return;
-        }
-        known.add(b);
-        count_person(author_nom(b), b.prenom);
-        if (!b.co_nom.isEmpty())
-            count_person(b.co_nom, b.co_prenom);
-        const QString publisher = name_key(publisher_name(b));
-        (publishers.contains(publisher) ? reused_publishers : new_publishers).insert(print_of(publisher));
-        if (!b.borrower.isEmpty() && !preview.loans_skipped)
-            ++preview.loans;
-        ++preview.new_books;
-        if (preview.books.size() < previewed_books)
-            preview.books.push_back(std::move(b));
-    }
-
-    void finish()
-    {
-        preview.authors_new = int(new_authors.size());
-        preview.authors_reused = int(reused_authors.size());
-        preview.publishers_new = int(new_publishers.size());
-        preview.publishers_reused = int(reused_publishers.size());
-    }
-};
-
-std::vector<RowRefusal> notes_in_order(std::vector<RowRefusal> notes, const std::vector<CsvNote>& more)
-{
-    for (const CsvNote& note : more)
-        notes.push_back({note.line, note.reason});
-    std::stable_sort(notes.begin(), notes.end(), [](const RowRefusal& a, const RowRefusal& b) { return a.line < b.line; });
-    return notes;
-}
-
-} // namespace
-
-ImportFile read_import_file(const QString& path)
-{
-    ImportFile result;
-    const QFileInfo info(path);
-    // A folder, a device (/dev/zero never ends) or a pipe (it waits for a writer forever) is not
-    // opened at all.
-    if (info.exists() && !info.isFile()) {
-        result.error = info.isDir() ? QStringLiteral("%1 est un dossier, pas un fichier ordinaire : choisissez un fichier de ce dossier.")
-                                          .arg(info.fileName())
-                                    : QStringLiteral("%1 n'est pas un fichier ordinaire : choisissez un fichier enregistré sur le disque.")
-                                          .arg(info.fileName());
-        return result;
-    }
-    if (info.size() > largest_import_file) {
-        result.error = QStringLiteral("Le fichier est trop gros pour être importé (%1 Mo ; au plus %2 Mo).")
-                           .arg(info.size() / (1024 * 1024))
-                           .arg(largest_import_file / (1024 * 1024));
-        return result;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = QStringLiteral("Le fichier ne peut pas être lu : %1").arg(file_read_reason(path, errno));
-        return result;
-    }
-    const CsvStream csv(file);
-    if (!csv.error.isEmpty()) {
-        result.error = csv.error;
-        return result;
-    }
-    ImportSource& source = result.source;
-    source.path = path;
-    source.size = info.size();
-    source.modified = info.lastModified();
-    source.format = detect_import_format(csv.header);
-    source.fields = default_column_fields(source.format, csv.header);
-    source.header = csv.header;
-    if (std::find(source.fields.begin(), source.fields.end(), ImportField::title) == source.fields.end())
-        result.error = QStringLiteral("La première ligne du fichier ne nomme aucune colonne de titre (« Titre » ou « Title »).");
-    return result;
-}
-
-IsbnList read_isbn_list_file(const QString& path)
-{
-    const QFileInfo info(path);
-    QFile file(path);
-    if (!info.isFile() || info.size() > largest_import_file || !file.open(QIODevice::ReadOnly))
+    BaseForImport base;
+    try {
+        base.known = known_books();
+        base.authors = author_ids();
+        base.publishers = publisher_ids();
+    } catch (const WriteFailed&) {
         return {};
-    return read_isbn_list(decode_text_file(file.read(largest_import_file)));
-}
-
-QString windows_lines_text(int lines)
-{
-    return counted(lines, QStringLiteral("ligne lue en Windows-1252"), QStringLiteral("lignes lues en Windows-1252"));
-}
-
-ImportPreview preview_import(const ImportSource& source, const std::function<bool(qint64, qint64)>& progress)
-{
-    ImportPreview preview;
-    preview.source = source;
-    PreviewCount count(preview);
-    std::vector<RowRefusal> refused, warnings;
-    qint64 told = -1;
-    const RowsRead read = read_rows(source, [&](ImportRow& row, int line, qint64 position) {
-        if (progress && position != told && !progress(told = position, source.size)) {
-            preview.cancelled = true;
-            return false;
-        }
-        if (!row.book) {
-            refused.push_back({line, row.refusal});
-            return true;
-        }
-        if (!row.shelf.isEmpty()) {
-            auto shelf = std::find_if(preview.shelves.begin(), preview.shelves.end(), [&](const auto& s) { return s.first == row.shelf; });
-            if (shelf == preview.shelves.end())
-                preview.shelves.push_back({row.shelf, 1});
-            else
-                ++shelf->second;
-            if (on_left_out_shelf(row, source)) {
-                ++preview.left_out;
-                return true;
-            }
-        }
-        if (!row.warning.isEmpty())
-            warnings.push_back({line, row.warning});
-        count.add(*row.book);
-        return true;
-    });
-    count.finish();
-    preview.rows = read.rows + int(read.refused.size());
-    preview.refused = notes_in_order(std::move(refused), read.refused);
-    preview.warnings = notes_in_order(std::move(warnings), read.warnings);
-    preview.windows_1252_lines = read.windows_1252_lines;
-    preview.error = read.error;
-    return preview;
-}
-
-ImportPreview preview_books(std::vector<ImportBook> books)
-{
-    ImportPreview preview;
-    preview.given = books;
-    PreviewCount count(preview);
-    for (ImportBook& b : books)
-        count.add(b);
-    count.finish();
-    preview.rows = int(preview.given.size());
-    return preview;
+    }
+    return base;
 }
 
 // Nothing as well when the names cannot be read: the book then shows a new name.
@@ -547,7 +316,7 @@ std::optional<qint64> publisher_named(const QString& name)
         ids = publisher_ids();
     } catch (const WriteFailed&) {
     }
-    const auto found = ids.constFind(name_key(name));
+    const auto found = ids.constFind(filing_key(name));
     return found == ids.cend() ? std::nullopt : std::optional<qint64>(*found);
 }
 
@@ -610,34 +379,12 @@ QString renumbered_text(const ImportOutcome& outcome)
         : QStringLiteral("%1 références étaient déjà prises : ces livres ont reçu un nouveau numéro.").arg(outcome.references_renumbered);
 }
 
-namespace {
-
-// Each book of the preview in order, as the import writes them: the file read again, or the
-// books given; `visit` returns false to stop. The reason when the file cannot be read as before.
-QString for_each_book(const ImportPreview& preview, const std::function<bool(ImportBook&)>& visit)
-{
-    const ImportSource& source = preview.source;
-    if (source.path.isEmpty()) {
-        for (ImportBook b : preview.given)
-            if (!visit(b))
-                break;
-        return {};
-    }
-    const QFileInfo info(source.path);
-    if (info.size() != source.size || info.lastModified() != source.modified)
-        return changed_file_reason();
-    return read_rows(source, [&](ImportRow& row, int, qint64) {
-               return !row.book || on_left_out_shelf(row, source) || visit(*row.book);
-           }).error;
-}
-
-} // namespace
-
-ImportOutcome run_import(const ImportPreview& preview, const ImportChoice& choice, const std::function<bool(int, int)>& progress)
+ImportOutcome write_import(const ImportPlan& plan, const ImportedBooks& books, const ImportChoice& choice,
+                           const std::function<bool(int, int)>& progress)
 {
     ImportOutcome outcome;
-    const int duplicates = int(preview.duplicates.size());
-    if (preview.new_books == 0 && (!choice.with_duplicates || duplicates == 0)) {
+    const int duplicates = plan.duplicates;
+    if (plan.new_books == 0 && (!choice.with_duplicates || duplicates == 0)) {
         outcome.kind = ImportOutcome::nothing_to_import;
         outcome.duplicates_skipped = duplicates;
         return outcome;
@@ -653,16 +400,16 @@ ImportOutcome run_import(const ImportPreview& preview, const ImportChoice& choic
         const QString state_now = base_state_key();
         if (state_now.isEmpty())
             throw WriteFailed{QStringLiteral("La base ne peut pas être lue.")};
-        const bool changed = state_now != preview.state_key;
+        const bool changed = state_now != plan.state_key;
         KnownBooks known = changed ? known_books() : KnownBooks{};
-        const int total = preview.new_books + (choice.with_duplicates ? duplicates : 0);
+        const int total = plan.new_books + (choice.with_duplicates ? duplicates : 0);
         ImportWriter writer;
         size_t at = 0;
         bool cancelled = false;
-        const QString unread = for_each_book(preview, [&](ImportBook& b) {
-            if (at >= preview.duplicate_at.size())
+        const QString unread = books([&](ImportBook& b) {
+            if (at >= plan.duplicate_at.size())
                 throw WriteFailed{changed_file_reason()};
-            bool duplicate = preview.duplicate_at[at++];
+            bool duplicate = plan.duplicate_at[at++];
             if (changed && !duplicate) {
                 duplicate = known.knows(b);
                 known.add(b);
@@ -692,7 +439,7 @@ ImportOutcome run_import(const ImportPreview& preview, const ImportChoice& choic
             execute(QStringLiteral("ROLLBACK"));
             return {ImportOutcome::cancelled, 0, 0, outcome.duplicates_skipped, {}};
         }
-        if (at != preview.duplicate_at.size())
+        if (at != plan.duplicate_at.size())
             throw WriteFailed{changed_file_reason()};
         if (outcome.books == 0) {
             execute(QStringLiteral("ROLLBACK"));
@@ -702,9 +449,7 @@ ImportOutcome run_import(const ImportPreview& preview, const ImportChoice& choic
         if (!execute(QStringLiteral("COMMIT"), {}, &reason, &held))
             throw WriteFailed{reason, held};
         outcome.references_renumbered = writer.renumbered;
-        remember_arrival({QDateTime::currentDateTime(),
-                          preview.source.path.isEmpty() ? QStringLiteral("Ajout par ISBN") : QFileInfo(preview.source.path).fileName(),
-                          outcome.first_book, outcome.last_book, outcome.books});
+        remember_arrival({QDateTime::currentDateTime(), plan.arrival_name, outcome.first_book, outcome.last_book, outcome.books});
         if (progress)
             progress(outcome.books, total);
         return outcome;

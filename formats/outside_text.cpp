@@ -1,4 +1,4 @@
-#include "catalogue/outside_text.h"
+#include "formats/outside_text.h"
 
 namespace {
 
