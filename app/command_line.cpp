@@ -12,6 +12,7 @@
 #include "formats/csv_reader.h"
 #include "formats/export_books.h"
 #include "formats/import_books.h"
+#include "images/picture_decoding.h"
 #include "lookup/barcode_reader.h"
 #include "lookup/isbn_list.h"
 #include "lookup/isbn_lookup.h"
@@ -23,8 +24,7 @@
 #include "phone/pocket_catalogue.h"
 #include "phone/qr_code.h"
 #include "platform/clock.h"
-#include "platform/whole_file.h"
-#include "ui/images.h"
+#include "platform/file_saving.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -446,27 +446,39 @@ QString isbn_summary(int added, int already, const std::vector<IsbnLine>& kept, 
     return parts.join(QStringLiteral(", "));
 }
 
+// The ISBNs given, each once, as ISBN-13; the refused ones said on standard error.
+struct ReadIsbns {
+    QStringList isbns;
+    QHash<QString, QString> typed; // by ISBN-13: as given
+    QStringList refusals;
+};
+ReadIsbns read_given_isbns(const std::vector<GivenIsbn>& given)
+{
+    ReadIsbns read;
+    QSet<QString> seen;
+    for (const GivenIsbn& one : given) {
+        const BookIsbn isbn = read_book_isbn(one.text);
+        if (isbn.isbn13.isEmpty()) {
+            err() << QStringLiteral("%1 : %2").arg(one.text, isbn.refusal) << Qt::endl;
+            read.refusals << refusal_note(one, isbn.refusal);
+        } else if (!seen.contains(isbn.isbn13)) {
+            seen.insert(isbn.isbn13);
+            read.isbns << isbn.isbn13;
+            read.typed.insert(isbn.isbn13, one.text);
+        }
+    }
+    return read;
+}
+
 // Looks the ISBNs up and prints what was found. With --ajouter, adds the books found to the
 // base, keeps in the waiting list every ISBN not found, off line or in error (nothing given is
 // lost), and sums it up. Exit 8 when some ISBN could not be asked because no source answered.
 int look_up_and_add(const Arguments& arguments, const std::vector<GivenIsbn>& given, IsbnLine::Origin origin)
 {
     const bool adding = arguments.options.contains(QStringLiteral("--ajouter"));
-    QStringList isbns;
-    QSet<QString> seen;
-    QHash<QString, QString> typed; // by ISBN-13: as given
-    QStringList refusals;
-    for (const GivenIsbn& one : given) {
-        const BookIsbn isbn = read_book_isbn(one.text);
-        if (isbn.isbn13.isEmpty()) {
-            err() << QStringLiteral("%1 : %2").arg(one.text, isbn.refusal) << Qt::endl;
-            refusals << refusal_note(one, isbn.refusal);
-        } else if (!seen.contains(isbn.isbn13)) {
-            seen.insert(isbn.isbn13);
-            isbns << isbn.isbn13;
-            typed.insert(isbn.isbn13, one.text);
-        }
-    }
+    const ReadIsbns read = read_given_isbns(given);
+    const QStringList& isbns = read.isbns;
+    const QStringList& refusals = read.refusals;
     if (isbns.isEmpty()) {
         if (adding && !refusals.isEmpty())
             out() << isbn_summary(0, 0, {}, refusals) << Qt::endl;
@@ -480,7 +492,7 @@ int look_up_and_add(const Arguments& arguments, const std::vector<GivenIsbn>& gi
         const LookupResult& result = results[i];
         const QString& isbn13 = isbns.at(int(i));
         IsbnLine line;
-        line.typed = typed.value(isbn13);
+        line.typed = read.typed.value(isbn13);
         line.isbn13 = isbn13;
         line.origin = origin;
         switch (result.state) {
@@ -586,6 +598,43 @@ int list_command()
 
 // "--cherche": the editions found by title (and author, year, publisher), numbered; with --choix,
 // the one chosen into the waiting list, or with --ajouter into the base.
+// The editions found, numbered, each with its fields and its sources.
+void print_editions(const std::vector<BookRecord>& editions, bool sources)
+{
+    for (size_t i = 0; i < editions.size(); ++i) {
+        out() << QStringLiteral("%1. %2").arg(i + 1).arg(full_title(editions[i])) << '\n';
+        BookRecord rest = editions[i];
+        rest.title.clear(); // said above
+        rest.subtitle.clear();
+        print_fields(rest, sources, QStringLiteral("   "));
+        out() << QStringLiteral("   Source : ") << editions[i].sources.join(QStringLiteral(", ")) << '\n' << '\n';
+    }
+}
+
+// The edition chosen goes to the waiting list, or with "--ajouter" into the base.
+int keep_chosen_edition(const Arguments& arguments, const BookRecord& edition, const QByteArray& cover)
+{
+    if (!arguments.options.contains(QStringLiteral("--ajouter"))) {
+        IsbnLine line = candidate_line(edition, IsbnLine::typed_in);
+        line.has_cover = !cover.isEmpty() && keep_line_cover(line_key(line), cover);
+        if (append_to_isbn_list(isbn_list_path(), {line}) < 0)
+            return fail(exit_codes::write_failed, QStringLiteral("La liste d'attente n'a pas pu être écrite dans %1.").arg(isbn_list_path()));
+        out() << QStringLiteral("« %1 » est dans la liste d'attente.").arg(full_title(edition)) << Qt::endl;
+        return exit_codes::done;
+    }
+    if (const int open_code = open_base(arguments, BaseUse::writes_or_creates))
+        return open_code;
+    std::vector<ImportBook> books{import_book_of(edition, cover)};
+    books.back().line = 1;
+    int added = 0, already = 0;
+    const int code = run_previewed_import(arguments, preview_books(std::move(books)), QStringLiteral("recherche"), &added, &already);
+    if (code == exit_codes::done || code == exit_codes::nothing_imported)
+        out() << (added > 0 ? QStringLiteral("« %1 » ajouté à la base.").arg(full_title(edition))
+                            : QStringLiteral("« %1 » est déjà dans la base.").arg(full_title(edition)))
+              << Qt::endl;
+    return code;
+}
+
 int search_command(const Arguments& arguments)
 {
     TitleQuery query;
@@ -625,15 +674,7 @@ int search_command(const Arguments& arguments)
                                      : fail(exit_codes::nothing_imported, QStringLiteral("Aucun livre trouvé."));
     }
     if (chosen == 0) {
-        const bool sources = arguments.options.contains(QStringLiteral("--sources"));
-        for (size_t i = 0; i < editions.size(); ++i) {
-            out() << QStringLiteral("%1. %2").arg(i + 1).arg(full_title(editions[i])) << '\n';
-            BookRecord rest = editions[i];
-            rest.title.clear(); // said above
-            rest.subtitle.clear();
-            print_fields(rest, sources, QStringLiteral("   "));
-            out() << QStringLiteral("   Source : ") << editions[i].sources.join(QStringLiteral(", ")) << '\n' << '\n';
-        }
+        print_editions(editions, arguments.options.contains(QStringLiteral("--sources")));
         out().flush();
         return exit_codes::done;
     }
@@ -648,25 +689,25 @@ int search_command(const Arguments& arguments)
         loop.quit();
     });
     loop.exec();
-    if (!arguments.options.contains(QStringLiteral("--ajouter"))) {
-        IsbnLine line = candidate_line(edition, IsbnLine::typed_in);
-        line.has_cover = !cover.isEmpty() && keep_line_cover(line_key(line), cover);
-        if (append_to_isbn_list(isbn_list_path(), {line}) < 0)
-            return fail(exit_codes::write_failed, QStringLiteral("La liste d'attente n'a pas pu être écrite dans %1.").arg(isbn_list_path()));
-        out() << QStringLiteral("« %1 » est dans la liste d'attente.").arg(full_title(edition)) << Qt::endl;
-        return exit_codes::done;
-    }
-    if (const int open_code = open_base(arguments, BaseUse::writes_or_creates))
-        return open_code;
-    std::vector<ImportBook> books{import_book_of(edition, cover)};
-    books.back().line = 1;
-    int added = 0, already = 0;
-    const int code = run_previewed_import(arguments, preview_books(std::move(books)), QStringLiteral("recherche"), &added, &already);
-    if (code == exit_codes::done || code == exit_codes::nothing_imported)
-        out() << (added > 0 ? QStringLiteral("« %1 » ajouté à la base.").arg(full_title(edition))
-                            : QStringLiteral("« %1 » est déjà dans la base.").arg(full_title(edition)))
-              << Qt::endl;
-    return code;
+    return keep_chosen_edition(arguments, edition, cover);
+}
+
+// A phone's ISBN looked up: its line of the waiting list updated, and what the phone shows of it.
+PhoneLine phone_line_looked_up(IsbnLine waiting, const LookupResult& result, const QString& list)
+{
+    waiting.state = result.state == LookupResult::found ? IsbnLine::found
+        : result.state == LookupResult::not_found       ? IsbnLine::not_found
+        : result.state == LookupResult::offline         ? IsbnLine::offline
+                                                        : IsbnLine::failed;
+    waiting.detail = result.reason;
+    waiting.book = result.book;
+    waiting.has_cover = !result.cover.isEmpty() && keep_line_cover(waiting.isbn13, result.cover);
+    replace_in_isbn_list(list, waiting);
+    PhoneLine shown{waiting.typed, waiting.isbn13, line_state_text(waiting), full_title(result.book), {}, waiting.has_cover, true};
+    if (!result.book.author.empty())
+        shown.author = (result.book.author.prenom + u' ' + result.book.author.nom).trimmed();
+    out() << waiting.isbn13 << QStringLiteral(" : ") << shown.state << Qt::endl;
+    return shown;
 }
 
 // "--telephone": the phone's page without the window. The ISBNs it sends go to the waiting
@@ -699,20 +740,8 @@ int phone_command(const Arguments& arguments)
                     line.settled = false;
                     lines.insert(isbn.isbn13, line);
                     out() << isbn.isbn13 << QStringLiteral(" : ajouté à la liste") << Qt::endl;
-                    lookup.look_up(isbn.isbn13, [&, waiting](const LookupResult& result) mutable {
-                        PhoneLine& shown = lines[waiting.isbn13];
-                        waiting.state = result.state == LookupResult::found ? IsbnLine::found
-                            : result.state == LookupResult::not_found       ? IsbnLine::not_found
-                            : result.state == LookupResult::offline         ? IsbnLine::offline
-                                                                            : IsbnLine::failed;
-                        waiting.detail = result.reason;
-                        waiting.book = result.book;
-                        waiting.has_cover = !result.cover.isEmpty() && keep_line_cover(waiting.isbn13, result.cover);
-                        replace_in_isbn_list(list, waiting);
-                        shown = {waiting.typed, waiting.isbn13, line_state_text(waiting), full_title(result.book), {}, waiting.has_cover, true};
-                        if (!result.book.author.empty())
-                            shown.author = (result.book.author.prenom + u' ' + result.book.author.nom).trimmed();
-                        out() << waiting.isbn13 << QStringLiteral(" : ") << shown.state << Qt::endl;
+                    lookup.look_up(isbn.isbn13, [&, waiting](const LookupResult& result) {
+                        lines[waiting.isbn13] = phone_line_looked_up(waiting, result, list);
                     });
                 }
             }

@@ -15,7 +15,7 @@
 #include "loans/loans_tab.h"
 #include "options/bases_options.h"
 #include "browse/publishers_tab.h"
-#include "app/reload.h"
+#include "app/reload_every_list.h"
 #include "browse/book_deletion.h"
 #include "ui/reload.h"
 #include "tools/tools_tab.h"
@@ -48,15 +48,11 @@ void connect_bottom_bar()
 }
 } // namespace
 
-QWidget* build_main_window(int x, int y, int width, int height)
-{
-    frame = MainWindow{};
-    auto* window = new QWidget(nullptr, Qt::Window);
-    frame.window = window;
-    window->setWindowTitle(QStringLiteral("Folian TOME:  Principale"));
-    window->move(x, y);
-    window->resize(width, height);
+namespace {
 
+// The seven tabs, each page built by its own module.
+void build_tab_panel(QWidget* window)
+{
     frame.tab_panel = new QTabWidget(window);
     frame.tab_panel->setGeometry(5, 120, 795, 500);
     const char* tab_names[7] = {"Livres", "Auteurs", "Editeurs", "Catégorie", "Pret", "Options", "Outils"};
@@ -75,6 +71,41 @@ QWidget* build_main_window(int x, int y, int width, int height)
     build_storage_places(frame.pages[options_tab_index]);
     build_bases_controls(frame.pages[options_tab_index]);
     build_tools_tab(frame.pages[tools_tab_index]);
+}
+
+// The names and tips of the bottom bar's picture buttons, and the keyboard's way along it.
+void describe_bottom_bar()
+{
+    // The bar's buttons are pictures: screen readers say these names instead.
+    const std::pair<QPushButton*, const char*> spoken[] = {
+        {frame.new_button, "Nouveau livre"}, {frame.modify_button, "Modifier le livre"},
+        {frame.lend_button, "Prêter ou rendre le livre"}, {frame.delete_button, "Supprimer"},
+        {frame.print_button, "Imprimer"}, {frame.about_button, "A propos"}};
+    for (const auto& [button, name] : spoken)
+        button->setAccessibleName(QString::fromUtf8(name));
+    // What a picture stands for, said when the pointer rests on it.
+    const std::pair<QPushButton*, const char*> tips[] = {
+        {frame.new_button, "Nouveau livre"}, {frame.modify_button, "Modifier"}, {frame.lend_button, "Prêter"},
+        {frame.delete_button, "Supprimer"},  {frame.print_button, "Imprimer"},  {frame.about_button, "À propos"}};
+    for (const auto& [button, tip] : tips)
+        button->setToolTip(QString::fromUtf8(tip));
+    // Made last, it sits second in the bar: the keyboard follows the bar from left to right.
+    chain_tab_order({frame.new_button, frame.modify_button, frame.lend_button, frame.delete_button, frame.print_button,
+                     frame.about_button});
+}
+
+} // namespace
+
+QWidget* build_main_window(int x, int y, int width, int height)
+{
+    frame = MainWindow{};
+    auto* window = new QWidget(nullptr, Qt::Window);
+    frame.window = window;
+    window->setWindowTitle(QStringLiteral("Folian TOME:  Principale"));
+    window->move(x, y);
+    window->resize(width, height);
+
+    build_tab_panel(window);
 
     frame.books_count = make_count(window, 460, 50, 170, 20, colours::books);
     frame.authors_count = make_count(window, 640, 50, 150, 20, colours::authors);
@@ -107,23 +138,7 @@ QWidget* build_main_window(int x, int y, int width, int height)
 
     frame.lend_button = make_image_button(window, 250, 625, 110, 45, art.lend_image);
     frame.lend_button->setEnabled(false);
-    // The bar's buttons are pictures: screen readers say these names instead.
-    const std::pair<QPushButton*, const char*> spoken[] = {
-        {frame.new_button, "Nouveau livre"}, {frame.modify_button, "Modifier le livre"},
-        {frame.lend_button, "Prêter ou rendre le livre"}, {frame.delete_button, "Supprimer"},
-        {frame.print_button, "Imprimer"}, {frame.about_button, "A propos"}};
-    for (const auto& [button, name] : spoken)
-        button->setAccessibleName(QString::fromUtf8(name));
-    // What a picture stands for, said when the pointer rests on it.
-    const std::pair<QPushButton*, const char*> tips[] = {
-        {frame.new_button, "Nouveau livre"}, {frame.modify_button, "Modifier"}, {frame.lend_button, "Prêter"},
-        {frame.delete_button, "Supprimer"},  {frame.print_button, "Imprimer"},  {frame.about_button, "À propos"}};
-    for (const auto& [button, tip] : tips)
-        button->setToolTip(QString::fromUtf8(tip));
-    // Made last, it sits second in the bar: the keyboard follows the bar from left to right.
-    chain_tab_order({frame.new_button, frame.modify_button, frame.lend_button, frame.delete_button, frame.print_button,
-                     frame.about_button});
-
+    describe_bottom_bar();
     connect_bottom_bar();
     set_reload_all_lists(reload_every_list);
     window->hide();

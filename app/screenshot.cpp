@@ -9,7 +9,7 @@
 #include "entry/entry_window.h"
 #include "info/info_windows.h"
 #include "loans/loan_dialog.h"
-#include "tools/exchanges.h"
+#include "tools/import_export_group.h"
 #include "tools/search_group.h"
 #include "catalogue/loans.h"
 #include "platform/clock.h"
@@ -40,20 +40,9 @@ void settle()
         QApplication::processEvents();
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
+// A base of sample books, the current one of a config.txt in the working folder.
+QString make_picture_base(const QTemporaryDir& work)
 {
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: folian_screenshot output-folder\n");
-        return 2;
-    }
-    const QString output = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath() + QLatin1Char('/');
-
-    QTemporaryDir work;
     QDir::setCurrent(work.path());
     const QString base = work.filePath(QStringLiteral("Ma bibliothèque.mir"));
     if (!create_base_file(base) || !fill_sample_catalogue(base))
@@ -62,11 +51,12 @@ int main(int argc, char* argv[])
     config.open(QIODevice::WriteOnly);
     config.write((base + QLatin1Char('\n') + work.path() + QStringLiteral("/\n")).toUtf8());
     config.close();
+    return base;
+}
 
-    // Keep the base size 810 x 675 whatever the display.
-    set_screen_size_for_tests(QSize(1024, 768));
-    if (start_application() != StartOutcome::running)
-        return 1;
+// The main window with a book shown, the entry and print windows, the loan dialog.
+bool picture_windows(const QString& output)
+{
     QWidget* window = main_window().window;
     for (int i = 0; i < 20; ++i)
         QApplication::processEvents();
@@ -101,7 +91,14 @@ int main(int argc, char* argv[])
     saved = loan_dialog().window->grab().save(output + QStringLiteral("loan-dialog.png")) && saved;
     loan_dialog().cancel->click();
 
-    // Each group of the tools tab, in use: a backup made, a loan long overdue, a search typed.
+    return saved;
+}
+
+// Each group of the tools tab, in use: a backup made, a loan long overdue, a search typed.
+bool picture_tools(const QString& base, const QString& output)
+{
+    QWidget* window = main_window().window;
+    bool saved = true;
     if (make_backup(base).kind != BackupOutcome::done
         || create_loan(2, QStringLiteral("Camille Martin"), date_number_now() - 45 * 86400, date_number_now()).kind != LoanOutcome::recorded)
         qFatal("the tools' pictures need a backup and a loan");
@@ -116,7 +113,12 @@ int main(int argc, char* argv[])
         saved = window->grab().save(output + name) && saved;
     }
 
-    // The preview of an import, on a small Goodreads export.
+    return saved;
+}
+
+// The preview of an import, on a small Goodreads export.
+bool picture_import_preview(const QTemporaryDir& work, const QString& output)
+{
     QFile export_file(work.filePath(QStringLiteral("goodreads_library_export.csv")));
     export_file.open(QIODevice::WriteOnly);
     export_file.write("Book Id,Title,Author,Author l-f,Additional Authors,ISBN,ISBN13,My Rating,Average Rating,Publisher,"
@@ -144,11 +146,35 @@ int main(int argc, char* argv[])
     set_dialog_backend(&answers);
     start_import();
     settle();
-    saved = import_dialog().dialog->grab().save(output + QStringLiteral("import-preview.png")) && saved;
+    const bool saved = import_dialog().dialog->grab().save(output + QStringLiteral("import-preview.png"));
     import_dialog().dialog->reject();
     set_dialog_backend(nullptr);
     main_window().tab_panel->setCurrentIndex(books_tab_index);
 
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QApplication application(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: folian_screenshot output-folder\n");
+        return 2;
+    }
+    const QString output = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath() + QLatin1Char('/');
+    QTemporaryDir work;
+    const QString base = make_picture_base(work);
+    // Keep the base size 810 x 675 whatever the display.
+    set_screen_size_for_tests(QSize(1024, 768));
+    if (start_application() != StartOutcome::running)
+        return 1;
+    bool saved = picture_windows(output);
+    saved = picture_tools(base, output) && saved;
+    saved = picture_import_preview(work, output) && saved;
     open_about_window();
     settle();
     saved = about_window().window->grab().save(output + QStringLiteral("about-window.png")) && saved;

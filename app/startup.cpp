@@ -1,37 +1,37 @@
 #include "app/startup.h"
 #include "catalogue/backups.h"
 
-#include "ui/app_state.h"
-#include "options/base_switching.h"
-#include "options/config.h"
-#include "ui/background_work.h"
-#include "ui/background_read.h"
-#include "catalogue/search_index.h"
-#include "ui/busy.h"
-#include "ui/plain_labels.h"
-#include "ui/text_fit.h"
-#include "platform/clock.h"
-#include "ui/fonts_and_colours.h"
 #include "app/layout.h"
 #include "app/main_window.h"
-#include "ui/main_frame.h"
-#include "ui/pictures.h"
 #include "app/update_history.h"
 #include "browse/authors_tab.h"
 #include "browse/books_tab.h"
 #include "browse/publishers_tab.h"
-#include "ui/reload.h"
-#include "options/bases_options.h"
+#include "catalogue/backups.h"
+#include "catalogue/base.h"
+#include "catalogue/search_index.h"
 #include "documents/print_window.h"
 #include "entry/entry_window.h"
-#include "ui/images.h"
+#include "images/picture_decoding.h"
 #include "info/info_windows.h"
 #include "loans/loan_dialog.h"
 #include "loans/loans_tab.h"
+#include "options/base_switching.h"
+#include "options/bases_options.h"
+#include "options/config.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/screen.h"
-#include "catalogue/backups.h"
-#include "catalogue/base.h"
+#include "ui/app_state.h"
+#include "ui/background_read.h"
+#include "ui/background_work.h"
+#include "ui/busy.h"
+#include "ui/fonts_and_colours.h"
+#include "ui/main_frame.h"
+#include "ui/pictures.h"
+#include "ui/plain_labels.h"
+#include "ui/reload.h"
+#include "ui/text_fit.h"
 
 #include <QApplication>
 #include "tools/overdue_group.h"
@@ -264,7 +264,7 @@ void shutdown_application()
 {
     set_base_changed_listener(nullptr);
     set_index_progress_listener(nullptr);
-    stop_background_readings();
+    stop_background_jobs();
     keep_search_index_for_next_start();
     close_current_base();
     release_info_windows();

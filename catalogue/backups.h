@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
-#include "catalogue/work_progress.h"
+#include "platform/work_progress.h"
 
 #include <functional>
 #include <vector>

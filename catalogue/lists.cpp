@@ -15,20 +15,6 @@ qint64 count_of(const char* table)
 
 } // namespace
 
-IdRows read_id_rows(const QString& text, const QVariantList& values, int text_column, int second_column, int id_column)
-{
-    IdRows rows;
-    QSqlQuery query;
-    if (!run_query(query, text, values))
-        return rows;
-    while (query.next()) {
-        rows.ids.push_back(query.value(id_column).toLongLong());
-        rows.texts.append(second_column < 0 ? query.value(text_column).toString()
-                                            : query.value(text_column).toString() + QLatin1Char(' ') + query.value(second_column).toString());
-    }
-    return rows;
-}
-
 namespace {
 
 // A list in the order a French reader expects (case and accents aside, then the text itself),

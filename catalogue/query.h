@@ -6,12 +6,15 @@
 #include "catalogue/write_result.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
 #include <functional>
 #include <optional>
 
+// The current base's connection, or the worker thread's own while a WorkerReading lives there
+// (defined with the connections, in base.cpp).
 QSqlDatabase current_connection();
 
 // Prepares `text` on the current base, binds `values` in order and runs it, forward only.
@@ -34,7 +37,6 @@ bool simulated_failure(QSqlQuery& query);
 // the statement failed, with the reason in `reason`: for the checks a write depends on.
 std::optional<QVariant> checked_value(const QString& text, const QVariantList& values, QString* reason, bool* held = nullptr);
 
-class QSqlError;
 // SQLite's result code and text, in French for the common causes; its words after "(détail : …)" otherwise.
 QString sqlite_text_in_french(int code, const QString& text);
 // Why a statement failed, in French for the common causes (a base held by another program, a

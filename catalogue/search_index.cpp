@@ -5,13 +5,13 @@
 #include "catalogue/isbn.h"
 #include "catalogue/kept_search_index.h"
 #include "catalogue/query.h"
+#include "platform/background.h"
 #include "platform/text_folding.h"
 
 #include <QSqlError>
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <future>
 #include <string_view>
 
 namespace {
@@ -310,22 +310,26 @@ std::vector<int> text_of_rows(const SearchIndex& index)
     return texts;
 }
 
-// `stop`, when given, ends the reading early (the index is then of no use). The index is stamped
+// `progress`, when given, is told how many books are read and may end the reading early (the
+// index is then of no use). The index is stamped
 // with the base's `state` only when every book was read: one read in part (the base held by another
 // program, a damaged page) is never taken for up to date, and is read again at the next search.
-SearchIndex read_index(int version, const QString& state, const std::atomic<bool>* stop = nullptr)
+SearchIndex read_index(int version, const QString& state, const WorkProgress* progress = nullptr)
 {
     ReadBooks read;
     // Room for every book at once: no copy of them all each time the list grows.
-    read.books.reserve(size_t(std::max<qint64>(0, single_value(QStringLiteral("SELECT count(*) FROM livres")).toLongLong())));
+    const qint64 books = std::max<qint64>(0, single_value(QStringLiteral("SELECT count(*) FROM livres")).toLongLong());
+    read.books.reserve(size_t(books));
+    bool stopped = false;
     const bool whole = read_names(read)
         && read_books_in_chunks(books_statement(version, QStringLiteral(" WHERE livres.id > ? ORDER BY livres.id LIMIT ?"), true),
-                                            [&read, stop](const QSqlQuery& q) {
-                                                read_book(q, read);
-                                                return !stop || !stop->load();
-                                            });
+                                [&](const QSqlQuery& q) {
+                                    read_book(q, read);
+                                    stopped = progress && !(*progress)(qint64(read.books.size()), books);
+                                    return !stopped;
+                                });
     SearchIndex index = index_of(std::move(read));
-    if (whole && !(stop && stop->load()))
+    if (whole && !stopped)
         index.state = state;
     return index;
 }
@@ -472,9 +476,13 @@ void patch(SearchIndex& index, const QSet<qint64>& touched)
     index = std::move(patched);
 }
 
-std::future<SearchIndex> building;
-QString building_opening;
-std::atomic<bool> stop_building{false};
+// The read under way on the worker thread, and the index it gives.
+struct Building {
+    std::shared_ptr<BackgroundJob> job;
+    std::shared_ptr<SearchIndex> result;
+    QString opening; // the opening of the base it reads
+};
+Building building;
 std::atomic<int> kept_loads{0};
 // The base file's key for which the index is kept on disk, as far as this process knows.
 QByteArray kept_key;
@@ -499,7 +507,7 @@ QByteArray locked_file_key(const QString& path)
 
 // On the worker thread: the index kept at the last run when the base is as it was then, else every
 // book read (and kept for the next start when nothing was committed meanwhile).
-SearchIndex read_or_take_kept(const QString& path, int version, const QString& state, bool keep)
+SearchIndex read_or_take_kept(const QString& path, int version, const QString& state, bool keep, const WorkProgress& progress)
 {
     // A change after this point, by this program or another, is seen against `state` as usual.
     const QByteArray key = keep ? locked_file_key(path) : QByteArray();
@@ -512,7 +520,7 @@ SearchIndex read_or_take_kept(const QString& path, int version, const QString& s
             return std::move(*kept);
         }
     }
-    SearchIndex index = read_index(version, state, &stop_building);
+    SearchIndex index = read_index(version, state, &progress);
     if (keep && !index.state.isEmpty() && !key.isEmpty() && locked_file_key(path) == key && keep_search_index(index, path, key))
         index.file_key = key;
     return index;
@@ -528,7 +536,7 @@ SearchIndex read_search_index()
 void start_search_index_build()
 {
     const QString state = base_state_key();
-    if (building.valid() || state.isEmpty() || state == cached.state)
+    if (building.job || state.isEmpty() || state == cached.state)
         return;
     // The base opened again as it was when its index was last up to date: no reading at all.
     if (!cached.file_key.isEmpty() && !current_base().damaged && locked_file_key(current_base().path) == cached.file_key) {
@@ -539,13 +547,13 @@ void start_search_index_build()
     // What changed before this point is in the read; what changes after is followed from here.
     static_cast<void>(take_row_changes());
     ++full_reads;
-    building_opening = base_opening_key();
-    stop_building = false;
+    building.opening = base_opening_key();
+    building.result = std::make_shared<SearchIndex>();
     // A damaged base is read as it can be, never kept.
-    building = std::async(std::launch::async, [path = current_base().path, version = current_base().version, state,
-                                               keep = !current_base().damaged] {
+    building.job = run_in_worker([path = current_base().path, version = current_base().version, state, keep = !current_base().damaged,
+                                  result = building.result](const WorkProgress& progress) {
         const WorkerReading connection(path);
-        return read_or_take_kept(path, version, state, keep);
+        *result = read_or_take_kept(path, version, state, keep, progress);
     });
 }
 
@@ -553,7 +561,7 @@ void refresh_search_index_in_background()
 {
     const QString state = base_state_key();
     // Another base, or a change by another program: read again, on the worker thread.
-    if (!state.isEmpty() && !building.valid()
+    if (!state.isEmpty() && !building.job
         && (cached.state.isEmpty() || state.section(u'|', 0, -3) != cached.state.section(u'|', 0, -3)
             || others_part_of(state) != others_part_of(cached.state)))
         start_search_index_build();
@@ -561,11 +569,12 @@ void refresh_search_index_in_background()
 
 void finish_search_index_build()
 {
-    if (!building.valid())
+    if (!building.job)
         return;
-    SearchIndex built = building.get();
-    if (building_opening == base_opening_key() && !stop_building) {
-        cached = std::move(built);
+    wait_for_job(*building.job);
+    const Building built = std::exchange(building, {});
+    if (built.opening == base_opening_key() && !built.job->cancelled) {
+        cached = std::move(*built.result);
         if (!cached.file_key.isEmpty())
             kept_key = cached.file_key;
     } else
@@ -574,13 +583,14 @@ void finish_search_index_build()
 
 void stop_search_index_build()
 {
-    stop_building = true;
+    if (building.job)
+        building.job->cancelled = true;
     finish_search_index_build();
 }
 
 bool search_index_build_ended()
 {
-    return !building.valid() || building.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    return !building.job || building.job->finished;
 }
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -135,25 +136,23 @@ LibraryStatistics read_statistics(const QDate& today, const WorkProgress& progre
     return s;
 }
 
-std::vector<DuplicateGroup> duplicate_groups(const WorkProgress& progress)
+namespace {
+
+struct DuplicateRow {
+    qint64 id;
+    QByteArray order;
+    QString titre, isbn, nom, prenom;
+    qint64 sub_category, number;
+};
+
+// Every book with its author, read a chunk at a time (a save meanwhile waits for one chunk at
+// most), then put in title order as SQLite orders text: by its UTF-8 bytes. Nothing when the
+// reading failed or was stopped.
+std::optional<std::vector<DuplicateRow>> rows_in_title_order(const WorkProgress& progress)
 {
     const qint64 total = progress ? single_value(QStringLiteral("SELECT count(*) FROM livres")).toLongLong() : 0;
     qint64 read = 0;
-    struct Book {
-        qint64 id;
-        QString description;
-    };
-    QHash<QString, std::vector<Book>> by_isbn, by_title;
-    std::vector<QString> isbn_order, title_order;
-    // Read a chunk at a time (a save meanwhile waits for one chunk at most), then put in title
-    // order as SQLite orders text: by its UTF-8 bytes.
-    struct Row {
-        qint64 id;
-        QByteArray order;
-        QString titre, isbn, nom, prenom;
-        qint64 sub_category, number;
-    };
-    std::vector<Row> rows;
+    std::vector<DuplicateRow> rows;
     bool stopped = false;
     if (!read_books_in_chunks(QStringLiteral("SELECT livres.id, livres.titre, livres.isbn, auteur.nom, auteur.prenom, "
                                              "suite.souscategorie, suite.classement FROM livres "
@@ -170,9 +169,26 @@ std::vector<DuplicateGroup> duplicate_groups(const WorkProgress& progress)
                                   return true;
                               })
         || stopped)
+        return std::nullopt;
+    std::sort(rows.begin(), rows.end(),
+              [](const DuplicateRow& a, const DuplicateRow& b) { return a.order != b.order ? a.order < b.order : a.id < b.id; });
+    return rows;
+}
+
+} // namespace
+
+std::vector<DuplicateGroup> duplicate_groups(const WorkProgress& progress)
+{
+    const std::optional<std::vector<DuplicateRow>> rows = rows_in_title_order(progress);
+    if (!rows)
         return {};
-    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.order != b.order ? a.order < b.order : a.id < b.id; });
-    for (const Row& row : rows) {
+    struct Book {
+        qint64 id;
+        QString description;
+    };
+    QHash<QString, std::vector<Book>> by_isbn, by_title;
+    std::vector<QString> isbn_order, title_order;
+    for (const DuplicateRow& row : *rows) {
         const QString author = (row.nom + u' ' + row.prenom).trimmed();
         const Book book{row.id, QStringLiteral("%1 — %2 (%3)").arg(row.titre, author, book_reference(row.sub_category, row.number))};
         const QString isbn = isbn13_form(row.isbn);

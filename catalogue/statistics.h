@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/work_progress.h"
+#include "platform/work_progress.h"
 
 #include <QDate>
 #include <QString>

@@ -10,7 +10,7 @@
 #include "entry/entry_window.h"
 #include "platform/dialogs.h"
 #include "platform/web_engine.h"
-#include "platform/whole_file.h"
+#include "platform/file_saving.h"
 #include "platform/program_folder.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/families.h"
+#include "catalogue/document_families.h"
 #include "formats/default_templates.h"
 
 #include <QString>

@@ -317,22 +317,12 @@ void reset_author_page(AuthorPage& p)
 
 EntryWindow& entry_window() { return entry; }
 
-QWidget* build_entry_window(int x, int y, int width, int height)
-{
-    entry = EntryWindow{};
-    auto* w = new QWidget(nullptr, Qt::Window);
-    entry.window = w;
-    w->setWindowTitle(QStringLiteral("Folian TOME: saisie"));
-    w->move(x, y);
-    // The user cannot resize it: it always takes the main window's size.
-    w->setFixedSize(width, height);
+namespace {
 
+// The book's own fields: title, language, year, type, ISBN, résumé, notes, storage and category.
+void build_book_fields(QWidget* w)
+{
     const QColor books = colours::books;
-    const Pictures& art = pictures();
-    entry.large_logo = make_picture(w, 10, 0, 310, 160, art.large_logo);
-    entry.large_logo->hide();
-    entry.small_logo = make_picture(w, 10, 10, 260, 140, art.small_logo);
-    entry.cover = picture_control(w, 690, 20, art.default_cover);
     entry.title_caption = caption(w, QStringLiteral("Titre:"), 270, 10, 60, 20, books);
     entry.title = field(w, 330, 10, 340, 30, books, true);
     entry.language_caption = caption(w, QStringLiteral("Langue:"), 270, 50, 50, 20, books);
@@ -363,19 +353,12 @@ QWidget* build_entry_window(int x, int y, int width, int height)
         title->resize(title->sizeHint().width() + 4, title->height());
         title->raise();
     }
-    entry.choose_cover = make_button(w, QStringLiteral("Choix image"), 690, 160, 100, 20);
-    entry.remove_cover = make_button(w, QStringLiteral("enlever l'image"), 690, 190, 100, 20);
-    entry.book_id_label = id_label(w, 627, 13, 40, 25);
-    entry.tab_panel = new QTabWidget(w);
-    entry.tab_panel->setGeometry(10, 300, 790, 300);
-    for (const char* name : {"Auteur", "Co-Auteur", "Editeur"})
-        entry.tab_panel->addTab(new QWidget, QString::fromUtf8(name));
-    build_author_page(entry.author, entry.tab_panel->widget(0));
-    build_author_page(entry.co_author, entry.tab_panel->widget(1));
-    build_publisher_page(entry.publisher, entry.tab_panel->widget(2));
-    entry.reference_caption = caption(w, QStringLiteral("Ref:"), 620, 605, 50, 20, QColor());
-    entry.reference_value = id_label(w, 670, 605, 120, 20);
-    entry.reference_value->show();
+}
+
+// The buttons along the bottom: save, the four copies of the main window's (shown, not usable), cancel.
+void build_entry_buttons(QWidget* w)
+{
+    const Pictures& art = pictures();
     entry.save_button = make_image_button(w, 10, 625, 110, 45, art.new_icon);
     entry.save_button->setAccessibleName(QStringLiteral("Enregistrer le livre"));
     entry.modify_copy = make_image_button(w, 130, 625, 110, 45, art.modify_icon);
@@ -392,7 +375,10 @@ QWidget* build_entry_window(int x, int y, int width, int height)
     entry.cancel_button = make_button(w, QStringLiteral("Annuler"), 640, 635, 150, 30);
     chain_tab_order({entry.save_button, entry.modify_copy, entry.loan_copy, entry.delete_copy, entry.print_copy,
                      entry.cancel_button});
+}
 
+void connect_entry_window()
+{
     QObject::connect(entry.category_choice, &QComboBox::activated, entry.category_choice,
                      [] { fill_choice(entry.sub_category_choice, sub_category_rows(entry.category_choice->currentData().toLongLong())); });
     QObject::connect(entry.choose_cover, &QPushButton::clicked, entry.choose_cover,
@@ -401,6 +387,41 @@ QWidget* build_entry_window(int x, int y, int width, int height)
                      [] { remove_image(entry.cover, entry.pending_cover, pictures().default_cover); });
     QObject::connect(entry.save_button, &QPushButton::clicked, entry.save_button, [] { validate_and_save_entry(); });
     QObject::connect(entry.cancel_button, &QPushButton::clicked, entry.cancel_button, cancel_entry);
+}
+
+} // namespace
+
+QWidget* build_entry_window(int x, int y, int width, int height)
+{
+    entry = EntryWindow{};
+    auto* w = new QWidget(nullptr, Qt::Window);
+    entry.window = w;
+    w->setWindowTitle(QStringLiteral("Folian TOME: saisie"));
+    w->move(x, y);
+    // The user cannot resize it: it always takes the main window's size.
+    w->setFixedSize(width, height);
+
+    const Pictures& art = pictures();
+    entry.large_logo = make_picture(w, 10, 0, 310, 160, art.large_logo);
+    entry.large_logo->hide();
+    entry.small_logo = make_picture(w, 10, 10, 260, 140, art.small_logo);
+    entry.cover = picture_control(w, 690, 20, art.default_cover);
+    build_book_fields(w);
+    entry.choose_cover = make_button(w, QStringLiteral("Choix image"), 690, 160, 100, 20);
+    entry.remove_cover = make_button(w, QStringLiteral("enlever l'image"), 690, 190, 100, 20);
+    entry.book_id_label = id_label(w, 627, 13, 40, 25);
+    entry.tab_panel = new QTabWidget(w);
+    entry.tab_panel->setGeometry(10, 300, 790, 300);
+    for (const char* name : {"Auteur", "Co-Auteur", "Editeur"})
+        entry.tab_panel->addTab(new QWidget, QString::fromUtf8(name));
+    build_author_page(entry.author, entry.tab_panel->widget(0));
+    build_author_page(entry.co_author, entry.tab_panel->widget(1));
+    build_publisher_page(entry.publisher, entry.tab_panel->widget(2));
+    entry.reference_caption = caption(w, QStringLiteral("Ref:"), 620, 605, 50, 20, QColor());
+    entry.reference_value = id_label(w, 670, 605, 120, 20);
+    entry.reference_value->show();
+    build_entry_buttons(w);
+    connect_entry_window();
     w->hide();
     return w;
 }

@@ -301,23 +301,83 @@ bool closes_on_its_line(const QString& text, qsizetype quote, QChar sep)
     return false;
 }
 
-bool CsvStream::next(QStringList& row, int& line)
-{
-    if (!reading_ || !error.isEmpty())
-        return false;
-    Reading& r = *reading_;
-    const QChar sep = separator;
-    const qsizetype columns = header.size();
+namespace {
+
+// The fields of one row as its lines are read, and what their reading has seen.
+struct RowFields {
+    QStringList& row;
     QString field;
     bool quoted = false, field_was_quoted = false, had_nul = false;
     int field_breaks = 0;       // line breaks inside the quoted field
     qsizetype segment_seps = 0; // separators on the quoted field's current line
-    auto start_row = [&] {
+
+    explicit RowFields(QStringList& fields_of_row) : row(fields_of_row) {}
+
+    void clear()
+    {
         row.clear();
         field.clear();
         quoted = field_was_quoted = had_nul = false;
         field_breaks = 0;
         segment_seps = 0;
+    }
+
+    // A quoted field that swallowed whole rows: a line of its text holds as many separators as a
+    // row. With two columns a row and a line of notes cannot be told apart: the field stays whole.
+    bool swallowed(qsizetype columns) const { return columns >= 3 && field_breaks >= 1 && segment_seps >= columns - 1; }
+
+    // Reads one line into the row; false when the row is to be refused (its quoted field swallowed rows).
+    // `quoting`: the header's fields are quoted, so every field may be.
+    bool take(const QString& text, QChar sep, bool quoting, qsizetype columns)
+    {
+        const qsizetype size = text.size();
+        for (qsizetype i = 0; i < size; ++i) {
+            const QChar ch = text.at(i);
+            if (ch == QChar(0)) {
+                had_nul = true;
+            } else if (quoted) {
+                if (ch == u'"' && i + 1 < size && text.at(i + 1) == u'"') {
+                    field.append(u'"');
+                    ++i;
+                } else if (ch == u'"') {
+                    quoted = false;
+                    if (swallowed(columns))
+                        return false;
+                } else {
+                    if (ch == sep)
+                        ++segment_seps;
+                    if (ch == u'\n') {
+                        if (swallowed(columns))
+                            return false;
+                        ++field_breaks;
+                        segment_seps = 0;
+                    }
+                    field.append(ch);
+                }
+            } else if (ch == u'"' && field.isEmpty() && !field_was_quoted && (quoting || closes_on_its_line(text, i, sep))) {
+                quoted = field_was_quoted = true;
+            } else if (ch == sep) {
+                row.append(field);
+                field.clear();
+                field_was_quoted = false;
+            } else if (ch != u'\n' && ch != u'\r') {
+                field.append(ch);
+            }
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+bool CsvStream::next(QStringList& row, int& line)
+{
+    if (!reading_ || !error.isEmpty())
+        return false;
+    Reading& r = *reading_;
+    RowFields fields(row);
+    auto start_row = [&] {
+        fields.clear();
         r.row_lines.clear();
     };
     // The row that began on its first line is refused; its other lines are read again.
@@ -327,9 +387,6 @@ bool CsvStream::next(QStringList& row, int& line)
             r.again.push_back(std::move(*l));
         start_row();
     };
-    // A quoted field that swallowed whole rows: a line of its text holds as many separators as a
-    // row. With two columns a row and a line of notes cannot be told apart: the field stays whole.
-    auto swallowed = [&] { return columns >= 3 && field_breaks >= 1 && segment_seps >= columns - 1; };
     start_row();
     for (;;) {
         NumberedLine numbered;
@@ -340,7 +397,7 @@ bool CsvStream::next(QStringList& row, int& line)
             numbered.first = r.source.number;
         } else if (!error.isEmpty()) {
             return false;
-        } else if (quoted) {
+        } else if (fields.quoted) {
             // Never closed: the row it began is refused, and the rows after it are read again.
             if (header.isEmpty()) {
                 error = QStringLiteral("Un guillemet ouvert à la ligne 1 n'est jamais fermé.");
@@ -352,53 +409,19 @@ bool CsvStream::next(QStringList& row, int& line)
             return false;
         }
         r.row_lines.push_back(std::move(numbered));
-        const QString& text = r.row_lines.back().second;
-        const qsizetype size = text.size();
-        bool refused_now = false;
-        for (qsizetype i = 0; i < size && !refused_now; ++i) {
-            const QChar ch = text.at(i);
-            if (ch == QChar(0)) {
-                had_nul = true;
-            } else if (quoted) {
-                if (ch == u'"' && i + 1 < size && text.at(i + 1) == u'"') {
-                    field.append(u'"');
-                    ++i;
-                } else if (ch == u'"') {
-                    quoted = false;
-                    refused_now = swallowed();
-                } else {
-                    if (ch == sep)
-                        ++segment_seps;
-                    if (ch == u'\n') {
-                        refused_now = swallowed();
-                        ++field_breaks;
-                        segment_seps = 0;
-                    }
-                    field.append(ch);
-                }
-            } else if (ch == u'"' && field.isEmpty() && !field_was_quoted && (r.quoting || closes_on_its_line(text, i, sep))) {
-                quoted = field_was_quoted = true;
-            } else if (ch == sep) {
-                row.append(field);
-                field.clear();
-                field_was_quoted = false;
-            } else if (ch != u'\n' && ch != u'\r') {
-                field.append(ch);
-            }
-        }
-        if (refused_now) {
+        if (!fields.take(r.row_lines.back().second, separator, r.quoting, header.size())) {
             refuse_row();
             continue;
         }
-        if (quoted) // the field goes on over the next line
+        if (fields.quoted) // the field goes on over the next line
             continue;
-        row.append(field);
+        row.append(fields.field);
         if (row.size() == 1 && row.first().isEmpty()) { // an empty line
             start_row();
             continue;
         }
         line = r.row_lines.front().first;
-        if (had_nul)
+        if (fields.had_nul)
             warnings.push_back({line, QStringLiteral("caractères nuls retirés")});
         return true;
     }

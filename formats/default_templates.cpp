@@ -1,5 +1,5 @@
 #include "formats/default_templates.h"
-#include "platform/whole_file.h"
+#include "platform/file_saving.h"
 
 #include "platform/program_folder.h"
 

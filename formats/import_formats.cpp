@@ -397,9 +397,11 @@ static QStringList read_authors(const std::function<QString(F)>& get, ImportBook
     return others + additional;
 }
 
-ImportRow read_import_row(const std::vector<ImportField>& fields, const QStringList& row, int line, const ImportReading& reading)
+namespace {
+
+// The first non-empty value of each field: "Author l-f" and "Author" both fill the author.
+std::map<F, QString> row_values(const std::vector<ImportField>& fields, const QStringList& row)
 {
-    // The first non-empty value of each field: "Author l-f" and "Author" both fill the author.
     std::map<F, QString> value;
     const qsizetype columns = std::min<qsizetype>(row.size(), qsizetype(fields.size()));
     for (qsizetype i = 0; i < columns; ++i) {
@@ -414,6 +416,57 @@ ImportRow read_import_row(const std::vector<ImportField>& fields, const QStringL
         if (!text.isEmpty() && !value.count(fields[i]))
             value.emplace(fields[i], text);
     }
+    return value;
+}
+
+// The book's notes: the notes, review and private notes, the rating, the pages, the other
+// authors and the series.
+QString notes_of(const std::function<QString(F)>& get, const QStringList& others, const QString& series)
+{
+    QStringList notes;
+    // A "Note" column of a reading site holds a rating: said as one, never as the notes.
+    const QString rating = rating_line(get(F::rating).isEmpty() ? get(F::notes) : get(F::rating));
+    // A review and private notes both given are told apart; one alone is the notes as written (our
+    // own export writes the notes as private notes, and reads them back unchanged).
+    const bool both = !get(F::review).isEmpty() && !get(F::private_notes).isEmpty();
+    for (F field : {F::notes, F::review, F::private_notes}) {
+        if (get(field).isEmpty() || (field == F::notes && get(F::rating).isEmpty() && !rating.isEmpty()))
+            continue;
+        const QString label = !both ? QString() : field == F::review ? QStringLiteral("Critique : ") : field == F::private_notes ? QStringLiteral("Notes privées : ") : QString();
+        notes.append(label + without_html_breaks(get(field)));
+    }
+    if (!rating.isEmpty())
+        notes.append(rating);
+    if (!get(F::pages).isEmpty())
+        notes.append(QStringLiteral("Pages : ") + get(F::pages));
+    if (!others.isEmpty())
+        notes.append(QStringLiteral("Autres auteurs : ") + others.join(QStringLiteral(", ")));
+    if (!series.isEmpty())
+        notes.append(QStringLiteral("Série : ") + series);
+    return notes.join(QStringLiteral("\n\n"));
+}
+
+// A title of a million characters is a broken file, not a book: cut, and said in `warning`.
+void cut_long_texts(ImportBook& b, QString& warning)
+{
+    const auto cut = [&warning](QString& text, qsizetype longest, const QString& what) {
+        if (text.size() <= longest)
+            return;
+        text = text.left(longest - 1) + u'…';
+        warning += (warning.isEmpty() ? QString() : QStringLiteral(" ; ")) + what;
+    };
+    for (QString* name : {&b.titre, &b.nom, &b.prenom, &b.co_nom, &b.co_prenom, &b.editeur, &b.type, &b.langue, &b.categorie,
+                          &b.souscategorie, &b.rangement, &b.borrower})
+        cut(*name, longest_imported_name, QStringLiteral("texte coupé à 1 000 caractères"));
+    cut(b.resume, longest_imported_text, QStringLiteral("résumé coupé à 1 Mo"));
+    cut(b.note, longest_imported_text, QStringLiteral("notes coupées à 1 Mo"));
+}
+
+} // namespace
+
+ImportRow read_import_row(const std::vector<ImportField>& fields, const QStringList& row, int line, const ImportReading& reading)
+{
+    const std::map<F, QString> value = row_values(fields, row);
     const std::function<QString(F)> get = [&](F field) { return value.count(field) ? value.at(field) : QString(); };
 
     ImportBook b;
@@ -445,27 +498,7 @@ ImportRow read_import_row(const std::vector<ImportField>& fields, const QStringL
     b.type = get(F::type);
     b.langue = get(F::language);
     b.resume = without_html_breaks(get(F::summary));
-    QStringList notes;
-    // A "Note" column of a reading site holds a rating: said as one, never as the notes.
-    const QString rating = rating_line(get(F::rating).isEmpty() ? get(F::notes) : get(F::rating));
-    // A review and private notes both given are told apart; one alone is the notes as written (our
-    // own export writes the notes as private notes, and reads them back unchanged).
-    const bool both = !get(F::review).isEmpty() && !get(F::private_notes).isEmpty();
-    for (F field : {F::notes, F::review, F::private_notes}) {
-        if (get(field).isEmpty() || (field == F::notes && get(F::rating).isEmpty() && !rating.isEmpty()))
-            continue;
-        const QString label = !both ? QString() : field == F::review ? QStringLiteral("Critique : ") : field == F::private_notes ? QStringLiteral("Notes privées : ") : QString();
-        notes.append(label + without_html_breaks(get(field)));
-    }
-    if (!rating.isEmpty())
-        notes.append(rating);
-    if (!get(F::pages).isEmpty())
-        notes.append(QStringLiteral("Pages : ") + get(F::pages));
-    if (!others.isEmpty())
-        notes.append(QStringLiteral("Autres auteurs : ") + others.join(QStringLiteral(", ")));
-    if (!series.isEmpty())
-        notes.append(QStringLiteral("Série : ") + series);
-    b.note = notes.join(QStringLiteral("\n\n"));
+    b.note = notes_of(get, others, series);
     b.reference = get(F::reference);
     b.categorie = get(F::category);
     b.souscategorie = get(F::sub_category);
@@ -475,17 +508,6 @@ ImportRow read_import_row(const std::vector<ImportField>& fields, const QStringL
     b.loan_end = date_number_in(get(F::loan_end));
     if (!b.borrower.isEmpty() && b.loan_start == 0)
         b.loan_start = date_number_now();
-    // A title of a million characters is a broken file, not a book: cut, and said.
-    const auto cut = [&warning](QString& text, qsizetype longest, const QString& what) {
-        if (text.size() <= longest)
-            return;
-        text = text.left(longest - 1) + u'…';
-        warning += (warning.isEmpty() ? QString() : QStringLiteral(" ; ")) + what;
-    };
-    for (QString* name : {&b.titre, &b.nom, &b.prenom, &b.co_nom, &b.co_prenom, &b.editeur, &b.type, &b.langue, &b.categorie,
-                          &b.souscategorie, &b.rangement, &b.borrower})
-        cut(*name, longest_imported_name, QStringLiteral("texte coupé à 1 000 caractères"));
-    cut(b.resume, longest_imported_text, QStringLiteral("résumé coupé à 1 Mo"));
-    cut(b.note, longest_imported_text, QStringLiteral("notes coupées à 1 Mo"));
+    cut_long_texts(b, warning);
     return {std::move(b), {}, warning, get(F::shelf)};
 }

@@ -1,5 +1,5 @@
 // Stored cover and portrait bytes, decoded by every reader of the program (JPEG 2000 included).
-#include "ui/images.h"
+#include "images/picture_decoding.h"
 
 #include <QGuiApplication>
 #include <cstdint>

@@ -1,5 +1,5 @@
 #include "info/info_windows.h"
-#include "platform/whole_file.h"
+#include "platform/file_saving.h"
 
 #include "ui/app_state.h"
 #include "ui/main_frame.h"

@@ -1,5 +1,5 @@
 #include "lookup/answer_cache.h"
-#include "platform/whole_file.h"
+#include "platform/file_saving.h"
 
 #include <QDateTime>
 #include <QDir>

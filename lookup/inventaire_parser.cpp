@@ -90,23 +90,69 @@ QUrl inventaire_entities_url(const QString& base, const QStringList& uris, bool 
     return url;
 }
 
+namespace {
+
+// The entities read, each reached through the redirections.
+struct ReadEntities {
+    Entities entities;
+    QHash<QString, QString> redirects;
+    QJsonObject entity(const QString& uri) const { return entities.value(redirects.value(uri, uri)); }
+    bool known(const QString& uri) const { return entities.contains(redirects.value(uri, uri)); }
+};
+
+// The book of an edition, its authors, publisher and language named by the entities read.
+BookRecord record_of(const QJsonObject& edition, const QStringList& authors, const QStringList& publishers,
+                     const QStringList& languages, const ReadEntities& read, const QUrl& base)
+{
+    const auto entity = [&](const QString& uri) { return read.entity(uri); };
+    const auto known = [&](const QString& uri) { return read.known(uri); };
+    BookRecord book;
+    book.sources = QStringList{QStringLiteral("Inventaire")};
+    book.isbn = first_claim(edition, "wdt:P212").toString();
+    book.title = first_claim(edition, "wdt:P1476").toString().simplified();
+    if (book.title.isEmpty())
+        book.title = label_of(edition);
+    book.subtitle = first_claim(edition, "wdt:P1680").toString().simplified();
+    PersonName* names[] = {&book.author, &book.co_author};
+    for (qsizetype i = 0; i < 2 && i < authors.size(); ++i)
+        if (known(authors.at(i)))
+            split_person_name(label_of(entity(authors.at(i))), names[i]->nom, names[i]->prenom);
+    if (!publishers.isEmpty() && known(publishers.first()))
+        book.publisher = label_of(entity(publishers.first()));
+    book.year = year_of_date(first_claim(edition, "wdt:P577").toString());
+    book.pages = pages_of(first_claim(edition, "wdt:P1104"));
+    if (!languages.isEmpty()) {
+        book.language = known_language(languages.first());
+        if (book.language.isEmpty() && known(languages.first())) {
+            book.language = label_of(entity(languages.first()));
+            if (!book.language.isEmpty())
+                book.language[0] = book.language.at(0).toUpper();
+        }
+    }
+    const QString image = edition.value(QStringLiteral("image")).toObject().value(QStringLiteral("url")).toString();
+    if (!image.isEmpty())
+        book.cover_url = base.resolved(QUrl(image)).toString();
+    return book;
+}
+
+} // namespace
+
 SourceReading read_inventaire(const QByteArray& first, const std::vector<QByteArray>* more, const QString& isbn13, const QUrl& base)
 {
     SourceReading reading;
-    Entities entities;
-    QHash<QString, QString> redirects;
-    if (!read_entities(first, entities, redirects)) {
+    ReadEntities read;
+    if (!read_entities(first, read.entities, read.redirects)) {
         reading.answer.dropped = QStringLiteral("Inventaire : la réponse n'a pas la forme attendue");
         return reading;
     }
     if (more)
         for (const QByteArray& body : *more)
-            read_entities(body, entities, redirects); // what could not be read is left out
-    const auto entity = [&](const QString& uri) { return entities.value(redirects.value(uri, uri)); };
-    const auto known = [&](const QString& uri) { return entities.contains(redirects.value(uri, uri)); };
+            read_entities(body, read.entities, read.redirects); // what could not be read is left out
+    const auto entity = [&](const QString& uri) { return read.entity(uri); };
+    const auto known = [&](const QString& uri) { return read.known(uri); };
     const QString edition_uri = QStringLiteral("isbn:") + isbn13;
     if (!known(edition_uri)) {
-        if (!entities.isEmpty())
+        if (!read.entities.isEmpty())
             reading.answer.dropped = QStringLiteral("Inventaire : la réponse ne porte pas sur isbn:%1").arg(isbn13);
         return reading; // an empty answer: the book is not known
     }
@@ -144,32 +190,7 @@ SourceReading read_inventaire(const QByteArray& first, const std::vector<QByteAr
     if (authors.isEmpty() && !works.isEmpty() && known(works.first()))
         authors = claim_uris(entity(works.first()), "wdt:P50");
 
-    BookRecord book;
-    book.sources = QStringList{QStringLiteral("Inventaire")};
-    book.isbn = first_claim(edition, "wdt:P212").toString();
-    book.title = first_claim(edition, "wdt:P1476").toString().simplified();
-    if (book.title.isEmpty())
-        book.title = label_of(edition);
-    book.subtitle = first_claim(edition, "wdt:P1680").toString().simplified();
-    PersonName* names[] = {&book.author, &book.co_author};
-    for (qsizetype i = 0; i < 2 && i < authors.size(); ++i)
-        if (known(authors.at(i)))
-            split_person_name(label_of(entity(authors.at(i))), names[i]->nom, names[i]->prenom);
-    if (!publishers.isEmpty() && known(publishers.first()))
-        book.publisher = label_of(entity(publishers.first()));
-    book.year = year_of_date(first_claim(edition, "wdt:P577").toString());
-    book.pages = pages_of(first_claim(edition, "wdt:P1104"));
-    if (!languages.isEmpty()) {
-        book.language = known_language(languages.first());
-        if (book.language.isEmpty() && known(languages.first())) {
-            book.language = label_of(entity(languages.first()));
-            if (!book.language.isEmpty())
-                book.language[0] = book.language.at(0).toUpper();
-        }
-    }
-    const QString image = edition.value(QStringLiteral("image")).toObject().value(QStringLiteral("url")).toString();
-    if (!image.isEmpty())
-        book.cover_url = base.resolved(QUrl(image)).toString();
+    const BookRecord book = record_of(edition, authors, publishers, languages, read, base);
     if (book.title.isEmpty()) {
         reading.answer.dropped = QStringLiteral("Inventaire : notice sans titre");
         return reading;

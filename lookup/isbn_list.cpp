@@ -1,6 +1,7 @@
 #include "lookup/isbn_list.h"
 #include "catalogue/isbn.h"
-#include "platform/whole_file.h"
+#include "platform/background.h"
+#include "platform/file_saving.h"
 
 #include <QCryptographicHash>
 
@@ -13,7 +14,6 @@
 #include <QMutex>
 #include <QSet>
 #include <QStandardPaths>
-#include <QThreadPool>
 #include <QWaitCondition>
 
 namespace {
@@ -42,7 +42,7 @@ QJsonObject object_of(const IsbnLine& line)
                   {QStringLiteral("isbn13"), line.isbn13},
                   {QStringLiteral("etat"), int(line.state)},
                   {QStringLiteral("detail"), line.detail},
-                  {QStringLiteral("coche"), line.checked},
+                  {QStringLiteral("coche"), line.chosen},
                   {QStringLiteral("origine"), int(line.origin)},
                   {QStringLiteral("a_couverture"), line.has_cover},
                   {QStringLiteral("livre"), book}};
@@ -59,7 +59,7 @@ IsbnLine line_of(const QJsonObject& o)
     line.isbn13 = o.value(QStringLiteral("isbn13")).toString();
     line.state = IsbnLine::State(std::clamp(o.value(QStringLiteral("etat")).toInt(), 0, int(IsbnLine::added)));
     line.detail = o.value(QStringLiteral("detail")).toString();
-    line.checked = o.value(QStringLiteral("coche")).toBool(true);
+    line.chosen = o.value(QStringLiteral("coche")).toBool(true);
     line.origin = IsbnLine::Origin(std::clamp(o.value(QStringLiteral("origine")).toInt(), 0, int(IsbnLine::phone)));
     line.has_cover = o.value(QStringLiteral("a_couverture")).toBool();
     for (const auto& [name, member] : filing)
@@ -213,7 +213,7 @@ void save_isbn_list_soon(const QString& path, QByteArray bytes)
     w.has_pending = true;
     if (!w.running) {
         w.running = true;
-        QThreadPool::globalInstance()->start(write_pending);
+        run_in_worker([](const WorkProgress&) { write_pending(); });
     }
 }
 

@@ -21,7 +21,7 @@ struct IsbnLine {
     QString detail; // the refusal, the failure's reason, or the reference of the book in the base
     BookRecord book;
     bool has_cover = false; // its bytes are in `line_cover_path(isbn13)`
-    bool checked = true;
+    bool chosen = true; // to be added: the window shows it as the line's check box, the file keeps it
     Origin origin = typed_in;
     // Where this book is filed when added; empty: the group's choice.
     QString categorie, souscategorie, rangement;

@@ -279,50 +279,57 @@ void BookLookup::ask(const QString& isbn13, std::function<void(const LookupResul
     }
 }
 
+void BookLookup::get_answer(const std::shared_ptr<Pending>& pending, const LookupSource& source, const QUrl& base, const QUrl& url,
+                            const QString& key, std::function<void(const FetchResult&, bool from_network)> got)
+{
+    if (const auto kept = cached_answer(settings_.cache_folder, key)) {
+        // An empty answer kept is a 404 kept: the source does not know the book.
+        const FetchResult r{kept->isEmpty() ? FetchResult::not_found : FetchResult::ok, *kept, {}};
+        QTimer::singleShot(0, this, [got, r] { got(r, false); });
+        return;
+    }
+    fetcher_.fetch(FetchRequest{url, largest_record, base, source.accept, pending->ticket}, [got](const FetchResult& r) { got(r, true); });
+}
+
+void BookLookup::source_answered(const std::shared_ptr<Pending>& pending, const ParsedAnswer& answer)
+{
+    if (!answer.records.empty())
+        pending->answers.push_back(answer.records.front());
+    else if (answer.dropped.isEmpty())
+        ++pending->not_found;
+    else {
+        pending->log << answer.dropped;
+        if (pending->failure.isEmpty())
+            pending->failure = answer.dropped;
+    }
+    source_done(pending);
+}
+
+void BookLookup::source_failed(const std::shared_ptr<Pending>& pending, const LookupSource& source, const FetchResult& r)
+{
+    if (r.kind == FetchResult::not_found)
+        ++pending->not_found;
+    else if (r.kind == FetchResult::unreachable)
+        ++pending->unreachable;
+    else {
+        pending->log << source.name + QStringLiteral(" : ") + r.reason;
+        if (pending->failure.isEmpty())
+            pending->failure = source.name + QStringLiteral(" : ") + r.reason;
+    }
+    source_done(pending);
+}
+
 void BookLookup::ask_source(const std::shared_ptr<Pending>& pending, const LookupSource& one)
 {
     const LookupSource* source = &one; // in the table, for the whole run
     const QString cache = settings_.cache_folder;
     const QUrl base(settings_.url(source->key));
     const QString isbn13 = pending->isbn13;
-    // One address of the source, from the cache or the network; `got` has its body, or the
-    // fetch's failure, and whether it came from the network.
-    using Got = std::function<void(const FetchResult&, bool)>;
-    auto get = [this, pending, cache, source, base](const QUrl& url, const QString& key, Got got) {
-        if (const auto kept = cached_answer(cache, key)) {
-            // An empty answer kept is a 404 kept: the source does not know the book.
-            const FetchResult r{kept->isEmpty() ? FetchResult::not_found : FetchResult::ok, *kept, {}};
-            QTimer::singleShot(0, this, [got, r] { got(r, false); });
-            return;
-        }
-        fetcher_.fetch(FetchRequest{url, largest_record, base, source->accept, pending->ticket},
-                       [got](const FetchResult& r) { got(r, true); });
+    auto get = [this, pending, source, base](const QUrl& url, const QString& key, std::function<void(const FetchResult&, bool)> got) {
+        get_answer(pending, *source, base, url, key, std::move(got));
     };
-    // What the source said, once all its answers are in.
-    auto conclude = [this, pending](const ParsedAnswer& answer) {
-        if (!answer.records.empty())
-            pending->answers.push_back(answer.records.front());
-        else if (answer.dropped.isEmpty())
-            ++pending->not_found;
-        else {
-            pending->log << answer.dropped;
-            if (pending->failure.isEmpty())
-                pending->failure = answer.dropped;
-        }
-        source_done(pending);
-    };
-    auto fetch_failed = [this, pending, source](const FetchResult& r) {
-        if (r.kind == FetchResult::not_found)
-            ++pending->not_found;
-        else if (r.kind == FetchResult::unreachable)
-            ++pending->unreachable;
-        else {
-            pending->log << source->name + QStringLiteral(" : ") + r.reason;
-            if (pending->failure.isEmpty())
-                pending->failure = source->name + QStringLiteral(" : ") + r.reason;
-        }
-        source_done(pending);
-    };
+    auto conclude = [this, pending](const ParsedAnswer& answer) { source_answered(pending, answer); };
+    auto fetch_failed = [this, pending, source](const FetchResult& r) { source_failed(pending, *source, r); };
     const QString first_key = source->key + u'-' + isbn13;
     get(source->isbn_url(base.toString(), isbn13), first_key,
         [pending, source, base, isbn13, cache, first_key, get, conclude, fetch_failed](const FetchResult& r, bool from_network) {

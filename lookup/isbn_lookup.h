@@ -91,6 +91,13 @@ private:
     void ask(const QString& isbn13, std::function<void(const LookupResult&)> done);
     void ask_source(const std::shared_ptr<Pending>& pending, const LookupSource& source);
     void source_done(const std::shared_ptr<Pending>& pending);
+    // One address of a source, from the cache or the network: `got` is given its body, or the
+    // fetch's failure, and whether it came from the network.
+    void get_answer(const std::shared_ptr<Pending>& pending, const LookupSource& source, const QUrl& base, const QUrl& url,
+                    const QString& key, std::function<void(const FetchResult&, bool from_network)> got);
+    // What a source said, once all its answers are in; or why it could not be asked.
+    void source_answered(const std::shared_ptr<Pending>& pending, const ParsedAnswer& answer);
+    void source_failed(const std::shared_ptr<Pending>& pending, const LookupSource& source, const FetchResult& result);
     void last_resort_cover(const std::shared_ptr<Pending>& pending);
     void finish(const std::shared_ptr<Pending>& pending, bool deadline_passed);
     // The ISBN's work is over: its deadline and its requests dropped, its place freed.

@@ -140,6 +140,40 @@ void PoliteFetcher::pump()
     }
 }
 
+namespace {
+
+// Stops a reply past its time or its size; `refused` says why.
+void watch_limits(QNetworkReply* reply, int timeout_ms, qint64 cap, const std::shared_ptr<QString>& refused)
+{
+    // Qt's transfer timeout starts again at each byte: a reply trickling a byte a second would never
+    // end. The whole request has the same time, counted once.
+    QTimer::singleShot(timeout_ms, reply, [reply, refused, seconds = timeout_ms / 1000] {
+        if (reply->isFinished())
+            return;
+        // Silence all along is said as Qt's own timeout says it.
+        const bool answering = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+        if (refused->isEmpty())
+            *refused = answering ? QStringLiteral("pas de réponse complète en %1 s").arg(seconds)
+                                 : QStringLiteral("pas de réponse en %1 s").arg(seconds);
+        reply->abort();
+    });
+    auto too_big = [reply, cap, refused](qint64 received) {
+        if (received > cap && refused->isEmpty()) {
+            *refused = QStringLiteral("réponse trop grande (plus de %1 Ko)").arg(cap / 1024);
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, too_big] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (length.isValid() && (status < 300 || status >= 400))
+            too_big(length.toLongLong());
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [too_big](qint64 received, qint64) { too_big(received); });
+}
+
+} // namespace
+
 void PoliteFetcher::start(Job job)
 {
     std::deque<qint64>& starts = starts_[job.request.url.host()];
@@ -154,95 +188,75 @@ void PoliteFetcher::start(Job job)
     request.setTransferTimeout(limits_.timeout_ms);
     QNetworkReply* reply = manager_.get(request);
     under_way_.insert(reply, job.request.ticket);
-    auto refused = std::make_shared<QString>();
-    // Qt's transfer timeout starts again at each byte: a reply trickling a byte a second would never
-    // end. The whole request has the same time, counted once.
-    QTimer::singleShot(limits_.timeout_ms, reply, [reply, refused, seconds = limits_.timeout_ms / 1000] {
-        if (reply->isFinished())
-            return;
-        // Silence all along is said as Qt's own timeout says it.
-        const bool answering = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-        if (refused->isEmpty())
-            *refused = answering ? QStringLiteral("pas de réponse complète en %1 s").arg(seconds)
-                                 : QStringLiteral("pas de réponse en %1 s").arg(seconds);
-        reply->abort();
-    });
-    auto too_big = [reply, cap = job.request.cap, refused](qint64 received) {
-        if (received > cap && refused->isEmpty()) {
-            *refused = QStringLiteral("réponse trop grande (plus de %1 Ko)").arg(cap / 1024);
-            reply->abort();
-        }
-    };
-    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, too_big] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (length.isValid() && (status < 300 || status >= 400))
-            too_big(length.toLongLong());
-    });
-    connect(reply, &QNetworkReply::downloadProgress, reply, [too_big](qint64 received, qint64) { too_big(received); });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, refused, job = std::move(job)]() mutable {
-        reply->deleteLater();
-        under_way_.remove(reply);
-        --running_;
-        if (reply->property("cancelled").toBool()) {
-            pump();
-            return;
-        }
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        FetchResult result;
-        if (!refused->isEmpty()) {
-            result.reason = *refused;
-        } else if (status == 429 && !job.retried) {
-            // Asked to slow down: no request goes to that host until the time said, then this one
-            // is asked once more. It waits in the queue, where it counts as waiting.
-            job.retried = true;
-            const int wait = retry_after_seconds(reply->rawHeader("Retry-After"), limits_.longest_retry_after_s);
-            const QString host = job.request.url.host();
-            blocked_until_[host] = std::max(blocked_until_.value(host, 0), now_ms() + wait * 1000);
+    const auto refused = std::make_shared<QString>();
+    watch_limits(reply, limits_.timeout_ms, job.request.cap, refused);
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, refused, job = std::move(job)]() mutable { answered(reply, *refused, std::move(job)); });
+}
+
+void PoliteFetcher::answered(QNetworkReply* reply, const QString& refused, Job job)
+{
+    reply->deleteLater();
+    under_way_.remove(reply);
+    --running_;
+    if (reply->property("cancelled").toBool()) {
+        pump();
+        return;
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    FetchResult result;
+    if (!refused.isEmpty()) {
+        result.reason = refused;
+    } else if (status == 429 && !job.retried) {
+        // Asked to slow down: no request goes to that host until the time said, then this one
+        // is asked once more. It waits in the queue, where it counts as waiting.
+        job.retried = true;
+        const int wait = retry_after_seconds(reply->rawHeader("Retry-After"), limits_.longest_retry_after_s);
+        const QString host = job.request.url.host();
+        blocked_until_[host] = std::max(blocked_until_.value(host, 0), now_ms() + wait * 1000);
+        queue_.push_front(std::move(job));
+        pump();
+        return;
+    } else if (status >= 300 && status < 400 && reply->hasRawHeader("Location")) {
+        const QUrl target = job.request.url.resolved(QUrl(QString::fromUtf8(reply->rawHeader("Location"))));
+        if (!redirect_allowed(target, job.request.allowed)) {
+            result.reason = QStringLiteral("redirection refusée vers %1").arg(target.toDisplayString());
+        } else if (job.redirects >= limits_.most_redirects) {
+            result.reason = QStringLiteral("trop de redirections (plus de %1)").arg(limits_.most_redirects);
+        } else {
+            // Followed as a request of its own, in its turn for its host.
+            ++job.redirects;
+            job.request.url = target;
             queue_.push_front(std::move(job));
             pump();
             return;
-        } else if (status >= 300 && status < 400 && reply->hasRawHeader("Location")) {
-            const QUrl target = job.request.url.resolved(QUrl(QString::fromUtf8(reply->rawHeader("Location"))));
-            if (!redirect_allowed(target, job.request.allowed)) {
-                result.reason = QStringLiteral("redirection refusée vers %1").arg(target.toDisplayString());
-            } else if (job.redirects >= limits_.most_redirects) {
-                result.reason = QStringLiteral("trop de redirections (plus de %1)").arg(limits_.most_redirects);
-            } else {
-                // Followed as a request of its own, in its turn for its host.
-                ++job.redirects;
-                job.request.url = target;
-                queue_.push_front(std::move(job));
-                pump();
-                return;
-            }
-        } else if (status >= 300 && status < 400) {
-            result.reason = status_reason(status);
-        } else if (status == 404 || status == 410) {
-            result.kind = FetchResult::not_found;
-        } else if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
-            result.body = reply->readAll();
-            if (result.body.size() > job.request.cap)
-                result.reason = QStringLiteral("réponse trop grande (plus de %1 Ko)").arg(job.request.cap / 1024);
-            else
-                result.kind = FetchResult::ok;
-        } else if (unreachable(reply->error())) {
-            // The connections to a host that could not be reached are not reused once it is back.
-            drop_connections_ = true;
-            result.kind = FetchResult::unreachable;
-            result.reason = QStringLiteral("hors ligne (%1)").arg(network_reason(reply->error(), reply->errorString()));
-        } else if (reply->error() == QNetworkReply::OperationCanceledError) {
-            result.reason = QStringLiteral("pas de réponse en %1 s").arg(limits_.timeout_ms / 1000);
-        } else {
-            result.reason = status ? status_reason(status) : network_reason(reply->error(), reply->errorString());
         }
-        if (drop_connections_ && running_ == 0) {
-            drop_connections_ = false;
-            manager_.clearConnectionCache();
-        }
-        finish(job, result);
-        pump();
-    });
+    } else if (status >= 300 && status < 400) {
+        result.reason = status_reason(status);
+    } else if (status == 404 || status == 410) {
+        result.kind = FetchResult::not_found;
+    } else if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
+        result.body = reply->readAll();
+        if (result.body.size() > job.request.cap)
+            result.reason = QStringLiteral("réponse trop grande (plus de %1 Ko)").arg(job.request.cap / 1024);
+        else
+            result.kind = FetchResult::ok;
+    } else if (unreachable(reply->error())) {
+        // The connections to a host that could not be reached are not reused once it is back.
+        drop_connections_ = true;
+        result.kind = FetchResult::unreachable;
+        result.reason = QStringLiteral("hors ligne (%1)").arg(network_reason(reply->error(), reply->errorString()));
+    } else if (reply->error() == QNetworkReply::OperationCanceledError) {
+        result.reason = QStringLiteral("pas de réponse en %1 s").arg(limits_.timeout_ms / 1000);
+    } else {
+        result.reason = status ? status_reason(status) : network_reason(reply->error(), reply->errorString());
+    }
+    if (drop_connections_ && running_ == 0) {
+        drop_connections_ = false;
+        manager_.clearConnectionCache();
+    }
+    finish(job, result);
+    pump();
 }
 
 void PoliteFetcher::finish(Job& job, const FetchResult& result)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QObject>
 #include <QUrl>
 #include <deque>
@@ -61,6 +62,8 @@ private:
     };
     void pump();
     void start(Job job);
+    // What came back for a job (or `refused`: why it was stopped); the job may go back to the queue.
+    void answered(QNetworkReply* reply, const QString& refused, Job job);
     void finish(Job& job, const FetchResult& result);
     qint64 free_at(const QString& host, qint64 now) const;
 

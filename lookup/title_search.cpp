@@ -47,29 +47,40 @@ void TitleSearch::cancel()
     ticket_ = fetcher_.new_ticket();
 }
 
-void TitleSearch::search(const TitleQuery& query, std::function<void(const SearchResult&)> done)
+namespace {
+
+// Each source the search asks, with its address for the query and the reading of its answer.
+std::vector<Asked> sources_to_ask(const LookupSettings& settings, const TitleQuery& query)
 {
-    cancel();
-    const int ticket = ticket_;
-    const QString covers = settings_.url(QStringLiteral("covers"));
+    const QString covers = settings.url(QStringLiteral("covers"));
     std::vector<Asked> asked;
-    for (const QString& key : search_source_keys(settings_)) {
+    for (const QString& key : search_source_keys(settings)) {
         if (key == u"bnf")
-            asked.push_back({key, QStringLiteral("BnF"), bnf_search_url(settings_.url(key), query), QUrl(settings_.url(key)),
+            asked.push_back({key, QStringLiteral("BnF"), bnf_search_url(settings.url(key), query), QUrl(settings.url(key)),
                              [](const QByteArray& body) { return parse_sru_search(body, QStringLiteral("BnF")); }});
         else if (key == u"sudoc")
-            asked.push_back({key, QStringLiteral("SUDOC"), sudoc_search_url(settings_.url(QStringLiteral("sudoc_sru")), query),
-                             QUrl(settings_.url(QStringLiteral("sudoc_sru"))), [query](const QByteArray& body) {
+            asked.push_back({key, QStringLiteral("SUDOC"), sudoc_search_url(settings.url(QStringLiteral("sudoc_sru")), query),
+                             QUrl(settings.url(QStringLiteral("sudoc_sru"))), [query](const QByteArray& body) {
                                  // The SUDOC is asked for the title and author only: year and publisher are checked here.
                                  ParsedAnswer answer = parse_sru_search(body, QStringLiteral("SUDOC"));
                                  std::erase_if(answer.records, [&](const BookRecord& b) { return !fits_query(b, query); });
                                  return answer;
                              }});
         else
-            asked.push_back({key, QStringLiteral("Open Library"), openlibrary_search_url(settings_.url(key), query),
-                             QUrl(settings_.url(key)),
+            asked.push_back({key, QStringLiteral("Open Library"), openlibrary_search_url(settings.url(key), query),
+                             QUrl(settings.url(key)),
                              [covers](const QByteArray& body) { return parse_openlibrary_search(body, covers); }});
     }
+    return asked;
+}
+
+} // namespace
+
+void TitleSearch::search(const TitleQuery& query, std::function<void(const SearchResult&)> done)
+{
+    cancel();
+    const int ticket = ticket_;
+    const std::vector<Asked> asked = sources_to_ask(settings_, query);
     struct Gathering {
         std::vector<std::vector<BookRecord>> found; // by source, in the order asked
         SearchResult result;

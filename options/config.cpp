@@ -1,5 +1,5 @@
 #include "options/config.h"
-#include "platform/whole_file.h"
+#include "platform/file_saving.h"
 
 #include "ui/app_state.h"
 #include "platform/dialogs.h"

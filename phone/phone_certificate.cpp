@@ -1,6 +1,6 @@
 #include "phone/phone_certificate.h"
 
-#include "platform/whole_file.h"
+#include "platform/file_saving.h"
 
 #include <QDir>
 #include <QFile>

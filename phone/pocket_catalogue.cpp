@@ -4,7 +4,7 @@
 #include "catalogue/loans.h"
 #include "catalogue/long_date.h"
 #include "catalogue/search_index.h"
-#include "platform/whole_file.h"
+#include "platform/file_saving.h"
 
 #include <QBuffer>
 #include <QFile>

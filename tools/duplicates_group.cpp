@@ -29,7 +29,7 @@ void build_duplicates_group(QGroupBox* box)
     layout->addWidget(explanation);
     group.count = new QLabel;
     layout->addWidget(group.count);
-    group.computing = build_computing_line(layout);
+    group.computing = build_progress_line(layout);
     group.groups = new QTreeWidget;
     group.groups->setHeaderHidden(true);
     group.groups->setAccessibleName(QStringLiteral("Doublons"));

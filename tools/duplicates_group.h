@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalogue/statistics.h"
-#include "tools/computing_line.h"
+#include "tools/progress_line.h"
 
 #include <QString>
 
@@ -14,7 +14,7 @@ struct DuplicatesGroup {
     QLabel* count = nullptr;
     QTreeWidget* groups = nullptr; // a group per top item, its books below with their id as data
     QString shown_for; // the base state (and choices) the group shows: shown again only when it changes
-    ComputingLine computing; // while the groups are found on a worker thread
+    ProgressLine computing; // while the groups are found on a worker thread
 };
 
 DuplicatesGroup& duplicates_group();

@@ -1,5 +1,6 @@
 #include "tools/isbn_camera.h"
 
+#include "platform/background.h"
 #include "platform/dialogs.h"
 
 #include <QCamera>
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVideoSink>
@@ -41,44 +41,30 @@ struct StopWhenHidden final : QObject {
 
 } // namespace
 
-FrameDecoder::FrameDecoder(std::function<void(const BarcodeReading&)> on_read)
-    : thread_(new QThread(this)), worker_(new QObject), on_read_(std::move(on_read))
-{
-    worker_->moveToThread(thread_);
-    connect(thread_, &QThread::finished, worker_, &QObject::deleteLater);
-    thread_->start();
-}
+FrameDecoder::FrameDecoder(std::function<void(const BarcodeReading&)> on_read) : on_read_(std::move(on_read)) {}
 
-FrameDecoder::~FrameDecoder()
+void FrameDecoder::read_in_worker(std::function<QImage()> picture)
 {
-    thread_->quit();
-    thread_->wait();
+    if (busy_)
+        return;
+    busy_ = true;
+    auto reading = std::make_shared<BarcodeReading>();
+    run_in_worker([picture = std::move(picture), reading](const WorkProgress&) { *reading = read_book_barcodes(picture()); }, this,
+                  [this, reading](bool) {
+                      busy_ = false;
+                      on_read_(*reading);
+                  });
 }
 
 void FrameDecoder::take_frame(const QVideoFrame& frame)
 {
-    if (!frame.isValid() || busy_.exchange(true))
-        return;
-    QMetaObject::invokeMethod(worker_, [this, frame] {
-        const BarcodeReading reading = read_book_barcodes(frame.toImage());
-        QMetaObject::invokeMethod(this, [this, reading] {
-            busy_ = false;
-            on_read_(reading);
-        }, Qt::QueuedConnection);
-    }, Qt::QueuedConnection);
+    if (frame.isValid())
+        read_in_worker([frame] { return frame.toImage(); });
 }
 
 void FrameDecoder::take_image(const QImage& image)
 {
-    if (busy_.exchange(true))
-        return;
-    QMetaObject::invokeMethod(worker_, [this, image] {
-        const BarcodeReading reading = read_book_barcodes(image);
-        QMetaObject::invokeMethod(this, [this, reading] {
-            busy_ = false;
-            on_read_(reading);
-        }, Qt::QueuedConnection);
-    }, Qt::QueuedConnection);
+    read_in_worker([image] { return image; });
 }
 
 IsbnCamera build_isbn_camera(QWidget* parent, std::function<void(const QString&)> on_isbn)

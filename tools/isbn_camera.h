@@ -4,7 +4,6 @@
 
 #include <QObject>
 #include <QVideoFrame>
-#include <atomic>
 #include <functional>
 
 class QCamera;
@@ -12,26 +11,23 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QMediaCaptureSession;
-class QThread;
 class QTimer;
 class QVideoWidget;
 class QWidget;
 
-// Decodes frames on its own thread; a frame that comes while one is being read is dropped,
-// so the preview never waits for the decoding.
+// Decodes frames on a worker thread; a frame that comes while one is being read is dropped,
+// so the preview never waits for the decoding. What was read is told on the main thread.
 class FrameDecoder final : public QObject {
 public:
     explicit FrameDecoder(std::function<void(const BarcodeReading&)> on_read);
-    ~FrameDecoder() override;
     // From the camera: converted and read on the worker thread.
     void take_frame(const QVideoFrame& frame);
     void take_image(const QImage& image);
     bool busy() const { return busy_; }
 
 private:
-    QThread* thread_;
-    QObject* worker_; // lives on the thread
-    std::atomic<bool> busy_{false};
+    void read_in_worker(std::function<QImage()> picture);
+    bool busy_ = false;
     std::function<void(const BarcodeReading&)> on_read_;
 };
 

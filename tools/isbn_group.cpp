@@ -132,7 +132,7 @@ void show_line(int row)
     const bool can_add = line.state == IsbnLine::found;
     first->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | (can_add ? Qt::ItemIsUserCheckable : Qt::NoItemFlags));
     if (can_add)
-        first->setCheckState(line.checked ? Qt::Checked : Qt::Unchecked);
+        first->setCheckState(line.chosen ? Qt::Checked : Qt::Unchecked);
     else
         first->setData(Qt::CheckStateRole, QVariant());
     if (const QString key = line_key(line); first->data(key_role).toString() != key || first->data(has_cover_role).toBool() != line.has_cover) {
@@ -217,7 +217,7 @@ void start_lookup(int row)
             l.book.subtitle = rule.applied(l.book.subtitle);
             l.book.language = rule.applied(l.book.language);
             l.has_cover = !result.cover.isEmpty() && keep_line_cover(isbn13, result.cover);
-            l.checked = true;
+            l.chosen = true;
             break;
         }
         case LookupResult::not_found: l.state = IsbnLine::not_found; break;
@@ -426,7 +426,7 @@ IsbnLine refused_line(const QString& typed, const QString& why, IsbnLine::Origin
     IsbnLine line = new_line(typed, {}, origin);
     line.state = IsbnLine::refused;
     line.detail = why;
-    line.checked = false;
+    line.chosen = false;
     return line;
 }
 
@@ -628,8 +628,8 @@ void connect_group(QGroupBox* box)
         if (item->column() != isbn_column || row < 0 || row >= int(group.list.size()) || group.list[size_t(row)].state != IsbnLine::found)
             return;
         const bool checked = item->checkState() == Qt::Checked;
-        if (group.list[size_t(row)].checked != checked) {
-            group.list[size_t(row)].checked = checked;
+        if (group.list[size_t(row)].chosen != checked) {
+            group.list[size_t(row)].chosen = checked;
             list_changed();
         }
     });
@@ -849,7 +849,7 @@ void add_checked_books()
     std::vector<size_t> rows;
     for (size_t i = 0; i < group.list.size(); ++i) {
         const IsbnLine& line = group.list[i];
-        if (line.state != IsbnLine::found || !line.checked)
+        if (line.state != IsbnLine::found || !line.chosen)
             continue;
         books.push_back(import_book_of(line.book, line.has_cover ? line_cover(line_key(line)) : QByteArray()));
         const ImportChoice filing = filing_of(line, chosen);
@@ -885,7 +885,7 @@ void add_checked_books()
             IsbnLine& line = group.list[row];
             line.state = duplicate_lines.contains(int(row) + 1) ? IsbnLine::in_base : IsbnLine::added;
             line.detail = references.value(line.isbn13);
-            line.checked = false;
+            line.chosen = false;
             show_line(int(row));
         }
         save_isbn_group_list();

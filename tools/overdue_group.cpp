@@ -9,7 +9,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/links.h"
-#include "platform/whole_file.h"
+#include "platform/file_saving.h"
 #include "tools/tools_tab.h"
 #include "platform/web_engine.h"
 #include "ui/fonts_and_colours.h"

@@ -37,7 +37,7 @@ void build_statistics_group(QGroupBox* box)
     top->addWidget(group.missing, 1);
     top->addWidget(group.save_png);
     layout->addLayout(top);
-    group.computing = build_computing_line(layout);
+    group.computing = build_progress_line(layout);
     group.scroll = new QScrollArea;
     group.scroll->setWidgetResizable(true);
     group.sheet = new QWidget;

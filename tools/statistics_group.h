@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalogue/statistics.h"
-#include "tools/computing_line.h"
+#include "tools/progress_line.h"
 
 #include <QString>
 
@@ -29,7 +29,7 @@ struct StatisticsGroup {
     CountChart* top_borrowers = nullptr;
     QPushButton* save_png = nullptr;
     QString shown_for; // the base state (and choices) the group shows: shown again only when it changes
-    ComputingLine computing; // while the figures are read on a worker thread
+    ProgressLine computing; // while the figures are read on a worker thread
 };
 
 StatisticsGroup& statistics_group();

@@ -1,9 +1,9 @@
 #include "tools/title_search_panel.h"
 
+#include "images/picture_decoding.h"
 #include "lookup/merge_records.h"
 #include "lookup/title_search.h"
 #include "platform/plurals.h"
-#include "ui/images.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

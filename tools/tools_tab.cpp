@@ -2,7 +2,7 @@
 
 #include "tools/backups_group.h"
 #include "tools/duplicates_group.h"
-#include "tools/exchanges.h"
+#include "tools/import_export_group.h"
 #include "tools/filing_group.h"
 #include "tools/isbn_group.h"
 #include "tools/phone_group.h"

@@ -1,29 +1,17 @@
 #include "ui/background_work.h"
 
+#include "platform/background.h"
 #include "platform/dialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProgressDialog>
-#include <QThread>
-#include <atomic>
-#include <thread>
 
 void run_in_background(const QString& label, const QString& cancel_text,
                        const std::function<void(const WorkProgress& progress)>& work)
 {
-    std::atomic<qint64> done{0}, total{0};
-    std::atomic<bool> cancelled{false}, finished{false};
-    const WorkProgress progress = [&](qint64 d, qint64 t) {
-        done = d;
-        total = t;
-        return !cancelled.load();
-    };
-    std::thread worker([&] {
-        work(progress);
-        finished = true;
-    });
+    const std::shared_ptr<BackgroundJob> job = run_in_worker([&work](const WorkProgress& progress) { work(progress); });
     QApplication::setOverrideCursor(Qt::BusyCursor);
     QProgressDialog dialog(label, cancel_text, 0, 1000, QApplication::activeWindow());
     dialog.setWindowTitle(QStringLiteral("Folian Tome"));
@@ -35,18 +23,16 @@ void run_in_background(const QString& label, const QString& cancel_text,
         dialog.setCancelButton(nullptr);
     QElapsedTimer clock;
     clock.start();
-    while (!finished) {
+    while (!wait_for_job(*job, 10)) {
         // Short work ends before anything shows.
         if (clock.elapsed() > 500 && !dialog.isVisible())
             dialog.show();
-        if (total > 0)
-            dialog.setValue(int(done * 1000 / total));
+        if (job->percent >= 0)
+            dialog.setValue(job->percent * 10);
         if (dialog.wasCanceled())
-            cancelled = true;
+            job->cancelled = true;
         QApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(10);
     }
-    worker.join();
     QApplication::restoreOverrideCursor();
 }
 

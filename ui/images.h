@@ -1,21 +1,13 @@
 #pragma once
 
-#include <QString>
+#include "images/picture_decoding.h"
 
 #include <QByteArray>
 #include <QPixmap>
+#include <QString>
 #include <optional>
 
 class QLabel;
-
-// Registers the JPEG 2000 reader of the program beside Qt's own image readers.
-void register_image_formats();
-
-// Decodes stored picture bytes (PNG, JPEG, TIFF, TGA, JPEG 2000); a null image when they do not decode.
-QImage decode_stored_image(const QByteArray& bytes);
-// Why a picture that did not decode could not be: too large to be read ("20000 × 20000 pixels")
-// when its header says so, else not a picture at all; `name` names the file.
-QString unreadable_picture_text(const QString& name, const QByteArray& bytes);
 
 // Shows a stored cover or portrait in a picture view, scaled with smoothing to the view's
 // current size. Empty bytes show `default_picture`; bytes that do not decode leave the view

@@ -3,7 +3,7 @@
 #include "catalogue/cards.h"
 #include "catalogue/categories.h"
 #include "catalogue/deletion.h"
-#include "catalogue/families.h"
+#include "catalogue/document_families.h"
 #include "catalogue/lists.h"
 #include "catalogue/loans.h"
 #include "catalogue/places.h"

@@ -1,4 +1,4 @@
-#include "catalogue/families.h"
+#include "catalogue/document_families.h"
 #include "catalogue/merge.h"
 #include "formats/default_templates.h"
 #include "platform/program_folder.h"

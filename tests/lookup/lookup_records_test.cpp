@@ -351,7 +351,7 @@ TEST(IsbnList, the_list_comes_back_as_it_was_left_with_its_covers_beside_it)
     found.book.title = QStringLiteral("L'Étranger");
     found.book.author = {QStringLiteral("Camus"), QStringLiteral("Albert")};
     found.book.sources = QStringList{"BnF", "Open Library"};
-    found.checked = false;
+    found.chosen = false;
     found.origin = IsbnLine::camera;
     found.categorie = QStringLiteral("ROMANS");
     found.souscategorie = QStringLiteral("policier");
@@ -379,7 +379,7 @@ TEST(IsbnList, the_list_comes_back_as_it_was_left_with_its_covers_beside_it)
     EXPECT_EQ(back[0].book.author.prenom, QStringLiteral("Albert"));
     EXPECT_TRUE(back[0].has_cover);
     EXPECT_EQ(line_cover(back[0].isbn13), jpeg);
-    EXPECT_FALSE(back[0].checked);
+    EXPECT_FALSE(back[0].chosen);
     EXPECT_EQ(line_origin_text(back[0].origin), QStringLiteral("caméra"));
     EXPECT_EQ(QStringList({back[0].categorie, back[0].souscategorie, back[0].rangement}), QStringList({"ROMANS", "policier", "Salon"}));
     EXPECT_EQ(line_state_text(back[1]), QStringLiteral("Clé de contrôle fausse : 4 attendu"));

@@ -35,6 +35,8 @@ cases = [
      "formats/shown.cpp: formats/ includes ui/, a layer above it"),
     ("a layer that includes one above it", {**sound, "catalogue/shown.cpp": '#include "ui/list.h"\n'},
      "catalogue/shown.cpp: catalogue/ includes ui/, a layer above it"),
+    ("a thread of its own", {**sound, "ui/slow.cpp": "auto f = std::async(std::launch::async, work);\n"},
+     "ui/slow.cpp: starts a thread of its own; work off the main thread goes through run_in_worker"),
     ("a circle of files in one folder",
      {**sound, "options/a.h": '#include "options/b.h"\n', "options/b.cpp": '#include "options/c.h"\n',
       "options/c.cpp": '#include "options/a.h"\n'},

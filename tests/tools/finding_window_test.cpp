@@ -39,7 +39,7 @@ namespace {
 void show_and_wait(const QString& group)
 {
     show_tools_group(group);
-    wait_for_background_readings();
+    wait_for_background_jobs();
 }
 
 qint64 day(int d, int m, int y) { return QDateTime(QDate(y, m, d), QTime(12, 0), Qt::UTC).toSecsSinceEpoch(); }
@@ -259,7 +259,7 @@ TEST_F(FindingWindow, duplicates_are_grouped_with_a_jump_to_each_card)
     EXPECT_EQ(g.computing.label->text(), QStringLiteral("Calcul…"));
     ASSERT_TRUE(g.computing.cancel->isVisibleTo(g.groups->parentWidget()));
     QTest::mouseClick(g.computing.cancel, Qt::LeftButton);
-    wait_for_background_readings();
+    wait_for_background_jobs();
     EXPECT_EQ(g.computing.label->text(), QStringLiteral("Calcul annulé : revenez à ce groupe pour le relancer."));
     EXPECT_EQ(g.count->text(), QStringLiteral("2 groupes de doublons probables.")); // what was shown stays
     show_and_wait(QStringLiteral("Recherche"));

@@ -7,7 +7,7 @@
 #include "tests/support/app_fixture.h"
 #include "tests/support/barcode_pictures.h"
 #include "tests/support/recorded_server.h"
-#include "tools/exchanges.h"
+#include "tools/import_export_group.h"
 #include "tools/isbn_group.h"
 #include "tools/title_search_panel.h"
 #include "tools/tools_tab.h"

@@ -2,7 +2,7 @@
 #include "browse/books_tab.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/list_driving.h"
-#include "tools/exchanges.h"
+#include "tools/import_export_group.h"
 #include "tools/filing_group.h"
 #include "tools/tools_tab.h"
 #include "ui/main_frame.h"

@@ -1,6 +1,6 @@
-#include "ui/jp2/jp2_plugin.h"
+#include "images/jp2/jp2_plugin.h"
 
-#include "ui/jp2/jp2_reader.h"
+#include "images/jp2/jp2_reader.h"
 
 #include <QIODevice>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "app/reload.h"
+#include "app/reload_every_list.h"
 
 #include "browse/authors_tab.h"
 #include "browse/books_tab.h"

@@ -1,4 +1,4 @@
-#include "platform/whole_file.h"
+#include "platform/file_saving.h"
 
 #include "platform/system_errors.h"
 

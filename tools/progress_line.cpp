@@ -1,4 +1,4 @@
-#include "tools/computing_line.h"
+#include "tools/progress_line.h"
 
 #include <QBoxLayout>
 #include <QHBoxLayout>
@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QTimer>
 
-ComputingLine build_computing_line(QBoxLayout* layout)
+ProgressLine build_progress_line(QBoxLayout* layout)
 {
-    ComputingLine line;
+    ProgressLine line;
     auto* row = new QHBoxLayout;
     line.label = new QLabel;
     line.cancel = new QPushButton(QStringLiteral("Annuler"));
@@ -22,7 +22,7 @@ ComputingLine build_computing_line(QBoxLayout* layout)
     return line;
 }
 
-void compute_in_background(ComputingLine& line, const QString& state, QObject* owner, std::function<void(const WorkProgress&)> work,
+void compute_in_background(ProgressLine& line, const QString& state, QObject* owner, std::function<void(const WorkProgress&)> work,
                            std::function<void()> done)
 {
     if (line.reading && line.state == state)
@@ -37,7 +37,7 @@ void compute_in_background(ComputingLine& line, const QString& state, QObject* o
     QLabel* label = line.label;
     QPushButton* cancel = line.cancel;
     QTimer* timer = line.timer;
-    std::shared_ptr<BackgroundReading> reading;
+    std::shared_ptr<BackgroundJob> reading;
     reading = read_in_background(owner, std::move(work), [&line, state, label, cancel, timer, done = std::move(done)](bool cancelled) {
         if (line.state != state) // overtaken by a reading of a later state
             return;

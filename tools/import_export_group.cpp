@@ -1,4 +1,4 @@
-#include "tools/exchanges.h"
+#include "tools/import_export_group.h"
 #include "platform/plurals.h"
 
 #include "browse/books_tab.h"

@@ -1,4 +1,4 @@
-#include "ui/tga_reader.h"
+#include "images/tga_reader.h"
 
 #include <QImageReader>
 #include <QVector>
@@ -56,6 +56,31 @@ bool valid_depth(const TgaHeader& h)
     }
 }
 
+// The colour map after the header, at `at`, which moves past it. Only a colour-mapped picture
+// uses its map (of a depth checked before); others skip it. False when the bytes end first.
+bool read_palette(const QByteArray& bytes, const TgaHeader& h, bool mapped, bool has_alpha, qsizetype& at, QVector<QRgb>& palette)
+{
+    const int entry_size = (h.map_depth + 7) / 8;
+    const qsizetype map_bytes = qsizetype(h.map_length) * entry_size;
+    if (at + map_bytes > bytes.size())
+        return false;
+    for (int i = 0; mapped && i < h.map_length; ++i)
+        palette << colour_of(reinterpret_cast<const uchar*>(bytes.constData() + at + qsizetype(i) * entry_size), h.map_depth, has_alpha);
+    at += map_bytes;
+    return true;
+}
+
+// A picture whose every pixel is fully transparent was written with an unused alpha channel.
+void drop_unused_alpha(QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        if (std::any_of(line, line + image.width(), [](QRgb c) { return qAlpha(c) != 0; }))
+            return;
+    }
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+}
+
 } // namespace
 
 QImage read_tga(const QByteArray& bytes)
@@ -76,17 +101,8 @@ QImage read_tga(const QByteArray& bytes)
     qsizetype at = 18 + h.id_length;
     const bool mapped = (h.image_type & 7) == 1;
     QVector<QRgb> palette;
-    if (h.colour_map_type == 1) {
-        // Only a colour-mapped picture uses its map (of a depth checked above); others skip it.
-        const int entry_size = (h.map_depth + 7) / 8;
-        const qsizetype map_bytes = qsizetype(h.map_length) * entry_size;
-        if (at + map_bytes > bytes.size())
-            return {};
-        for (int i = 0; mapped && i < h.map_length; ++i)
-            palette << colour_of(reinterpret_cast<const uchar*>(bytes.constData() + at + qsizetype(i) * entry_size),
-                                 h.map_depth, has_alpha);
-        at += map_bytes;
-    }
+    if (h.colour_map_type == 1 && !read_palette(bytes, h, mapped, has_alpha, at, palette))
+        return {};
     const int pixel_size = (h.depth + 7) / 8;
     auto pixel = [&](qsizetype offset) -> QRgb {
         const auto* p = reinterpret_cast<const uchar*>(bytes.constData() + offset);
@@ -136,15 +152,7 @@ QImage read_tga(const QByteArray& bytes)
                 put(pixel(at));
         }
     }
-    // A picture whose every pixel is fully transparent was written with an unused alpha channel.
-    if (has_alpha) {
-        bool any_alpha = false;
-        for (int y = 0; y < image.height() && !any_alpha; ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            any_alpha = std::any_of(line, line + image.width(), [](QRgb c) { return qAlpha(c) != 0; });
-        }
-        if (!any_alpha)
-            image.reinterpretAsFormat(QImage::Format_RGB32);
-    }
+    if (has_alpha)
+        drop_unused_alpha(image);
     return image;
 }

@@ -1,4 +1,4 @@
-#include "ui/jp2/jp2_reader.h"
+#include "images/jp2/jp2_reader.h"
 
 #include <QImageIOHandler>
 #include <algorithm>

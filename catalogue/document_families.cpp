@@ -1,4 +1,4 @@
-#include "catalogue/families.h"
+#include "catalogue/document_families.h"
 
 #include "catalogue/query.h"
 
