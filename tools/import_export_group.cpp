@@ -88,10 +88,15 @@ void show_preview()
 bool read_preview(const ImportSource& source, bool cancellable)
 {
     ImportPreview read;
-    {
-        LongWork work(QStringLiteral("Lecture du fichier…"), 1000, cancellable);
-        read = preview_import(source, [&work](qint64 done, qint64 size) { return work.advance(size > 0 ? int(done * 1000 / size) : 0); });
-    }
+    // Read on a worker thread, on a connection of its own; the state of the base is this
+    // connection's, taken first, so that the import sees whatever changed after it.
+    const QString state = base_state_key();
+    run_in_background(QStringLiteral("Lecture du fichier…"), cancellable ? QStringLiteral("Annuler") : QString(),
+                      [&read, &source, path = current_base().path](const WorkProgress& progress) {
+                          const WorkerReading connection(path);
+                          read = preview_import(source, progress);
+                      });
+    read.state_key = state;
     if (read.cancelled)
         return false;
     if (!read.error.isEmpty()) {
