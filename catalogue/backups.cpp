@@ -5,6 +5,7 @@
 #include "catalogue/query.h"
 #include "catalogue/write_result.h"
 #include "platform/clock.h"
+#include "platform/file_lock.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +17,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <stdio.h>
-#include <sys/file.h>
 #include <map>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -119,25 +119,14 @@ QStringList files_matching(const QString& folder, const QRegularExpression& patt
 // the backups folder (never on the base, whose locks are SQLite's), let go when the process ends.
 class BackupLock {
 public:
-    BackupLock(const QString& folder, const QString& base_name)
-        : fd(::open(QFile::encodeName(QDir(folder).filePath(QStringLiteral(".%1.verrou").arg(base_name))).constData(),
-                    O_RDWR | O_CREAT | O_CLOEXEC, 0644))
-    {
-    }
-    ~BackupLock()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    BackupLock(const BackupLock&) = delete;
-    BackupLock& operator=(const BackupLock&) = delete;
-    bool try_take() { return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
+    BackupLock(const QString& folder, const QString& base_name) : lock_(QDir(folder).filePath(QStringLiteral(".%1.verrou").arg(base_name))) {}
+    bool try_take() { return lock_.try_take(); }
     // Waits for a backup in progress, telling `progress` (done 0) so that the user may stop.
     enum Wait { taken, cancelled, timed_out };
     Wait take(const WorkProgress& progress)
     {
         for (int waited = 0; !try_take(); waited += 50) {
-            if (fd < 0 || waited >= backup_lock_wait_ms)
+            if (!lock_.usable() || waited >= backup_lock_wait_ms)
                 return timed_out;
             if (progress && !progress(0, 0))
                 return cancelled;
@@ -147,7 +136,7 @@ public:
     }
 
 private:
-    int fd = -1;
+    FileLock lock_;
 };
 
 qint64 books_in(const QString& path)
@@ -180,18 +169,6 @@ bool copy_is_whole(const QString& path)
     return whole;
 }
 
-bool sync_file(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
-
-// Page by page with SQLite's online backup API: for a base in WAL mode, whose latest pages may
-// still sit in its log.
 // A failure SQLite reported, held by another program or not.
 BackupOutcome sqlite_failure(int code, sqlite3* db)
 {
@@ -200,6 +177,8 @@ BackupOutcome sqlite_failure(int code, sqlite3* db)
     return outcome;
 }
 
+// Page by page with SQLite's online backup API: for a base in WAL mode, whose latest pages may
+// still sit in its log.
 BackupOutcome backup_pages(sqlite3* from, const QString& target, const WorkProgress& progress)
 {
     Connection to(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
