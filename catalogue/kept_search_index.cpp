@@ -15,7 +15,7 @@ namespace {
 
 // Raised whenever what goes into a book's text, or the file's layout, changes: an index kept by
 // another version of the program is then read again from the base.
-constexpr char magic[8] = {'F', 'T', 'S', 'I', 'D', 'X', '0', '4'};
+constexpr char magic[8] = {'F', 'T', 'S', 'I', 'D', 'X', '0', '5'};
 constexpr quint32 byte_order = 0x01020304;
 // Kept files of bases not opened for this long are removed when another is kept.
 constexpr int days_kept = 90;
@@ -188,6 +188,7 @@ bool keep_search_index(const SearchIndex& index, const QString& path, const QByt
     out.blob(key);
     out.value(quint64(index.ids.size()));
     out.value(quint64(index.author_starts.size() - 1));
+    out.value(quint64(index.shared_starts.size() - 1));
     out.array(index.ids);
     out.array(index.references);
     out.array(index.row_of_text);
@@ -195,9 +196,12 @@ bool keep_search_index(const SearchIndex& index, const QString& path, const QByt
     out.array(index.title_starts);
     out.array(index.author_of_row);
     out.array(index.author_starts);
+    out.array(index.shared_starts);
+    out.array(index.shared_of_text);
     out.blob(index.texts);
     out.blob(index.title_texts);
     out.blob(index.author_texts);
+    out.blob(index.shared_texts);
     const quint64 sum = out.sum.value();
     out.value(sum);
     if (!out.ok) {
@@ -219,21 +223,28 @@ std::optional<SearchIndex> kept_search_index(const QString& path, const QByteArr
     if (!in.bytes(read_magic, sizeof magic) || std::memcmp(read_magic, magic, sizeof magic) != 0 || !in.value(read_order)
         || read_order != byte_order || !in.blob(read_key) || read_key != key)
         return std::nullopt;
-    quint64 books = 0, authors = 0;
+    quint64 books = 0, authors = 0, shared = 0;
     SearchIndex index;
-    if (!in.value(books) || !in.value(authors) || books >= quint64(std::numeric_limits<int>::max())
-        || authors >= quint64(std::numeric_limits<int>::max()) || !in.array(index.ids, books) || !in.array(index.references, books)
-        || !in.array(index.row_of_text, books) || !in.array(index.starts, books + 1) || !in.array(index.title_starts, books + 1)
-        || !in.array(index.author_of_row, books) || !in.array(index.author_starts, authors + 1) || !in.blob(index.texts)
-        || !in.blob(index.title_texts) || !in.blob(index.author_texts))
+    if (!in.value(books) || !in.value(authors) || !in.value(shared) || books >= quint64(std::numeric_limits<int>::max())
+        || authors >= quint64(std::numeric_limits<int>::max()) || shared >= quint64(std::numeric_limits<int>::max())
+        || !in.array(index.ids, books) || !in.array(index.references, books) || !in.array(index.row_of_text, books)
+        || !in.array(index.starts, books + 1) || !in.array(index.title_starts, books + 1) || !in.array(index.author_of_row, books)
+        || !in.array(index.author_starts, authors + 1) || !in.array(index.shared_starts, shared + 1)
+        || !in.array(index.shared_of_text, books) || !in.blob(index.texts) || !in.blob(index.title_texts)
+        || !in.blob(index.author_texts) || !in.blob(index.shared_texts))
         return std::nullopt;
     const quint64 expected = in.sum.value();
     quint64 sum = 0;
     if (!in.value(sum) || sum != expected || in.left != 0)
         return std::nullopt;
     if (!sound_starts(index.starts, index.texts.size()) || !sound_starts(index.title_starts, index.title_texts.size())
-        || !sound_starts(index.author_starts, index.author_texts.size()) || !is_permutation(index.row_of_text))
+        || !sound_starts(index.author_starts, index.author_texts.size()) || !sound_starts(index.shared_starts, index.shared_texts.size())
+        || !is_permutation(index.row_of_text))
         return std::nullopt;
+    for (const auto& values : index.shared_of_text)
+        for (const int value : values)
+            if (value < 0 || quint64(value) >= shared)
+                return std::nullopt;
     for (const int author : index.author_of_row)
         if (author < 0 || quint64(author) >= authors)
             return std::nullopt;

@@ -28,6 +28,62 @@ QString isbn_forms(const QString& isbn)
     return isbn13 == characters ? characters : characters + u' ' + isbn13;
 }
 
+using SharedFields = std::array<int, 4>; // author, co-author, publisher, filing
+
+// The values many books share, each kept once: the texts with their starts, as in the index,
+// and each value's place by its bytes.
+struct SharedValues {
+    QByteArray texts;
+    std::vector<int> starts{0};
+    QHash<QByteArray, int> places;
+
+    // The place of a folded value, added when new.
+    int place_of(const QByteArray& value)
+    {
+        const auto found = places.constFind(value);
+        if (found != places.cend())
+            return *found;
+        texts += value;
+        texts += '\n'; // no word spans two values
+        starts.push_back(int(texts.size()));
+        return *places.insert(value, int(starts.size()) - 2);
+    }
+    QByteArrayView value(int place) const
+    {
+        return QByteArrayView(texts).sliced(starts[size_t(place)], starts[size_t(place) + 1] - starts[size_t(place)] - 1);
+    }
+    // The index's own, taken over (`places` is filled again at the first new value).
+    static SharedValues of(const SearchIndex& index)
+    {
+        SharedValues values{index.shared_texts, index.shared_starts, {}};
+        for (int place = 0; place + 1 < int(values.starts.size()); ++place)
+            values.places.insert(values.value(place).toByteArray(), place);
+        return values;
+    }
+};
+
+// Folded fields joined by a separator no word crosses.
+QByteArray folded_fields(std::initializer_list<QString> fields)
+{
+    QByteArray joined;
+    bool first = true;
+    for (const QString& field : fields) {
+        if (!std::exchange(first, false))
+            joined += '\x1f';
+        append_folded_utf8(joined, field);
+    }
+    return joined;
+}
+
+// A book's shared values, read among `read`, placed among `values`.
+SharedFields placed(const SharedFields& fields, const SharedValues& read, SharedValues& values)
+{
+    SharedFields places{};
+    for (size_t i = 0; i < fields.size(); ++i)
+        places[i] = values.place_of(read.value(fields[i]).toByteArray());
+    return places;
+}
+
 // A book as read, its folded text a slice of the texts read with it.
 struct Book {
     qint64 id;
@@ -35,9 +91,11 @@ struct Book {
     qint64 author;
     std::pair<qint64, qint64> reference;
     int start, length;
+    SharedFields shared; // places in the shared values read with it
 };
 struct ReadBooks {
     std::vector<Book> books;
+    SharedValues shared;
     QByteArray texts;                // one buffer for all: no allocation for each book
     // One text for all the books of an author: by id, in a table while ids are small, as they are.
     std::vector<QString> authors;
@@ -142,14 +200,16 @@ void read_book(const QSqlQuery& q, ReadBooks& read)
             author = QLatin1String(""); // known, with no name
     }
     book.reference = {q.value(15).toLongLong(), q.value(16).toLongLong()};
+    // What many books share is kept once; the book names its values.
+    book.shared = {read.shared.place_of(folded_fields({names[0], names[1]})), read.shared.place_of(folded_fields({names[2], names[3]})),
+                   read.shared.place_of(folded_fields({names[4]})),
+                   read.shared.place_of(folded_fields({q.value(5).toString(), q.value(6).toString(), q.value(12).toString(),
+                                                       q.value(13).toString(), q.value(14).toString()}))};
     // The short fields first: a word found there spares the scan of the résumé and the notes.
-    QString fields[16];
+    QString fields[6];
     int count = 0;
     fields[count++] = book.title;
-    for (const QString& name : names)
-        fields[count++] = name;
-    for (int column : {5, 6, 12, 13, 14, 17})
-        fields[count++] = q.value(column).toString();
+    fields[count++] = q.value(17).toString(); // who has it now
     fields[count++] = isbn_forms(q.value(2).toString());
     fields[count++] = book_reference(book.reference.first, book.reference.second);
     fields[count++] = q.value(3).toString();
@@ -193,9 +253,10 @@ TitlePrefix title_prefix(const QString& title)
 
 // Adds a book after the last row, its text after the last text.
 void append(SearchIndex& index, qint64 id, QByteArrayView title, int author, std::pair<qint64, qint64> reference,
-            const char* text, qsizetype length)
+            const char* text, qsizetype length, const SharedFields& shared)
 {
     index.row_of_text.push_back(int(index.ids.size()));
+    index.shared_of_text.push_back(shared);
     index.ids.push_back(id);
     index.starts.push_back(int(index.texts.size()));
     index.texts.append(text, length);
@@ -248,6 +309,10 @@ void sort_by_title(std::vector<Book>& books)
 // The texts stay where they were read; only the names are put in title order.
 SearchIndex index_of(ReadBooks read)
 {
+    // What served the reading alone is let go before the index is made beside the books.
+    read.shared.places = {};
+    read.people = {};
+    read.publishers = {};
     std::vector<Book>& books = read.books;
     std::vector<int> order(books.size());
     std::vector<TitlePrefix> prefixes(books.size());
@@ -287,11 +352,16 @@ SearchIndex index_of(ReadBooks read)
     index.title_texts.squeeze();
     index.author_texts.squeeze();
     index.starts.reserve(books.size() + 1);
-    for (const Book& b : books)
+    index.shared_of_text.reserve(books.size());
+    for (const Book& b : books) {
         index.starts.push_back(b.start);
+        index.shared_of_text.push_back(b.shared);
+    }
     index.starts.push_back(int(read.texts.size()));
     read.texts.squeeze(); // the room made ahead while reading
     index.texts = std::move(read.texts);
+    index.shared_texts = std::move(read.shared.texts);
+    index.shared_starts = std::move(read.shared.starts);
     return index;
 }
 
@@ -390,10 +460,12 @@ bool replace_in_place(SearchIndex& index, const QSet<qint64>& touched, const Rea
         rows.push_back(size_t(found - index.ids.begin()));
     }
     QHash<QByteArray, int> authors_known;
+    SharedValues values = SharedValues::of(index);
     for (size_t i = 0; i < rows.size(); ++i) {
         const size_t row = rows[i];
         const Book& b = read.books[i];
         const size_t text = text_of_row(index, int(row));
+        index.shared_of_text[text] = placed(b.shared, read.shared, values);
         const int old_length = index.starts[text + 1] - index.starts[text];
         index.texts.replace(index.starts[text], old_length, read.texts.constData() + b.start, b.length);
         const int shift = b.length - old_length;
@@ -403,6 +475,8 @@ bool replace_in_place(SearchIndex& index, const QSet<qint64>& touched, const Rea
         index.author_of_row[row] = author_slot(index, read.author_name(b.author), authors_known);
         index.references[row] = b.reference;
     }
+    index.shared_texts = std::move(values.texts);
+    index.shared_starts = std::move(values.starts);
     return true;
 }
 
@@ -448,6 +522,8 @@ void patch(SearchIndex& index, const QSet<qint64>& touched)
     patched.state = index.state;
     patched.author_texts = index.author_texts;
     patched.author_starts = index.author_starts;
+    SharedValues values = SharedValues::of(index);
+    patched.shared_of_text.reserve(index.ids.size() + fresh.size());
     QHash<QByteArray, int> authors_known;
     patched.ids.reserve(index.ids.size() + fresh.size());
     patched.row_of_text.reserve(index.ids.size() + fresh.size());
@@ -462,7 +538,7 @@ void patch(SearchIndex& index, const QSet<qint64>& touched)
         for (; next_fresh < fresh.size() && places[next_fresh] == row; ++next_fresh) {
             const Book& b = fresh[next_fresh];
             append(patched, b.id, b.title.toUtf8(), author_slot(patched, read.author_name(b.author), authors_known), b.reference,
-                   read.texts.constData() + b.start, b.length);
+                   read.texts.constData() + b.start, b.length, placed(b.shared, read.shared, values));
         }
         if (row == index.ids.size())
             break;
@@ -470,9 +546,11 @@ void patch(SearchIndex& index, const QSet<qint64>& touched)
             continue;
         const size_t text = size_t(old_texts[row]);
         append(patched, index.ids[row], title_bytes(index, row), index.author_of_row[row], index.references[row],
-               texts + index.starts[text], index.starts[text + 1] - index.starts[text]);
+               texts + index.starts[text], index.starts[text + 1] - index.starts[text], index.shared_of_text[text]);
     }
     patched.starts.push_back(int(patched.texts.size()));
+    patched.shared_texts = std::move(values.texts);
+    patched.shared_starts = std::move(values.starts);
     index = std::move(patched);
 }
 
@@ -706,7 +784,10 @@ QString reference_of(const SearchIndex& index, int row)
 QByteArray searched_text(const SearchIndex& index, int row)
 {
     const size_t text = text_of_row(index, row);
-    return index.texts.mid(index.starts[text], index.starts[text + 1] - index.starts[text]);
+    QByteArray searched = index.texts.mid(index.starts[text], index.starts[text + 1] - index.starts[text]);
+    for (const int value : index.shared_of_text[text])
+        searched += index.shared_texts.mid(index.shared_starts[size_t(value)], index.shared_starts[size_t(value) + 1] - index.shared_starts[size_t(value)]);
+    return searched;
 }
 
 QStringList search_words(const QString& query)
@@ -720,6 +801,27 @@ QStringList search_words(const QString& query)
     return folded(query).split(u' ', Qt::SkipEmptyParts);
 }
 
+namespace {
+
+// For each shared value, whether it holds `word`: one scan of them all.
+std::vector<bool> shared_values_with(const SearchIndex& index, const QByteArray& word)
+{
+    std::vector<bool> holds(index.shared_starts.size() - 1);
+    const char* begin = index.shared_texts.constData();
+    const char* end = begin + index.shared_texts.size();
+    size_t value = 0;
+    for (const char* at = begin; (at = find_in(at, end, word)) != nullptr;) {
+        const int offset = int(at - begin);
+        while (index.shared_starts[value + 1] <= offset)
+            ++value;
+        holds[value] = true;
+        at = begin + index.shared_starts[value + 1];
+    }
+    return holds;
+}
+
+} // namespace
+
 std::vector<int> search_books(const SearchIndex& index, const QString& query)
 {
     std::vector<QByteArray> words;
@@ -731,25 +833,41 @@ std::vector<int> search_books(const SearchIndex& index, const QString& query)
     // The longest word is the rarest: it is sought through the whole text at once, the others
     // only in the books where it was found.
     std::sort(words.begin(), words.end(), [](const QByteArray& a, const QByteArray& b) { return a.size() > b.size(); });
+    std::vector<std::vector<bool>> in_shared;
+    for (const QByteArray& word : words)
+        in_shared.push_back(shared_values_with(index, word));
+    const auto shared_holds = [&](size_t text, size_t w) {
+        for (const int value : index.shared_of_text[text])
+            if (in_shared[w][size_t(value)])
+                return true;
+        return false;
+    };
     const char* begin = index.texts.constData();
+    const auto own_holds = [&](size_t text, size_t w) {
+        return find_in(begin + index.starts[text], begin + index.starts[text + 1], words[w]) != nullptr;
+    };
+    // The books whose own text holds the first word, found in one scan of all the texts.
+    std::vector<bool> first(index.starts.size() - 1);
     const char* end = begin + index.texts.size();
-    const char* at = begin;
     size_t text = 0;
-    // Marked by row, then read out in order: no sort of thousands of results.
-    std::vector<bool> found(index.ids.size());
-    while ((at = find_in(at, end, words.front())) != nullptr) {
+    for (const char* at = begin; (at = find_in(at, end, words.front())) != nullptr;) {
         // Hits come in the order of the texts: the text moves forward only.
         const int offset = int(at - begin);
         while (index.starts[text + 1] <= offset)
             ++text;
-        const char* text_begin = begin + index.starts[text];
-        const char* text_end = begin + index.starts[text + 1];
+        first[text] = true;
+        at = begin + index.starts[text + 1];
+    }
+    // Marked by row, then read out in order: no sort of thousands of results.
+    std::vector<bool> found(index.ids.size());
+    for (text = 0; text < first.size(); ++text) {
+        if (!first[text] && !shared_holds(text, 0))
+            continue;
         bool all = true;
         for (size_t w = 1; w < words.size() && all; ++w)
-            all = find_in(text_begin, text_end, words[w]) != nullptr;
+            all = shared_holds(text, w) || own_holds(text, w);
         if (all)
             found[size_t(index.row_of_text[text])] = true;
-        at = text_end;
     }
     for (size_t row = 0; row < found.size(); ++row)
         if (found[row])

@@ -40,7 +40,7 @@ QString title_of(const SearchIndex& index, int row);
 QString author_of(const SearchIndex& index, int row);
 // The book's reference as shown ("1010-0001").
 QString reference_of(const SearchIndex& index, int row);
-// The folded text of the book at `row`.
+// The folded text of the book at `row`: its own, then the values it shares with other books.
 QByteArray searched_text(const SearchIndex& index, int row);
 
 // The rows of `index`, in order, whose text holds every word of `query`, case and accents aside;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -21,11 +22,17 @@ struct SearchIndex {
     std::vector<int> author_starts{0}; // where each author starts, and the end of the last
     std::vector<int> author_of_row;    // which author, by row
     std::vector<std::pair<qint64, qint64>> references; // sub-category and filing number: reference_of()
-    // Every book's fields, folded, in UTF-8, one after the other in the order they were read
+    // Every book's own fields, folded, in UTF-8, one after the other in the order they were read
     // (sorting them by title would copy them all once more).
     QByteArray texts;
     std::vector<int> starts;      // where each text starts in `texts`, and the end of the last
     std::vector<int> row_of_text; // the row of the book each text belongs to
+    // The fields many books share, each value once, folded, every one followed by a line break:
+    // an author or co-author ("nom", "prénom"), a publisher, and the book's filing (type, language,
+    // category, sub-category, place). A book's text names its four by their place here.
+    QByteArray shared_texts;
+    std::vector<int> shared_starts{0};             // where each value starts, and the end of the last
+    std::vector<std::array<int, 4>> shared_of_text; // by text: author, co-author, publisher, filing
     QString state;                // base_state_key() when it was read
     QByteArray file_key;          // base_file_key() of the file it was last found equal to, when known
 };
