@@ -35,31 +35,51 @@ using SharedFields = std::array<int, 4>; // author, co-author, publisher, filing
 struct SharedValues {
     QByteArray texts;
     std::vector<int> starts{0};
-    QHash<QByteArray, int> places;
+    QHash<QByteArray, int> places; // every value's, once `hashed`
+    bool hashed = true;
+    int sought = 0; // values looked for without the hash
 
     // The place of a folded value, added when new.
     int place_of(const QByteArray& value)
     {
-        const auto found = places.constFind(value);
-        if (found != places.cend())
-            return *found;
+        const int found = find(value);
+        if (found >= 0)
+            return found;
         texts += value;
         texts += '\n'; // no word spans two values
         starts.push_back(int(texts.size()));
-        return *places.insert(value, int(starts.size()) - 2);
+        const int place = int(starts.size()) - 2;
+        if (hashed)
+            places.insert(value, place);
+        return place;
     }
     QByteArrayView value(int place) const
     {
         return QByteArrayView(texts).sliced(starts[size_t(place)], starts[size_t(place) + 1] - starts[size_t(place)] - 1);
     }
-    // The index's own, taken over (`places` is filled again at the first new value).
-    static SharedValues of(const SearchIndex& index)
+    // The index's own, taken over. A few books read again (a save) look their values up in the
+    // texts themselves; more make the table of places first.
+    static SharedValues of(const SearchIndex& index) { return {index.shared_texts, index.shared_starts, {}, false, 0}; }
+
+private:
+    int find(const QByteArray& value)
     {
-        SharedValues values{index.shared_texts, index.shared_starts, {}};
-        for (int place = 0; place + 1 < int(values.starts.size()); ++place)
-            values.places.insert(values.value(place).toByteArray(), place);
-        return values;
+        if (!hashed && ++sought > 64) {
+            for (int place = 0; place + 1 < int(starts.size()); ++place)
+                places.insert(value_bytes(place), place);
+            hashed = true;
+        }
+        if (hashed) {
+            const auto found = places.constFind(value);
+            return found == places.cend() ? -1 : *found;
+        }
+        // A value is the bytes between two line breaks, or before the first.
+        if (texts.startsWith(value + '\n'))
+            return 0;
+        const qsizetype at = texts.indexOf('\n' + value + '\n');
+        return at < 0 ? -1 : int(std::upper_bound(starts.begin(), starts.end(), int(at + 1)) - starts.begin()) - 1;
     }
+    QByteArray value_bytes(int place) const { return value(place).toByteArray(); }
 };
 
 // Folded fields joined by a separator no word crosses.
