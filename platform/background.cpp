@@ -50,7 +50,10 @@ std::shared_ptr<BackgroundJob> run_in_worker(std::function<void(const WorkProgre
         thread->deleteLater();
     });
     if (owner && then)
-        QObject::connect(thread, &QThread::finished, owner, [job, then = std::move(then)] { then(job->cancelled.load()); });
+        QObject::connect(thread, &QThread::finished, owner, [job, then = std::move(then)] {
+            if (!job->dropped)
+                then(job->cancelled.load());
+        });
     thread->start(QThread::LowPriority);
     return job;
 }
@@ -82,10 +85,12 @@ void wait_for_background_jobs()
 void stop_background_jobs()
 {
     const std::vector<Running> stopping = std::exchange(running, {});
-    for (const Running& r : stopping)
+    for (const Running& r : stopping) {
+        r.job->dropped = true;
         r.job->cancelled = true;
+    }
     for (const Running& r : stopping) {
         r.thread->wait();
-        delete r.thread; // with its connections: no callback runs
+        delete r.thread;
     }
 }

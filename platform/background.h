@@ -17,6 +17,7 @@ struct BackgroundJob {
     std::atomic<int> percent{-1};       // 0 to 100, -1 while unknown
     std::atomic<bool> cancelled{false}; // asked to stop: the work's progress then returns false
     std::atomic<bool> finished{false};  // the work has returned
+    bool dropped = false;               // stopped at the end of the program: no callback runs (main thread)
 };
 
 // Runs `work` on a worker thread, given a progress that reports to the returned job and says to
@@ -29,6 +30,6 @@ std::shared_ptr<BackgroundJob> run_in_worker(std::function<void(const WorkProgre
 bool wait_for_job(const BackgroundJob& job, int milliseconds = -1);
 // Waits for every job and runs the callbacks due on this thread: tests, before they look.
 void wait_for_background_jobs();
-// Cancels every job and waits for it: the end of the program, before the base is closed. No
-// callback runs from here on unless an event loop runs again.
+// Cancels every job and waits for it: the end of the program, before the base is closed. Their
+// callbacks never run, even one already on its way.
 void stop_background_jobs();
