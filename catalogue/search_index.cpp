@@ -92,7 +92,8 @@ QByteArray folded_fields(std::initializer_list<QString> fields)
             joined += '\x1f';
         append_folded_utf8(joined, field);
     }
-    return joined;
+    // A line break ends a value among the shared ones: one inside a name is a space there.
+    return joined.replace('\n', ' ');
 }
 
 // A book's shared values, read among `read`, placed among `values`.

@@ -113,6 +113,8 @@ TEST_F(SearchAndCounts, the_search_index_follows_each_change)
         {"a publisher's name", QStringLiteral("UPDATE editeur SET nomediteur = 'Folio' WHERE id = 1")},
         {"a sub-category's name", QStringLiteral("UPDATE souscategorie SET nomsouscat = 'noir' WHERE idsc = 1010")},
         {"a place's name", QStringLiteral("UPDATE rangement SET nom = 'Grenier' WHERE id = 2")},
+        {"a publisher's name on two lines", QStringLiteral("UPDATE editeur SET nomediteur = 'Folio' || char(10) || 'Junior' WHERE id = 1")},
+        {"a book of that publisher", QStringLiteral("UPDATE livres SET resume = 'relu' WHERE edition = 1")},
         {"a loan", QStringLiteral("INSERT INTO pret (pretidlivre, pretnom, pretdateA) VALUES (4, 'Zoé', 1)")},
     };
     for (const Write& w : writes) {
@@ -120,6 +122,7 @@ TEST_F(SearchAndCounts, the_search_index_follows_each_change)
         expect_whole(w.what);
     }
     EXPECT_EQ(found_titles(QStringLiteral("zoe")), QStringList{QStringLiteral("L'Assommoir")});
+    EXPECT_FALSE(found_titles(QStringLiteral("folio junior relu")).isEmpty());
     EXPECT_EQ(found_titles(QStringLiteral("grenier dumas pere")), (QStringList{QStringLiteral("Aaa premier"), QStringLiteral("Les Trois Mousquetaires")}));
     EXPECT_EQ(search_index_full_reads_for_tests(), reads);
 
