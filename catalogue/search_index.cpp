@@ -5,6 +5,7 @@
 #include "catalogue/isbn.h"
 #include "catalogue/kept_search_index.h"
 #include "catalogue/query.h"
+#include "catalogue/search_index_books.h"
 #include "platform/background.h"
 #include "platform/text_folding.h"
 
@@ -18,98 +19,20 @@ namespace {
 
 SearchIndex cached;
 
-// The ISBN's characters alone, and its ISBN-13 form when it differs: each way a user may look for it.
-QString isbn_forms(const QString& isbn)
-{
-    if (isbn.isEmpty())
-        return {};
-    const QString characters = isbn_characters(isbn);
-    const QString isbn13 = isbn13_form(characters);
-    return isbn13 == characters ? characters : characters + u' ' + isbn13;
-}
-
-using SharedFields = std::array<int, 4>; // author, co-author, publisher, filing
-
-// The values many books share, each kept once: the texts with their starts, as in the index,
-// and each value's place by its bytes.
-struct SharedValues {
-    QByteArray texts;
-    std::vector<int> starts{0};
-    QHash<QByteArray, int> places; // every value's, once `hashed`
-    bool hashed = true;
-    int sought = 0; // values looked for without the hash
-
-    // The place of a folded value, added when new.
-    int place_of(const QByteArray& value)
-    {
-        const int found = find(value);
-        if (found >= 0)
-            return found;
-        texts += value;
-        texts += '\n'; // no word spans two values
-        starts.push_back(int(texts.size()));
-        const int place = int(starts.size()) - 2;
-        if (hashed)
-            places.insert(value, place);
-        return place;
-    }
-    QByteArrayView value(int place) const
-    {
-        return QByteArrayView(texts).sliced(starts[size_t(place)], starts[size_t(place) + 1] - starts[size_t(place)] - 1);
-    }
-    // The index's own, taken over. A few books read again (a save) look their values up in the
-    // texts themselves; more make the table of places first.
-    static SharedValues of(const SearchIndex& index) { return {index.shared_texts, index.shared_starts, {}, false, 0}; }
-
-private:
-    int find(const QByteArray& value)
-    {
-        if (!hashed && ++sought > 64) {
-            for (int place = 0; place + 1 < int(starts.size()); ++place)
-                places.insert(value_bytes(place), place);
-            hashed = true;
-        }
-        if (hashed) {
-            const auto found = places.constFind(value);
-            return found == places.cend() ? -1 : *found;
-        }
-        // A value is the bytes between two line breaks, or before the first.
-        if (texts.startsWith(value + '\n'))
-            return 0;
-        const qsizetype at = texts.indexOf('\n' + value + '\n');
-        return at < 0 ? -1 : int(std::upper_bound(starts.begin(), starts.end(), int(at + 1)) - starts.begin()) - 1;
-    }
-    QByteArray value_bytes(int place) const { return value(place).toByteArray(); }
-};
-
-// Folded fields joined by a separator no word crosses.
-QByteArray folded_fields(std::initializer_list<QString> fields)
-{
-    QByteArray joined;
-    bool first = true;
-    for (const QString& field : fields) {
-        if (!std::exchange(first, false))
-            joined += '\x1f';
-        append_folded_utf8(joined, field);
-    }
-    // A line break ends a value among the shared ones: one inside a name is a space there.
-    return joined.replace('\n', ' ');
-}
-
 // A book's shared values, read among `read`, placed among `values`.
 SharedFields placed(const SharedFields& fields, const SharedValues& read, SharedValues& values)
 {
     SharedFields places{};
     for (size_t i = 0; i < fields.size(); ++i)
-        places[i] = values.place_of(read.value(fields[i]).toByteArray());
+        places[i] = values.place_of(read.value(fields[i]));
     return places;
 }
 
-// A book as read, its folded text a slice of the texts read with it.
+// A book read again after a save, its folded text a slice of the texts read with it.
 struct Book {
     qint64 id;
     QString title;
-    qint64 author;
+    QString author; // as shown
     std::pair<qint64, qint64> reference;
     int start, length;
     SharedFields shared; // places in the shared values read with it
@@ -117,30 +40,7 @@ struct Book {
 struct ReadBooks {
     std::vector<Book> books;
     SharedValues shared;
-    QByteArray texts;                // one buffer for all: no allocation for each book
-    // One text for all the books of an author: by id, in a table while ids are small, as they are.
-    std::vector<QString> authors;
-    QHash<qint64, QString> other_authors;
-    // A whole read takes the names of people and publishers from here, read once, instead of
-    // joining them to each book: 100,000 books joined to 30,000 authors read the same pages again
-    // and again through SQLite's small cache (400 MB asked of the system for a 56 MB base).
-    bool names_apart = false;
-    QHash<qint64, std::pair<QString, QString>> people; // nom, prénom
-    QHash<qint64, QString> publishers;
-    QString& author(qint64 id)
-    {
-        if (id >= 0 && id < qint64(authors.size()))
-            return authors[size_t(id)];
-        if (id >= 0 && id < 4 * qint64(books.capacity()) + 1024) {
-            authors.resize(size_t(id) + 1 + authors.size() / 2);
-            return authors[size_t(id)];
-        }
-        return other_authors[id];
-    }
-    QString author_name(qint64 id) const
-    {
-        return id >= 0 && id < qint64(authors.size()) ? authors[size_t(id)] : other_authors.value(id);
-    }
+    QByteArray texts; // one buffer for all
 };
 
 const char* find_in(const char* from, const char* to, const QByteArray& word)
@@ -150,126 +50,22 @@ const char* find_in(const char* from, const char* to, const QByteArray& word)
     return at == std::string_view::npos ? nullptr : from + at;
 }
 
-} // namespace
-
-namespace {
-
-// Every book with its names, optionally only some (`where` with its values). `names_apart`:
-// the columns of the people's and the publisher's names are left empty, their ids given last.
-QString books_statement(int version, const QString& where, bool names_apart = false)
-{
-    const QString columns = QStringLiteral(
-               "SELECT livres.id, livres.titre, livres.isbn, livres.resume, livres.note, suite.type, suite.langue, "
-               "%1, categories.nomcate, souscategorie.nomsouscat, "
-               "rangement.nom, suite.souscategorie, suite.classement, %2, livres.auteur, suite.coauteur, livres.edition ")
-        .arg(QLatin1String(names_apart ? "NULL, NULL, NULL, NULL, NULL" : "auteur.nom, auteur.prenom, co.nom, co.prenom, editeur.nomediteur"),
-             QLatin1String(version >= 2 ? open_loan_columns : "NULL, NULL"));
-    if (!names_apart)
-        return columns + QLatin1String(books_with_their_names) + where;
-    return columns
-        + QStringLiteral("FROM livres INNER JOIN livres AS suite INDEXED BY folian_livres_suite ON suite.id = livres.id "
-                         "LEFT JOIN categories ON categories.idc = suite.categorie "
-                         "LEFT JOIN souscategorie ON souscategorie.idsc = suite.souscategorie "
-                         "LEFT JOIN rangement ON rangement.id = suite.rangement")
-        + where;
-}
-
-// The names of every person and publisher, for a whole read. False when a statement failed.
-bool read_names(ReadBooks& read)
-{
-    read.names_apart = true;
-    QSqlQuery q;
-    if (!run_query(q, QStringLiteral("SELECT id, nom, prenom FROM auteur")))
-        return false;
-    while (q.next())
-        read.people.insert(q.value(0).toLongLong(), {q.value(1).toString(), q.value(2).toString()});
-    if (q.lastError().isValid() || !run_query(q, QStringLiteral("SELECT id, nomediteur FROM editeur")))
-        return false;
-    while (q.next())
-        read.publishers.insert(q.value(0).toLongLong(), q.value(1).toString());
-    return !q.lastError().isValid();
-}
-
-// Columns 7 to 11: the author's and co-author's names, the publisher's.
-std::array<QString, 5> names_of(const QSqlQuery& q, const ReadBooks& read)
-{
-    if (!read.names_apart)
-        return {q.value(7).toString(), q.value(8).toString(), q.value(9).toString(), q.value(10).toString(), q.value(11).toString()};
-    // A missing row reads as NULL, as the join gave it.
-    const auto person = [&read](const QVariant& id) {
-        const auto found = read.people.constFind(id.toLongLong());
-        return id.isNull() || found == read.people.cend() ? std::pair<QString, QString>{} : *found;
-    };
-    const auto [nom, prenom] = person(q.value(19));
-    const auto [co_nom, co_prenom] = person(q.value(20));
-    const QVariant publisher = q.value(21);
-    return {nom, prenom, co_nom, co_prenom, publisher.isNull() ? QString() : read.publishers.value(publisher.toLongLong())};
-}
-
 void read_book(const QSqlQuery& q, ReadBooks& read)
 {
     Book book;
     book.id = q.value(0).toLongLong();
     book.title = q.value(1).toString();
-    const std::array<QString, 5> names = names_of(q, read);
-    book.author = q.value(19).toLongLong();
-    QString& author = read.author(book.author);
-    if (author.isNull()) {
-        const QString& prenom = names[1];
-        author = prenom.isEmpty() ? names[0] : names[0] + u' ' + prenom;
-        if (author.isNull())
-            author = QLatin1String(""); // known, with no name
-    }
+    const QString nom = q.value(7).toString();
+    const QString prenom = q.value(8).toString();
+    book.author = prenom.isEmpty() ? nom : nom + u' ' + prenom;
     book.reference = {q.value(15).toLongLong(), q.value(16).toLongLong()};
     // What many books share is kept once; the book names its values.
-    book.shared = {read.shared.place_of(folded_fields({names[0], names[1]})), read.shared.place_of(folded_fields({names[2], names[3]})),
-                   read.shared.place_of(folded_fields({names[4]})),
-                   read.shared.place_of(folded_fields({q.value(5).toString(), q.value(6).toString(), q.value(12).toString(),
-                                                       q.value(13).toString(), q.value(14).toString()}))};
-    // The short fields first: a word found there spares the scan of the résumé and the notes.
-    QString fields[6];
-    int count = 0;
-    fields[count++] = book.title;
-    fields[count++] = q.value(17).toString(); // who has it now
-    fields[count++] = isbn_forms(q.value(2).toString());
-    fields[count++] = book_reference(book.reference.first, book.reference.second);
-    fields[count++] = q.value(3).toString();
-    fields[count++] = q.value(4).toString();
-    // Room for the longest folding of them all, made once, then cut to what was written.
-    QByteArray& texts = read.texts;
-    qsizetype room = count;
-    for (int f = 0; f < count; ++f)
-        room += fields[f].size() * 3;
-    book.start = int(texts.size());
-    if (texts.capacity() < book.start + room)
-        texts.reserve(std::max(texts.capacity() * 2, book.start + room));
-    texts.resize(book.start + room);
-    char* const begin = texts.data() + book.start;
-    char* put = begin;
-    for (int f = 0; f < count; ++f) {
-        put = put_folded_utf8(put, fields[f]);
-        *put++ = f + 1 < count ? '\x1f' : '\n'; // no word spans two fields
-    }
-    book.length = int(put - begin);
-    texts.resize(book.start + book.length);
+    book.shared = {read.shared.place_of(folded_fields({nom, prenom})),
+                   read.shared.place_of(folded_fields({q.value(9).toString(), q.value(10).toString()})),
+                   read.shared.place_of(folded_fields({q.value(11).toString()})), read.shared.place_of(filing_value(q))};
+    book.start = int(read.texts.size());
+    book.length = append_book_text(read.texts, q, book.title, book.reference);
     read.books.push_back(std::move(book));
-}
-
-bool before(const QString& title_a, qint64 id_a, const QString& title_b, qint64 id_b)
-{
-    const int order = QString::compare(title_a, title_b);
-    return order != 0 ? order < 0 : id_a < id_b;
-}
-
-// The first twelve UTF-16 units of a title as three numbers, a missing one as 0: prefixes that
-// differ are in the order of their titles.
-using TitlePrefix = std::array<quint64, 3>;
-TitlePrefix title_prefix(const QString& title)
-{
-    TitlePrefix parts{};
-    for (qsizetype i = 0; i < 12; ++i)
-        parts[size_t(i / 4)] = (parts[size_t(i / 4)] << 16) | (i < title.size() ? title.at(i).unicode() : 0u);
-    return parts;
 }
 
 // Adds a book after the last row, its text after the last text.
@@ -300,13 +96,6 @@ QByteArray author_bytes(const SearchIndex& index, int author)
     return QByteArray(index.author_texts.constData() + start, index.author_starts[size_t(author) + 1] - start);
 }
 
-int add_author(SearchIndex& index, const QString& name)
-{
-    index.author_texts += name.toUtf8();
-    index.author_starts.push_back(int(index.author_texts.size()));
-    return author_count(index) - 1;
-}
-
 // The place of `name` in the index's authors, added when new; `known` is filled at the first call.
 int author_slot(SearchIndex& index, const QString& name, QHash<QByteArray, int>& known)
 {
@@ -317,73 +106,15 @@ int author_slot(SearchIndex& index, const QString& name, QHash<QByteArray, int>&
     const auto found = known.constFind(bytes);
     if (found != known.cend())
         return *found;
-    const int added = add_author(index, name);
-    known.insert(bytes, added);
-    return added;
+    index.author_texts += bytes;
+    index.author_starts.push_back(int(index.author_texts.size()));
+    known.insert(bytes, author_count(index) - 1);
+    return author_count(index) - 1;
 }
 
 void sort_by_title(std::vector<Book>& books)
 {
-    std::sort(books.begin(), books.end(), [](const Book& a, const Book& b) { return before(a.title, a.id, b.title, b.id); });
-}
-
-// The texts stay where they were read; only the names are put in title order.
-SearchIndex index_of(ReadBooks read)
-{
-    // What served the reading alone is let go before the index is made beside the books.
-    read.shared.places = {};
-    read.people = {};
-    read.publishers = {};
-    std::vector<Book>& books = read.books;
-    std::vector<int> order(books.size());
-    std::vector<TitlePrefix> prefixes(books.size());
-    for (size_t i = 0; i < order.size(); ++i) {
-        order[i] = int(i);
-        prefixes[i] = title_prefix(books[i].title);
-    }
-    // Most titles differ in their first letters: numbers compared, not strings.
-    std::sort(order.begin(), order.end(), [&books, &prefixes](int a, int b) {
-        const TitlePrefix& pa = prefixes[size_t(a)];
-        const TitlePrefix& pb = prefixes[size_t(b)];
-        if (pa != pb)
-            return pa < pb;
-        return before(books[size_t(a)].title, books[size_t(a)].id, books[size_t(b)].title, books[size_t(b)].id);
-    });
-    SearchIndex index;
-    index.ids.reserve(books.size());
-    index.title_starts.reserve(books.size() + 1);
-    index.title_starts.push_back(0);
-    index.author_of_row.reserve(books.size());
-    index.references.reserve(books.size());
-    index.row_of_text.resize(books.size());
-    QHash<qint64, int> author_slots;
-    for (size_t row = 0; row < order.size(); ++row) {
-        Book& b = books[size_t(order[row])];
-        index.ids.push_back(b.id);
-        index.title_texts += b.title.toUtf8();
-        index.title_starts.push_back(int(index.title_texts.size()));
-        b.title = QString();
-        auto slot = author_slots.find(b.author);
-        if (slot == author_slots.end())
-            slot = author_slots.insert(b.author, add_author(index, read.author_name(b.author)));
-        index.author_of_row.push_back(*slot);
-        index.references.push_back(b.reference);
-        index.row_of_text[size_t(order[row])] = int(row);
-    }
-    index.title_texts.squeeze();
-    index.author_texts.squeeze();
-    index.starts.reserve(books.size() + 1);
-    index.shared_of_text.reserve(books.size());
-    for (const Book& b : books) {
-        index.starts.push_back(b.start);
-        index.shared_of_text.push_back(b.shared);
-    }
-    index.starts.push_back(int(read.texts.size()));
-    read.texts.squeeze(); // the room made ahead while reading
-    index.texts = std::move(read.texts);
-    index.shared_texts = std::move(read.shared.texts);
-    index.shared_starts = std::move(read.shared.starts);
-    return index;
+    std::sort(books.begin(), books.end(), [](const Book& a, const Book& b) { return title_before(a.title, a.id, b.title, b.id); });
 }
 
 // Where the text of one row is.
@@ -401,30 +132,17 @@ std::vector<int> text_of_rows(const SearchIndex& index)
     return texts;
 }
 
-// `progress`, when given, is told how many books are read and may end the reading early (the
-// index is then of no use). The index is stamped
-// with the base's `state` only when every book was read: one read in part (the base held by another
-// program, a damaged page) is never taken for up to date, and is read again at the next search.
+// `progress`, when given, may end the reading early (the index is then of no use). The index is
+// stamped with the base's `state` only when every book was read: one read in part (the base held
+// by another program, a damaged page) is never taken for up to date, and is read again at the next search.
 SearchIndex read_index(int version, const QString& state, const WorkProgress* progress = nullptr)
 {
-    ReadBooks read;
-    // Room for every book at once: no copy of them all each time the list grows.
-    const qint64 books = std::max<qint64>(0, single_value(QStringLiteral("SELECT count(*) FROM livres")).toLongLong());
-    read.books.reserve(size_t(books));
-    bool stopped = false;
-    const bool whole = read_names(read)
-        && read_books_in_chunks(books_statement(version, QStringLiteral(" WHERE livres.id > ? ORDER BY livres.id LIMIT ?"), true),
-                                [&](const QSqlQuery& q) {
-                                    read_book(q, read);
-                                    stopped = progress && !(*progress)(qint64(read.books.size()), books);
-                                    return !stopped;
-                                });
-    SearchIndex index = index_of(std::move(read));
-    if (whole && !stopped)
+    bool whole = false;
+    SearchIndex index = read_whole_index(version, progress, whole);
+    if (whole)
         index.state = state;
     return index;
 }
-
 int full_reads = 0;
 
 // Adds the ids `statement` reads, its "%rows" standing for the rowids of `rows`, bound.
@@ -493,7 +211,7 @@ bool replace_in_place(SearchIndex& index, const QSet<qint64>& touched, const Rea
         if (shift != 0)
             for (size_t later = text + 1; later < index.starts.size(); ++later)
                 index.starts[later] += shift;
-        index.author_of_row[row] = author_slot(index, read.author_name(b.author), authors_known);
+        index.author_of_row[row] = author_slot(index, b.author, authors_known);
         index.references[row] = b.reference;
     }
     index.shared_texts = std::move(values.texts);
@@ -530,7 +248,7 @@ void patch(SearchIndex& index, const QSet<qint64>& touched)
         size_t low = 0, high = index.ids.size();
         while (low < high) {
             const size_t middle = (low + high) / 2;
-            if (before(title_of(index, int(middle)), index.ids[middle], b.title, b.id))
+            if (title_before(title_of(index, int(middle)), index.ids[middle], b.title, b.id))
                 low = middle + 1;
             else
                 high = middle;
@@ -558,7 +276,7 @@ void patch(SearchIndex& index, const QSet<qint64>& touched)
     for (size_t row = 0; row <= index.ids.size(); ++row) {
         for (; next_fresh < fresh.size() && places[next_fresh] == row; ++next_fresh) {
             const Book& b = fresh[next_fresh];
-            append(patched, b.id, b.title.toUtf8(), author_slot(patched, read.author_name(b.author), authors_known), b.reference,
+            append(patched, b.id, b.title.toUtf8(), author_slot(patched, b.author, authors_known), b.reference,
                    read.texts.constData() + b.start, b.length, placed(b.shared, read.shared, values));
         }
         if (row == index.ids.size())

@@ -69,6 +69,39 @@ TEST_F(SearchAndCounts, search_ignores_case_and_accents_and_wants_every_word)
     EXPECT_EQ(found_titles(QStringLiteral("tome")), QStringList{QStringLiteral("Les Misérables (tome 1)")});
 }
 
+// A whole read puts its rows in QString's order of the titles, then by id, whatever their
+// characters; a book whose author is gone or unknown shows none.
+TEST_F(SearchAndCounts, a_whole_read_orders_titles_as_qstring_and_names_missing_authors_with_nothing)
+{
+    const QString base = open_sample_base();
+    const QStringList titles = {QStringLiteral("\U0001D538 maths"), QStringLiteral("\uFF5A large"), QStringLiteral("Harry Potter et la coupe"),
+                                QStringLiteral("Harry Potter à Poudlard"), QStringLiteral("harry"), QStringLiteral("Éclat"),
+                                QStringLiteral("Eclat"), QStringLiteral("Eclat"), QStringLiteral("")};
+    exec_on_file(base, QStringLiteral("DELETE FROM livres"));
+    for (int i = 0; i < titles.size(); ++i)
+        exec_on_file(base, QStringLiteral("INSERT INTO livres (id, titre, auteur, edition, souscategorie, classement) VALUES (%1, '%2', %3, 1, 1010, %1)")
+                               .arg(20 - i)
+                               .arg(titles[i])
+                               .arg(i == 0 ? QStringLiteral("999") : i == 1 ? QStringLiteral("NULL") : QStringLiteral("2")));
+    const SearchIndex index = read_search_index();
+    ASSERT_EQ(book_count(index), titles.size());
+    std::vector<std::pair<QString, qint64>> expected;
+    for (int i = 0; i < titles.size(); ++i)
+        expected.emplace_back(titles[i], 20 - i);
+    std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+        const int order = QString::compare(a.first, b.first);
+        return order != 0 ? order < 0 : a.second < b.second;
+    });
+    for (int row = 0; row < book_count(index); ++row) {
+        EXPECT_EQ(title_of(index, row), expected[size_t(row)].first) << row;
+        EXPECT_EQ(index.ids[size_t(row)], expected[size_t(row)].second) << row;
+        const qint64 id = index.ids[size_t(row)];
+        EXPECT_EQ(author_of(index, row), id >= 19 ? QString() : QStringLiteral("Dumas Alexandre")) << row;
+    }
+    // The surrogate pair sorts before U+FF5A, as its first UTF-16 unit does, though its code point is greater.
+    EXPECT_LT(std::find(index.ids.begin(), index.ids.end(), 20), std::find(index.ids.begin(), index.ids.end(), 19));
+}
+
 // The current index equals a whole reading of the base.
 void expect_whole(const char* after)
 {
