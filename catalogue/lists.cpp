@@ -33,18 +33,18 @@ struct FrenchList {
 };
 
 // The folded texts of `texts`, one after the other, and where each starts.
-void fold_all(const QStringList& texts, QByteArray& keys, std::vector<int>& starts)
+void fold_all(const TextColumn& texts, QByteArray& keys, std::vector<int>& starts)
 {
     qsizetype room = 0;
-    for (const QString& text : texts)
-        room += text.size() * 3;
+    for (qsizetype row = 0; row < texts.size(); ++row)
+        room += texts.utf8_at(row).size() * 3; // no fewer UTF-8 bytes than UTF-16 units, each folded into three at most
     keys.resize(room);
     starts.reserve(size_t(texts.size()) + 1);
     char* const begin = keys.data();
     char* put = begin;
-    for (const QString& text : texts) {
+    for (qsizetype row = 0; row < texts.size(); ++row) {
         starts.push_back(int(put - begin));
-        put = put_folded_utf8(put, text);
+        put = put_folded_utf8(put, texts.at(row));
     }
     starts.push_back(int(put - begin));
     keys.resize(put - begin);
@@ -66,7 +66,7 @@ const FrenchList& french_list(FrenchList& cache, const char* statement, int text
     std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
         if (const int by_key = unsorted.key(size_t(a)).compare(unsorted.key(size_t(b))))
             return by_key < 0;
-        if (const int by_text = QString::compare(read.texts.at(a), read.texts.at(b)))
+        if (const int by_text = QString::compare(read.texts.at(a), read.texts.at(b))) // the same but for case and accents: rare
             return by_text < 0;
         return read.ids[size_t(a)] < read.ids[size_t(b)];
     });
@@ -77,7 +77,7 @@ const FrenchList& french_list(FrenchList& cache, const char* statement, int text
     cache.key_starts.reserve(size_t(n) + 1);
     for (const qsizetype i : order) {
         cache.rows.ids.push_back(read.ids[size_t(i)]);
-        cache.rows.texts.append(std::move(read.texts[i]));
+        cache.rows.texts.append_utf8(read.texts.utf8_at(i));
         cache.key_starts.push_back(int(cache.keys.size()));
         cache.keys.append(unsorted.key(size_t(i)));
     }
@@ -137,7 +137,7 @@ IdRows with_prefix(const FrenchList& list, const QString& prefix)
     for (size_t i = 0; i < list.rows.ids.size(); ++i)
         if (plain ? list.key(i).startsWith(wanted) : like_prefix(list.key(i), wanted)) {
             rows.ids.push_back(list.rows.ids[i]);
-            rows.texts.append(list.rows.texts.at(qsizetype(i)));
+            rows.texts.append_utf8(list.rows.texts.utf8_at(qsizetype(i)));
         }
     return rows;
 }

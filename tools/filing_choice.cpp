@@ -87,7 +87,7 @@ void fill_filing_choice(const FilingChoice& choice, const ImportChoice& chosen)
         choice.category->addItem(name_of_node(node.text));
     choice.category->setCurrentText(chosen.categorie);
     choice.place->clear();
-    choice.place->addItems(place_rows().texts);
+    choice.place->addItems(place_rows().texts.to_list());
     choice.place->setCurrentText(chosen.rangement);
     fill_sub_categories(choice, chosen.souscategorie);
 }

@@ -27,13 +27,13 @@ QVariant IdListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= rowCount())
         return {};
     if (role == Qt::DisplayRole)
-        return texts_[index.row()];
+        return texts_.at(index.row());
     if (role == Qt::UserRole)
         return id_at(index.row());
     return {};
 }
 
-void IdListModel::set_rows(std::vector<qint64> ids, QStringList texts)
+void IdListModel::set_rows(std::vector<qint64> ids, TextColumn texts)
 {
     beginResetModel();
     ids_ = std::move(ids);
@@ -104,7 +104,7 @@ void fill_choice(QComboBox* choice, const IdRows& rows)
 {
     choice->clear();
     for (size_t i = 0; i < rows.ids.size(); ++i)
-        choice->addItem(rows.texts[static_cast<qsizetype>(i)], rows.ids[i]);
+        choice->addItem(rows.texts.at(static_cast<qsizetype>(i)), rows.ids[i]);
     choice->setCurrentIndex(-1);
 }
 

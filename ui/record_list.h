@@ -20,15 +20,15 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
-    void set_rows(std::vector<qint64> ids, QStringList texts);
+    void set_rows(std::vector<qint64> ids, TextColumn texts);
     qint64 id_at(int row) const { return ids_[static_cast<size_t>(row)]; }
-    const QString& text_at(int row) const { return texts_[row]; }
+    QString text_at(int row) const { return texts_.at(row); }
     // The last row whose id equals `id`, or -1.
     int last_row_of(qint64 id) const;
 
 private:
     std::vector<qint64> ids_;
-    QStringList texts_;
+    TextColumn texts_;
 };
 
 // A list view of records with its model. Handlers run only for the user's selections:

@@ -96,7 +96,7 @@ TEST_F(CatalogueDbTest, bases_left_by_older_programs_open_list_upgrade_and_lend)
         const QString base = base_left_by_version(temp.path(), version);
         ASSERT_TRUE(open_current_base(base));
         EXPECT_EQ(current_base().version, version);
-        EXPECT_EQ(book_rows().texts, (QStringList{"La Mare au diable", "Les Misérables"}));
+        EXPECT_EQ(book_rows().texts.to_list(), (QStringList{"La Mare au diable", "Les Misérables"}));
         const BookCard card = read_book_card(1);
         EXPECT_EQ(card.sortie, QStringLiteral("1862")); // a year stored as text
         EXPECT_EQ(card.author_name, QStringLiteral("Victor Hugo"));

@@ -23,18 +23,18 @@ qint64 day(int d, int m, int y, int hour = 12)
 TEST_F(Operations, lists_are_ordered_and_filtered_by_prefix)
 {
     open_sample_base();
-    EXPECT_EQ(book_rows().texts, (QStringList{QStringLiteral("L'Assommoir"), QStringLiteral("La Reine Margot"),
+    EXPECT_EQ(book_rows().texts.to_list(), (QStringList{QStringLiteral("L'Assommoir"), QStringLiteral("La Reine Margot"),
                                               QStringLiteral("Les Misérables"), QStringLiteral("Les Trois Mousquetaires"),
                                               QStringLiteral("Notre-Dame de Paris")}));
     EXPECT_EQ(book_rows().ids, (std::vector<qint64>{4, 3, 1, 2, 5}));
-    EXPECT_EQ(books_with_title_prefix(QStringLiteral("les")).texts,
+    EXPECT_EQ(books_with_title_prefix(QStringLiteral("les")).texts.to_list(),
               (QStringList{QStringLiteral("Les Misérables"), QStringLiteral("Les Trois Mousquetaires")}));
     EXPECT_TRUE(books_with_title_prefix(QStringLiteral("Misérables")).texts.isEmpty());
-    EXPECT_EQ(author_rows().texts, (QStringList{QStringLiteral("Dumas Alexandre"), QStringLiteral("Hugo Victor"),
+    EXPECT_EQ(author_rows().texts.to_list(), (QStringList{QStringLiteral("Dumas Alexandre"), QStringLiteral("Hugo Victor"),
                                                 QStringLiteral("Maquet Auguste"), QStringLiteral("Zola Émile")}));
     EXPECT_EQ(authors_with_name_prefix(QStringLiteral("Hu")).ids, std::vector<qint64>{1});
     EXPECT_EQ(publishers_with_name_prefix(QStringLiteral("")).texts.size(), 3);
-    EXPECT_EQ(place_rows().texts, (QStringList{QStringLiteral("Bureau"), QStringLiteral("Salon")}));
+    EXPECT_EQ(place_rows().texts.to_list(), (QStringList{QStringLiteral("Bureau"), QStringLiteral("Salon")}));
     const Counters counters = catalogue_counters();
     EXPECT_EQ(counters.books, 5);
     EXPECT_EQ(counters.authors, 4);
@@ -58,13 +58,13 @@ TEST_F(Operations, the_category_tree_and_a_node_s_details)
     EXPECT_EQ(tree[0].text, QStringLiteral("10: ROMANS"));
     ASSERT_EQ(tree[0].sub_categories.size(), 2u);
     EXPECT_EQ(tree[0].sub_categories[1], (std::pair<qint64, QString>{1011, QStringLiteral("11: aventure")}));
-    EXPECT_EQ(sub_category_rows(11).texts, QStringList{QStringLiteral("10: histoire")});
+    EXPECT_EQ(sub_category_rows(11).texts.to_list(), QStringList{QStringLiteral("10: histoire")});
 
     const CategoryDetails sub = read_category_details(NodeKind::sub_category, 1011);
     EXPECT_EQ(sub.name_line, QStringLiteral("ROMANS"));
     EXPECT_EQ(sub.second_line, QStringLiteral("aventure"));
-    EXPECT_EQ(sub.authors.texts, (QStringList{QStringLiteral("Dumas Alexandre"), QStringLiteral("Maquet Auguste")}));
-    EXPECT_EQ(sub.publishers.texts, (QStringList{QStringLiteral("Gallimard"), QStringLiteral("Hachette")}));
+    EXPECT_EQ(sub.authors.texts.to_list(), (QStringList{QStringLiteral("Dumas Alexandre"), QStringLiteral("Maquet Auguste")}));
+    EXPECT_EQ(sub.publishers.texts.to_list(), (QStringList{QStringLiteral("Gallimard"), QStringLiteral("Hachette")}));
     const CategoryDetails whole = read_category_details(NodeKind::category, 10);
     EXPECT_EQ(whole.second_line, QStringLiteral("Toutes les sous-catégories"));
     EXPECT_EQ(whole.books.texts.size(), 4);
@@ -84,8 +84,8 @@ TEST_F(Operations, the_book_card_reads_every_name_around_the_book)
     EXPECT_EQ(card.place_name, QStringLiteral("Bureau"));
     EXPECT_FALSE(read_book_card(1).co_author_name.has_value());
     EXPECT_TRUE(read_book_card(99).book.titre.isEmpty());
-    EXPECT_EQ(books_of_author(3).texts, (QStringList{QStringLiteral("La Reine Margot"), QStringLiteral("Les Trois Mousquetaires")}));
-    EXPECT_EQ(authors_of_publisher(1).texts,
+    EXPECT_EQ(books_of_author(3).texts.to_list(), (QStringList{QStringLiteral("La Reine Margot"), QStringLiteral("Les Trois Mousquetaires")}));
+    EXPECT_EQ(authors_of_publisher(1).texts.to_list(),
               (QStringList{QStringLiteral("Alexandre Dumas"), QStringLiteral("Victor Hugo"), QStringLiteral("Auguste Maquet"),
                            QStringLiteral("Émile Zola")}));
     EXPECT_FALSE(read_author(77).has_value());
@@ -137,7 +137,7 @@ TEST_F(Operations, places_are_created_renamed_and_deleted)
     EXPECT_TRUE(create_storage_place(QStringLiteral("Grenier d'été")));
     EXPECT_TRUE(rename_storage_place(QStringLiteral("Cave"), 1));
     EXPECT_TRUE(delete_storage_place(2));
-    EXPECT_EQ(place_rows().texts, (QStringList{QStringLiteral("Cave"), QStringLiteral("Grenier d'été")}));
+    EXPECT_EQ(place_rows().texts.to_list(), (QStringList{QStringLiteral("Cave"), QStringLiteral("Grenier d'été")}));
 }
 
 TEST_F(Operations, a_deleted_book_takes_its_loans_with_it_or_nothing_at_all)
@@ -235,19 +235,19 @@ TEST_F(Operations, names_and_titles_sort_and_filter_as_a_french_reader_expects)
     const QString base = open_sample_base();
     exec_on_file(base, QStringLiteral("INSERT INTO livres (id, titre) VALUES (10, 'Zola'), (11, 'Éducation'), (12, 'Edgar'), "
                                       "(13, 'Ecole'), (14, 'éditions'), (15, 'ÉDITIONS DU SEUIL'), (16, 'zèbre')"));
-    QStringList titles = book_rows().texts;
+    QStringList titles = book_rows().texts.to_list();
     titles = titles.mid(titles.indexOf(QStringLiteral("Ecole")), 5);
     EXPECT_EQ(titles, (QStringList{QStringLiteral("Ecole"), QStringLiteral("Edgar"), QStringLiteral("éditions"),
                                    QStringLiteral("ÉDITIONS DU SEUIL"), QStringLiteral("Éducation")}));
     EXPECT_EQ(book_rows().texts.last(), QStringLiteral("Zola"));
     for (const char* typed : {"éd", "ed", "ÉD"})
-        EXPECT_EQ(books_with_title_prefix(QString::fromUtf8(typed)).texts,
+        EXPECT_EQ(books_with_title_prefix(QString::fromUtf8(typed)).texts.to_list(),
                   (QStringList{QStringLiteral("Edgar"), QStringLiteral("éditions"), QStringLiteral("ÉDITIONS DU SEUIL"),
                                QStringLiteral("Éducation")}))
             << typed;
-    EXPECT_EQ(books_with_title_prefix(QStringLiteral("les mise")).texts, QStringList{QStringLiteral("Les Misérables")});
+    EXPECT_EQ(books_with_title_prefix(QStringLiteral("les mise")).texts.to_list(), QStringList{QStringLiteral("Les Misérables")});
     EXPECT_TRUE(books_with_title_prefix(QStringLiteral("miserables")).texts.isEmpty()); // a prefix stays a prefix
-    EXPECT_EQ(authors_with_name_prefix(QStringLiteral("zo")).texts, QStringList{QStringLiteral("Zola Émile")});
+    EXPECT_EQ(authors_with_name_prefix(QStringLiteral("zo")).texts.to_list(), QStringList{QStringLiteral("Zola Émile")});
     EXPECT_EQ(author_rows().texts.last(), QStringLiteral("Zola Émile"));
     // The print record list too, and its filter.
     exec_on_file(base, QStringLiteral("INSERT INTO livres (id, titre, auteur, edition, rangement, categorie, souscategorie) "
