@@ -63,9 +63,10 @@ print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
 with open(os.path.join(out, "startup.txt")) as f:
     for line in f:
         fields = line.split()
-        if len(fields) == 9:
-            books, cover, ms, mb, children, shown, indexed, floor_ms, floor_mb = fields
-            print(f"| {size_label((books, cover))} | {ms} | {floor_ms} | {int(ms) / max(1, int(floor_ms)):.2f} | {mb} | {floor_mb} | "
+        if len(fields) != 14:
+            sys.exit(f"startup.txt: a line of {len(fields)} fields, not 14: {line.strip()}")
+        books, cover, ms, mb, children, shown, indexed, _quiet, _cpu, _asked, _disk, _keystroke, floor_ms, floor_mb = fields
+        print(f"| {size_label((books, cover))} | {ms} | {floor_ms} | {int(ms) / max(1, int(floor_ms)):.2f} | {mb} | {floor_mb} | "
                   f"{float(mb) / float(floor_mb):.2f} | {children} | {'yes' if shown == '1' else 'no'} | {indexed} |")
 print()
 if os.path.exists(os.path.join(out, "start-covers.txt")):
@@ -82,7 +83,7 @@ if os.path.exists(os.path.join(out, "start-covers.txt")):
         for line in f:
             fields = line.split()
             if len(fields) != 15:
-                continue
+                sys.exit(f"start-covers.txt: a line of {len(fields)} fields, not 15: {line.strip()}")
             run, books, cover, ms, ready_mb, children, shown, peak, quiet, cpu, asked, disk, keystroke, floor_ms, floor_mb = fields
             cold = run.startswith("cold")
             label = ("cold" if cold else "warm") + (", first" if "unkept" in run else ", kept")
