@@ -3,9 +3,11 @@
 // whether the web engine was started; then until the program is quiet (the search index read,
 // every background reading done): the time, the CPU, the bytes read and the peak; and a search
 // typed right after the window showed.
-// Usage: startup_probe books cover_bytes [cold] [unkept] [mappings] [window]
+// Usage: startup_probe books cover_bytes [cold] [unkept] [unindexed] [mappings] [window]
 // "cold": the page cache is dropped first (as after a reboot; as root), else the base's own pages.
 // "unkept": the search index kept by the last run is removed first (a first start).
+// "unindexed": the program's indexes are dropped first, as in a base made by another program: the
+// start checks the base and makes them again.
 // "window": ends as soon as the window shows.
 #include "ui/main_frame.h"
 #include "app/startup.h"
@@ -20,6 +22,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QThread>
@@ -111,6 +115,24 @@ double peak_mb()
     return usage.ru_maxrss / 1024.0;
 }
 
+// As in a base made by another program: none of the program's indexes.
+void drop_indexes(const QString& base)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("unindexing"));
+        db.setDatabaseName(base);
+        QStringList names;
+        QSqlQuery query(db);
+        if (db.open() && query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND name LIKE 'folian%'")))
+            while (query.next())
+                names << query.value(0).toString();
+        for (const QString& name : names)
+            query.exec(QStringLiteral("DROP INDEX \"%1\"").arg(name));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("unindexing"));
+}
+
 // As after a reboot: every cached page dropped (root), or at least the base's own.
 void drop_caches(const QString& base)
 {
@@ -131,7 +153,7 @@ int main(int argc, char* argv[])
 {
     QElapsedTimer clock;
     clock.start();
-    if (argc < 3 || argc > 6)
+    if (argc < 3 || argc > 7)
         return 2;
     const QStringList options = [&] {
         QStringList list;
@@ -160,6 +182,8 @@ int main(int argc, char* argv[])
     set_screen_size_for_tests(QSize(1024, 768));
     if (options.contains(QStringLiteral("unkept")))
         QFile::remove(kept_search_index_path(base));
+    if (options.contains(QStringLiteral("unindexed")))
+        drop_indexes(base);
     if (options.contains(QStringLiteral("cold")))
         drop_caches(base);
     const long long read_before = io_figure("rchar:");

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// A SQLite file layer that hands SQLite a base's pages straight from one mapping of the whole
+// file instead of copying each through read(). A pass over a base of covers walks every cover's
+// overflow pages; the system's SQLite maps at most 2 GB of a file, so on a 10 GB base most of
+// those pages would be copied one by one. The layer is otherwise the system's own (locks,
+// journal, writes): it is named in a connection's URI ("vfs=") by the passes that read the
+// whole base, and such a connection must also set "PRAGMA mmap_size" above 0 for SQLite to ask
+// for mapped pages at all.
+//
+// Registered on first call; empty when the system's layer is not the one expected, and then
+// nothing is mapped.
+QString mapped_reading_vfs();

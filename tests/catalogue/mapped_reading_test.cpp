@@ -1,0 +1,170 @@
+#include "catalogue/base.h"
+#include "catalogue/mapped_reading.h"
+#include "catalogue/schema.h"
+#include "tests/support/catalogue_fixture.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+#include <sqlite3.h>
+
+namespace {
+
+// A cover of its own for each book, so that a page handed from the wrong place shows.
+QByteArray cover_of(int id, int bytes)
+{
+    QByteArray cover(bytes, Qt::Uninitialized);
+    for (int i = 0; i < bytes; ++i)
+        cover[i] = char((i * 31 + id * 7) & 0xff);
+    return cover;
+}
+
+class Connection {
+public:
+    explicit Connection(const QString& path, const QString& vfs = {})
+    {
+        QString uri = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw");
+        if (!vfs.isEmpty())
+            uri += QStringLiteral("&vfs=") + vfs;
+        EXPECT_EQ(sqlite3_open_v2(uri.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr), SQLITE_OK);
+    }
+    ~Connection() { sqlite3_close(db); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void exec(const char* statement) { ASSERT_EQ(sqlite3_exec(db, statement, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db); }
+    QString text(const char* statement)
+    {
+        sqlite3_stmt* query = nullptr;
+        QString value;
+        if (sqlite3_prepare_v2(db, statement, -1, &query, nullptr) == SQLITE_OK && sqlite3_step(query) == SQLITE_ROW)
+            value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(query, 0)));
+        sqlite3_finalize(query);
+        return value;
+    }
+    // Books first..last, each with its cover and, stored after the cover, its co-author (id * 3).
+    void add_books(int first, int last, int cover_bytes)
+    {
+        exec("BEGIN");
+        sqlite3_stmt* insert = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO livres (id, titre, image, coauteur) VALUES (?, ?, ?, ?)", -1, &insert, nullptr), SQLITE_OK);
+        for (int id = first; id <= last; ++id) {
+            const QByteArray cover = cover_of(id, cover_bytes);
+            const QByteArray title = "Livre " + QByteArray::number(id);
+            sqlite3_bind_int(insert, 1, id);
+            sqlite3_bind_text(insert, 2, title.constData(), int(title.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_blob(insert, 3, cover.constData(), int(cover.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int(insert, 4, id * 3);
+            ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        exec("COMMIT");
+    }
+    // Every book read back whole: how many, and the first one that differs from what was written.
+    void expect_books(int count, int cover_bytes)
+    {
+        sqlite3_stmt* rows = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT id, image, coauteur FROM livres ORDER BY id", -1, &rows, nullptr), SQLITE_OK);
+        int seen = 0;
+        while (sqlite3_step(rows) == SQLITE_ROW) {
+            const int id = sqlite3_column_int(rows, 0);
+            const QByteArray cover(static_cast<const char*>(sqlite3_column_blob(rows, 1)), sqlite3_column_bytes(rows, 1));
+            ASSERT_EQ(cover, cover_of(id, cover_bytes)) << "book " << id;
+            ASSERT_EQ(sqlite3_column_int(rows, 2), id * 3) << "book " << id;
+            ++seen;
+        }
+        sqlite3_finalize(rows);
+        EXPECT_EQ(seen, count);
+    }
+
+private:
+    sqlite3* db = nullptr;
+};
+
+// Whether the process has the file mapped now.
+bool is_mapped(const QString& path)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(QFileInfo(path).canonicalFilePath().toUtf8());
+}
+
+class MappedReadingTest : public CatalogueTest {};
+
+TEST_F(MappedReadingTest, pages_come_from_the_mapping_through_growth_another_programs_cut_and_many_passes)
+{
+    const QString base = path(QStringLiteral("livre.mir"));
+    make_base(base);
+    constexpr int cover = 64 * 1024;
+    Connection(base).add_books(1, 300, cover);
+    ASSERT_FALSE(mapped_reading_vfs().isEmpty());
+    {
+        Connection mapped(base, mapped_reading_vfs());
+        mapped.exec("PRAGMA mmap_size = 268435456");
+        mapped.expect_books(300, cover);
+        EXPECT_TRUE(is_mapped(base));
+        // Written through the mapped connection past the end of the mapping, then read back.
+        mapped.add_books(301, 340, cover);
+        mapped.expect_books(340, cover);
+        mapped.exec("CREATE INDEX coauteur_again ON livres (coauteur)");
+        EXPECT_EQ(mapped.text("SELECT count(*) FROM livres INDEXED BY coauteur_again WHERE coauteur > 600"), QStringLiteral("140"));
+        // Another program cuts the file short under the mapping: what is read then is the file as it is.
+        Connection other(base);
+        other.exec("DELETE FROM livres WHERE id > 100");
+        other.exec("VACUUM");
+        mapped.expect_books(100, cover);
+        EXPECT_EQ(mapped.text("PRAGMA integrity_check"), QStringLiteral("ok"));
+    }
+    EXPECT_FALSE(is_mapped(base)) << "let go with its connection";
+}
+
+TEST_F(MappedReadingTest, a_base_of_covers_made_elsewhere_gets_every_index_and_stays_sound)
+{
+    const QString base = path(QStringLiteral("livre.mir"));
+    make_base(base);
+    Connection(base).add_books(1, 200, 40 * 1024);
+    for (const char* statement : schema::indexes) {
+        const QString name = QString::fromLatin1(statement).section(QLatin1Char(' '), 5, 5);
+        exec_on_file(base, QStringLiteral("DROP INDEX IF EXISTS ") + name);
+    }
+    ASSERT_TRUE(open_current_base(base));
+    EXPECT_FALSE(current_base().damaged);
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' AND name LIKE 'folian%'")),
+              QStringList{QString::number(std::size(schema::indexes))});
+    EXPECT_EQ(query_file(base, QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT count(*) FROM livres INDEXED BY folian_livres_suite WHERE coauteur % 3 = 0")),
+              QStringList{QStringLiteral("200")});
+}
+
+// Damage met while walking the covers' pages, on a base whose indexes are still to be made:
+// found, said, and the file left as it was.
+TEST_F(MappedReadingTest, damaged_cover_pages_are_found_before_any_index_is_made)
+{
+    struct Damage {
+        const char* name;
+        QByteArray bytes; // written at the start of a page in the middle of the covers
+    };
+    const Damage damages[] = {
+        {"next page past the end", QByteArray("\xff\xff\xff\xff", 4)},
+        {"next page is the first", QByteArray("\x00\x00\x00\x01", 4)},
+        {"page wiped", QByteArray(4096, '\0')},
+    };
+    for (const Damage& damage : damages) {
+        const QString base = path(QStringLiteral("%1.mir").arg(QLatin1String(damage.name)));
+        make_base(base);
+        Connection(base).add_books(1, 60, 40 * 1024);
+        exec_on_file(base, QStringLiteral("DROP INDEX folian_livres_suite"));
+        QFile file(base);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(file.size() / 4096 / 2 * 4096));
+        file.write(damage.bytes);
+        file.close();
+        const QByteArray before = file_bytes(base);
+        ASSERT_TRUE(open_current_base(base)) << damage.name;
+        EXPECT_TRUE(current_base().damaged) << damage.name;
+        close_current_base();
+        EXPECT_EQ(file_bytes(base), before) << damage.name;
+    }
+}
+
+} // namespace
