@@ -75,7 +75,10 @@ if os.path.exists(os.path.join(out, "start-covers.txt")):
     print("Cold: the page cache dropped first, as after a reboot. \"Kept\": the search index the last run kept in the "
           "user's cache folder; \"first\": none kept yet, every book read. Quiet: the search index ready and no "
           "reading left on the worker thread. Disk MB: what the disk gave the process. Floor: a bare Qt list of the "
-          "same titles on the same base, in the same conditions. Goals beside each figure.")
+          "same titles on the same base, in the same conditions. Goals beside each figure. \"Made elsewhere\": the "
+          "first opening of a base whose indexes another program never made: the base is checked whole and its "
+          "indexes made before the window shows (no goal was set); its peak counts the base file, mapped while it "
+          "is read whole: the system's file cache, let go once the indexes are made.")
     print()
     print("| Start | Window ms | Goal | Floor ms | Quiet ms | Goal | CPU ms | Disk MB | Goal | Peak MB | Goal | Floor MB | Search ms | Goal |")
     print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
@@ -86,9 +89,11 @@ if os.path.exists(os.path.join(out, "start-covers.txt")):
                 sys.exit(f"start-covers.txt: a line of {len(fields)} fields, not 15: {line.strip()}")
             run, books, cover, ms, ready_mb, children, shown, peak, quiet, cpu, asked, disk, keystroke, floor_ms, floor_mb = fields
             cold = run.startswith("cold")
-            label = ("cold" if cold else "warm") + (", first" if "unkept" in run else ", kept")
-            print(f"| {label} | {ms} | {2000 if cold else 500} | {floor_ms} | {quiet} | {5000 if cold else 1000} | {float(cpu):.0f} | "
-                  f"{disk} | {200 if cold else ''} | {peak} | 100 | {floor_mb} | {keystroke} | 50 |")
+            elsewhere = "unindexed" in run
+            label = ("cold" if cold else "warm") + (", made elsewhere" if elsewhere else ", first" if "unkept" in run else ", kept")
+            goal = (lambda value: "" if elsewhere else value)
+            print(f"| {label} | {ms} | {goal(2000 if cold else 500)} | {floor_ms} | {quiet} | {goal(5000 if cold else 1000)} | "
+                  f"{float(cpu):.0f} | {disk} | {goal(200 if cold else '')} | {peak} | {goal(100)} | {floor_mb} | {keystroke} | 50 |")
     print()
 print(table("Lists", [("reload_all_lists", "reload_all_lists_bench", "reload_floor_bench"),
                       ("title filter keystroke", "filter_books_bench", "filter_books_floor_bench"),

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QUrl>
+#include <algorithm>
 #include <atomic>
 #include <limits>
 #include <string_view>
@@ -94,26 +95,68 @@ bool run_on(QSqlDatabase& db, const char* text)
     return query.exec(QString::fromUtf8(text));
 }
 
-// How far the making of the indexes has gone, in thousandths, within each index too: SQLite
-// counts the steps of its work, and making an index takes about a dozen for each row of its table.
-struct IndexMaking {
-    QSqlDatabase& db;
-    std::atomic<int>& told;
-    int index = 0, total = 1;
+// The work of preparing a base in shares, each what it reads: the check reads every page once,
+// as does each index on `livres` that reaches a column stored after the cover (every cover's
+// pages walked, row after row); the other indexes on `livres` read only each row's first page,
+// and the other tables are small.
+double share_of_index(const char* statement)
+{
+    const QString text = QString::fromLatin1(statement);
+    if (!text.contains(QStringLiteral(" ON livres ")))
+        return 0.01;
+    static const QStringList after_cover = {QStringLiteral("rangement"), QStringLiteral("type"), QStringLiteral("langue"),
+                                            QStringLiteral("categorie"), QStringLiteral("souscategorie"),
+                                            QStringLiteral("classement"), QStringLiteral("coauteur")};
+    for (const QString& column : text.section(u'(', 1).section(u')', 0, 0).split(QStringLiteral(", ")))
+        if (after_cover.contains(column.section(u' ', 0, 0)))
+            return 1.0;
+    return 0.1;
+}
+
+// How far the preparation has gone, in thousandths. Within the check, by the pages it has read
+// through the mapping (the check is one step of SQLite's, which tells nothing while it runs);
+// within an index, by SQLite's steps: about a dozen for each row of its table.
+struct Preparation {
+    std::atomic<int> told{0};
+    std::atomic<bool> checking{false};
+    std::atomic<qint64> pages{1}, handed_before{0};
+    std::atomic<int> told_by_check{0}; // the check's share, in thousandths
+    double total = 1, done = 0, current = 0; // in shares, for the worker's thread alone
     qint64 steps = 0, expected = 1;
 
+    // Read by the thread that shows it.
+    int now() const
+    {
+        if (!checking)
+            return told;
+        const double read = double(pages_read_through_mappings() - handed_before) / double(std::max<qint64>(1, pages));
+        return int(std::clamp(read, 0.0, 0.99) * told_by_check);
+    }
+    void tell(double within) { told = int((done + within * current) / total * index_progress_steps); }
     static int step(void* self)
     {
-        auto* making = static_cast<IndexMaking*>(self);
-        making->steps += 1000;
-        making->tell(std::min(0.99, double(making->steps) / double(making->expected)));
+        auto* preparation = static_cast<Preparation*>(self);
+        preparation->steps += 1000;
+        preparation->tell(std::min(0.99, double(preparation->steps) / double(preparation->expected)));
         return 0;
     }
-    void tell(double within) { told = int((index + within) * index_progress_steps / total); }
-    void make(int which, int count, const char* statement)
+    bool check(QSqlDatabase& db)
     {
-        index = which;
-        total = count;
+        QSqlQuery check(db);
+        if (check.exec(QStringLiteral("PRAGMA page_count")) && check.next())
+            pages = check.value(0).toLongLong();
+        handed_before = pages_read_through_mappings();
+        told_by_check = int(current / total * index_progress_steps);
+        checking = true;
+        const bool sound = check.exec(QStringLiteral("PRAGMA quick_check(1)")) && check.next() && check.value(0).toString() == u"ok";
+        checking = false;
+        done += std::exchange(current, 0.0);
+        tell(0.0);
+        return sound;
+    }
+    void make(QSqlDatabase& db, const char* statement)
+    {
+        current = share_of_index(statement);
         steps = 0;
         // The table is named after " ON ".
         const QString table = QString::fromLatin1(statement).section(QStringLiteral(" ON "), 1).section(u' ', 0, 0);
@@ -124,21 +167,27 @@ struct IndexMaking {
         const QVariant handle = db.driver()->handle();
         sqlite3* connection = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(handle.data()) : nullptr;
         if (connection)
-            sqlite3_progress_handler(connection, 1000, &IndexMaking::step, this);
+            sqlite3_progress_handler(connection, 1000, &Preparation::step, this);
         // A read-only file keeps working without them.
         run_on(db, statement);
         if (connection)
             sqlite3_progress_handler(connection, 0, nullptr, nullptr);
+        done += current;
+        tell(0.0);
     }
 };
 
 // Checks the base whole, then makes the missing indexes, through a connection of their own:
 // false when the base is damaged.
-bool check_and_make_indexes(const QString& path, std::atomic<int>& told)
+bool check_and_make_indexes(const QString& path, Preparation& preparation)
 {
     static std::atomic<int> made{0};
     const QString name = QStringLiteral("folian_indexes_%1").arg(++made);
     bool sound = false;
+    preparation.total = 1.0;
+    for (const char* statement : schema::indexes)
+        preparation.total += share_of_index(statement);
+    preparation.current = 1.0; // the check's share
     {
         // The check and each index that reaches a column stored after the cover walk every cover's
         // pages: they read them from one mapping of the file instead of copying them page by page
@@ -146,14 +195,10 @@ bool check_and_make_indexes(const QString& path, std::atomic<int>& told)
         // The mapped pages are the system's file cache, counted as this program's until the
         // connection closes.
         QSqlDatabase db = open_connection(name, path, false, mapped_reading_vfs());
-        QSqlQuery check(db);
-        static_cast<void>(check.exec(QStringLiteral("PRAGMA mmap_size = 268435456")));
-        sound = check.exec(QStringLiteral("PRAGMA quick_check(1)")) && check.next() && check.value(0).toString() == u"ok";
-        check.finish();
-        const int total = static_cast<int>(std::size(schema::indexes));
-        IndexMaking making{db, told};
-        for (int index = 0; sound && index < total; ++index)
-            making.make(index, total, schema::indexes[index]);
+        static_cast<void>(run_on(db, "PRAGMA mmap_size = 268435456"));
+        sound = preparation.check(db);
+        for (size_t index = 0; sound && index < std::size(schema::indexes); ++index)
+            preparation.make(db, schema::indexes[index]);
     }
     drop_connection(name);
     return sound;
@@ -176,13 +221,13 @@ bool ensure_indexes(QSqlDatabase& db, const QString& path)
         return true;
     if (index_progress_listener)
         index_progress_listener(0, index_progress_steps);
-    std::atomic<int> told{0};
+    Preparation preparation;
     bool sound = false;
     const std::shared_ptr<BackgroundJob> making =
-        run_in_worker([&path, &told, &sound](const WorkProgress&) { sound = check_and_make_indexes(path, told); });
+        run_in_worker([&path, &preparation, &sound](const WorkProgress&) { sound = check_and_make_indexes(path, preparation); });
     while (!wait_for_job(*making, 20))
         if (index_progress_listener)
-            index_progress_listener(told, index_progress_steps);
+            index_progress_listener(preparation.now(), index_progress_steps);
     if (index_progress_listener)
         index_progress_listener(index_progress_steps, index_progress_steps);
     return sound;

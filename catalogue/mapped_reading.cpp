@@ -1,10 +1,13 @@
 #include "catalogue/mapped_reading.h"
 
+#include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <new>
 #include <sqlite3.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -15,7 +18,14 @@ sqlite3_vfs mapped_vfs{};
 // much of the file after it, as the system's own mapping keeps.
 constexpr sqlite3_int64 overread_margin = 256;
 
-struct alignas(16) MappedFile {
+std::atomic<qint64> pages_handed{0};
+
+// The mapping's page tables are filled a stretch at a time, in one call each: filled page by page,
+// on each first touch, they cost more than the rest of a pass (a fault each, dearer still in a
+// virtual machine), and a cold file is read from the disk a stretch at a time too.
+constexpr sqlite3_int64 stretch = 64 * 1024 * 1024;
+
+struct MappedFile {
     sqlite3_file base;
     sqlite3_file* system = nullptr; // the system layer's file, stored right after this one
     const char* path = nullptr;
@@ -25,7 +35,10 @@ struct alignas(16) MappedFile {
     sqlite3_int64 mapped = 0; // bytes mapped
     sqlite3_int64 served = 0; // bytes that may be handed out: the file's size when mapped, or less once cut
     int outstanding = 0;
+    std::vector<bool> populated; // by stretch of the mapping
 };
+// SQLite gives a file 8-byte aligned room; the system layer's file follows this one in it.
+static_assert(alignof(MappedFile) <= 8 && sizeof(MappedFile) % 8 == 0);
 
 MappedFile* mapped(sqlite3_file* file) { return reinterpret_cast<MappedFile*>(file); }
 sqlite3_file* system_file(sqlite3_file* file) { return mapped(file)->system; }
@@ -55,6 +68,7 @@ void unmap(MappedFile& file)
         munmap(file.mapping, size_t(file.mapped));
     file.mapping = nullptr;
     file.mapped = file.served = 0;
+    file.populated.clear();
     file.map_tried = false;
 }
 
@@ -73,12 +87,27 @@ void map_whole_file(MappedFile& file)
         return;
     file.mapping = static_cast<char*>(mapping);
     file.mapped = file.served = size;
+    file.populated.assign(size_t((size + stretch - 1) / stretch), false);
 }
 
+// A system without MADV_POPULATE_READ (before Linux 5.14) fills them on each first touch instead.
+void populate_stretch_of(MappedFile& file, sqlite3_int64 offset)
+{
+    const size_t which = size_t(offset / stretch);
+    if (which >= file.populated.size() || file.populated[which])
+        return;
+    file.populated[which] = true;
+    const sqlite3_int64 start = sqlite3_int64(which) * stretch;
+    madvise(file.mapping + start, size_t(std::min(stretch, file.served - start)), MADV_POPULATE_READ);
+}
+
+// SQLite frees the room of a file it closed; what the file holds is let go here.
 int mapped_close(sqlite3_file* file)
 {
     unmap(*mapped(file));
-    return system_file(file)->pMethods->xClose(system_file(file));
+    const int result = system_file(file)->pMethods->xClose(system_file(file));
+    mapped(file)->~MappedFile();
+    return result;
 }
 
 int mapped_read(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset)
@@ -159,7 +188,9 @@ int mapped_fetch(sqlite3_file* file, sqlite3_int64 offset, int amount, void** pa
         map_whole_file(self);
     if (!self.mapping || offset < 0 || offset + amount + overread_margin > self.served)
         return SQLITE_OK;
+    populate_stretch_of(self, offset);
     ++self.outstanding;
+    pages_handed.fetch_add(1, std::memory_order_relaxed);
     *page = self.mapping + offset;
     return SQLITE_OK;
 }
@@ -205,10 +236,13 @@ int mapped_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int fla
     self->path = name;
     self->main_file = name && (flags & SQLITE_OPEN_MAIN_DB);
     const int result = system_vfs->xOpen(system_vfs, name, self->system, flags, out_flags);
-    if (result == SQLITE_OK)
+    if (result == SQLITE_OK) {
         self->base.pMethods = &mapped_methods;
-    else if (self->system->pMethods)
+        return result;
+    }
+    if (self->system->pMethods)
         self->system->pMethods->xClose(self->system);
+    self->~MappedFile();
     return result;
 }
 
@@ -271,3 +305,5 @@ QString mapped_reading_vfs()
     std::call_once(once, [] { registered = register_mapped_vfs(); });
     return registered ? QString::fromLatin1(vfs_name) : QString();
 }
+
+qint64 pages_read_through_mappings() { return pages_handed.load(std::memory_order_relaxed); }

@@ -13,3 +13,6 @@
 // Registered on first call; empty when the system's layer is not the one expected, and then
 // nothing is mapped.
 QString mapped_reading_vfs();
+
+// Pages handed to SQLite from mappings in this process so far: how far a pass over a base has gone.
+qint64 pages_read_through_mappings();
