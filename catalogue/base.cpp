@@ -95,10 +95,11 @@ bool run_on(QSqlDatabase& db, const char* text)
     return query.exec(QString::fromUtf8(text));
 }
 
-// The work of preparing a base in shares, each what it reads: the check reads every page once,
-// as does each index on `livres` that reaches a column stored after the cover (every cover's
-// pages walked, row after row); the other indexes on `livres` read only each row's first page,
-// and the other tables are small.
+// The work of preparing a base in shares, as measured on 10 GB of covers: the check touches
+// every page first (from the disk when the base is cold), ten times what an index on `livres` that
+// reaches a column stored after the cover takes to walk every cover's pages again; the other
+// indexes on `livres` read only each row's first page, and the other tables are small.
+constexpr double share_of_check = 10.0;
 double share_of_index(const char* statement)
 {
     const QString text = QString::fromLatin1(statement);
@@ -110,7 +111,7 @@ double share_of_index(const char* statement)
     for (const QString& column : text.section(u'(', 1).section(u')', 0, 0).split(QStringLiteral(", ")))
         if (after_cover.contains(column.section(u' ', 0, 0)))
             return 1.0;
-    return 0.1;
+    return 0.3;
 }
 
 // How far the preparation has gone, in thousandths. Within the check, by the pages it has read
@@ -184,10 +185,10 @@ bool check_and_make_indexes(const QString& path, Preparation& preparation)
     static std::atomic<int> made{0};
     const QString name = QStringLiteral("folian_indexes_%1").arg(++made);
     bool sound = false;
-    preparation.total = 1.0;
+    preparation.total = share_of_check;
     for (const char* statement : schema::indexes)
         preparation.total += share_of_index(statement);
-    preparation.current = 1.0; // the check's share
+    preparation.current = share_of_check;
     {
         // The check and each index that reaches a column stored after the cover walk every cover's
         // pages: they read them from one mapping of the file instead of copying them page by page
