@@ -2,6 +2,7 @@
 #include "platform/system_errors.h"
 
 #include "catalogue/base.h"
+#include "catalogue/mapped_reading.h"
 #include "catalogue/query.h"
 #include "catalogue/write_result.h"
 #include "platform/clock.h"
@@ -29,14 +30,18 @@ int backup_lock_wait_ms = 60000;
 // A connection of our own, closed at the end of its scope.
 struct Connection {
     sqlite3* db = nullptr;
-    Connection(const QString& path, int flags)
+    // `whole_reading`: the passes over every page (the checks) read them from a mapping of the file.
+    Connection(const QString& path, int flags, bool whole_reading = false)
     {
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr) != SQLITE_OK) {
+        const QByteArray vfs = whole_reading ? mapped_reading_vfs().toLatin1() : QByteArray();
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, vfs.isEmpty() ? nullptr : vfs.constData()) != SQLITE_OK) {
             sqlite3_close(db);
             db = nullptr;
         }
         if (db)
             sqlite3_busy_timeout(db, 5000);
+        if (db && !vfs.isEmpty())
+            sqlite3_exec(db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
     }
     ~Connection() { sqlite3_close(db); }
     Connection(const Connection&) = delete;
@@ -315,7 +320,7 @@ bool rename_without_replacing(const QString& from, const QString& to)
 // SQLite's quick check of a copy: a base damaged at the source is not a backup to rely on.
 bool passes_quick_check(const QString& path)
 {
-    Connection c(path, SQLITE_OPEN_READONLY);
+    Connection c(path, SQLITE_OPEN_READONLY, true);
     sqlite3_stmt* statement = nullptr;
     const bool sound = c.db && sqlite3_prepare_v2(c.db, "PRAGMA quick_check(1)", -1, &statement, nullptr) == SQLITE_OK
         && sqlite3_step(statement) == SQLITE_ROW
@@ -523,7 +528,7 @@ IntegrityReport check_integrity(const QString& base_path, const WorkProgress& pr
         report.problems.append(QStringLiteral("Le fichier est plus court que ce que son en-tête annonce : il a été tronqué."));
         return report;
     }
-    Connection c(base_path, SQLITE_OPEN_READONLY);
+    Connection c(base_path, SQLITE_OPEN_READONLY, true);
     QStringList tables;
     sqlite3_stmt* statement = nullptr;
     if (!c.db || sqlite3_prepare_v2(c.db, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name", -1, &statement,
