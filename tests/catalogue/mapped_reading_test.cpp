@@ -1,3 +1,4 @@
+#include "catalogue/backups.h"
 #include "catalogue/base.h"
 #include "catalogue/mapped_reading.h"
 #include "catalogue/schema.h"
@@ -101,8 +102,10 @@ TEST_F(MappedReadingTest, pages_come_from_the_mapping_through_growth_another_pro
     {
         Connection mapped(base, mapped_reading_vfs());
         mapped.exec("PRAGMA mmap_size = 268435456");
+        const qint64 handed = pages_read_through_mappings();
         mapped.expect_books(300, cover);
         EXPECT_TRUE(is_mapped(base));
+        EXPECT_GE(pages_read_through_mappings() - handed, 300 * cover / 4096) << "every cover's pages, counted";
         // Written through the mapped connection past the end of the mapping, then read back.
         mapped.add_books(301, 340, cover);
         mapped.expect_books(340, cover);
@@ -165,6 +168,28 @@ TEST_F(MappedReadingTest, damaged_cover_pages_are_found_before_any_index_is_made
         close_current_base();
         EXPECT_EQ(file_bytes(base), before) << damage.name;
     }
+}
+
+// The checks that read a base whole (the user's, and each backup's of its copy) read it through
+// the mapping, and still tell a sound base from a damaged one.
+TEST_F(MappedReadingTest, the_checks_read_through_the_mapping)
+{
+    const QString base = path(QStringLiteral("livre.mir"));
+    make_base(base);
+    Connection(base).add_books(1, 100, 40 * 1024);
+    qint64 handed = pages_read_through_mappings();
+    EXPECT_EQ(check_integrity(base).kind, IntegrityReport::sound);
+    EXPECT_GE(pages_read_through_mappings() - handed, 100 * 40 * 1024 / 4096);
+    handed = pages_read_through_mappings();
+    const BackupOutcome backup = make_backup(base);
+    ASSERT_EQ(backup.kind, BackupOutcome::done);
+    EXPECT_GE(pages_read_through_mappings() - handed, 100 * 40 * 1024 / 4096) << "the copy checked";
+    QFile file(base);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(file.size() / 4096 / 2 * 4096));
+    file.write(QByteArray("\xff\xff\xff\xff", 4));
+    file.close();
+    EXPECT_EQ(check_integrity(base).kind, IntegrityReport::damaged);
 }
 
 } // namespace
