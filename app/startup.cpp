@@ -93,8 +93,7 @@ void show_index_progress(int done, int total)
         since.start();
     }
     if (work) {
-        // Checking the base first reads all of it without a step to tell: the window shows
-        // after a second whatever the progress.
+        // A short preparation shows nothing: the window shows after a second, whatever the progress.
         if (since.isValid() && since.elapsed() > 1000) {
             work->show_now();
             since.invalidate();
