@@ -5,9 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -53,7 +54,7 @@ struct Checksum {
 };
 
 struct Writer {
-    QSaveFile& file;
+    QFile& file;
     Checksum sum;
     bool ok = true;
     void bytes(const char* data, qint64 size)
@@ -178,8 +179,12 @@ bool keep_search_index(const SearchIndex& index, const QString& path, const QByt
         || !QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
         return false;
     remove_long_unused(folder);
-    QSaveFile file(kept_search_index_path(path));
-    if (!file.open(QIODevice::WriteOnly))
+    // A cache whose checksum is checked whenever it is read: written without waiting for the disk
+    // (a file torn by a crash is read again from the base, never believed), then put in its place
+    // in one rename. One left half written is named like the others and goes with the old ones.
+    const QString kept = kept_search_index_path(path);
+    QTemporaryFile file(kept.chopped(4) + QStringLiteral(".XXXXXX.idx"));
+    if (!file.open())
         return false;
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     Writer out{file, {}};
@@ -204,11 +209,11 @@ bool keep_search_index(const SearchIndex& index, const QString& path, const QByt
     out.blob(index.shared_texts);
     const quint64 sum = out.sum.value();
     out.value(sum);
-    if (!out.ok) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    if (!out.ok || !file.flush()
+        || std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(kept).constData()) != 0)
+        return false; // the temporary file goes with its object
+    file.setAutoRemove(false);
+    return true;
 }
 
 std::optional<SearchIndex> kept_search_index(const QString& path, const QByteArray& key)

@@ -9,6 +9,7 @@
 #include "tests/support/catalogue_fixture.h"
 #include "tests/support/sample_base.h"
 
+#include <QDir>
 #include <QFile>
 #include <QThread>
 #include <cstring>
@@ -289,6 +290,9 @@ TEST_F(SearchAndCounts, the_search_index_is_kept_between_runs)
         expect_whole(d.what);
         EXPECT_EQ(file_bytes(kept), sound) << d.what << ": kept again whole";
     }
+    // Each was written beside its place, then renamed into it: only kept files are in the folder.
+    for (const QString& name : QDir(QFileInfo(kept).path()).entryList(QDir::Files))
+        EXPECT_EQ(name.size(), 44) << name.toStdString() << ": 40 hexadecimal digits and .idx";
 }
 
 // Opening the same base again (after a save, a deletion) reads nothing when the index followed
