@@ -41,7 +41,7 @@ struct Connection {
         if (db)
             sqlite3_busy_timeout(db, 5000);
         if (db && !vfs.isEmpty())
-            sqlite3_exec(db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
+            sqlite3_exec(db, ask_for_mapped_pages, nullptr, nullptr, nullptr);
     }
     ~Connection() { sqlite3_close(db); }
     Connection(const Connection&) = delete;

@@ -196,7 +196,7 @@ bool check_and_make_indexes(const QString& path, Preparation& preparation)
         // The mapped pages are the system's file cache, counted as this program's until the
         // connection closes.
         QSqlDatabase db = open_connection(name, path, false, mapped_reading_vfs());
-        static_cast<void>(run_on(db, "PRAGMA mmap_size = 268435456"));
+        static_cast<void>(run_on(db, ask_for_mapped_pages));
         sound = preparation.check(db);
         for (size_t index = 0; sound && index < std::size(schema::indexes); ++index)
             preparation.make(db, schema::indexes[index]);

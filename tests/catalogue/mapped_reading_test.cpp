@@ -101,7 +101,7 @@ TEST_F(MappedReadingTest, pages_come_from_the_mapping_through_growth_another_pro
     ASSERT_FALSE(mapped_reading_vfs().isEmpty());
     {
         Connection mapped(base, mapped_reading_vfs());
-        mapped.exec("PRAGMA mmap_size = 268435456");
+        mapped.exec(ask_for_mapped_pages);
         const qint64 handed = pages_read_through_mappings();
         mapped.expect_books(300, cover);
         EXPECT_TRUE(is_mapped(base));
