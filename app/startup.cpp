@@ -25,6 +25,7 @@
 #include "ui/app_state.h"
 #include "ui/background_read.h"
 #include "ui/background_work.h"
+#include "ui/base_preparation.h"
 #include "ui/busy.h"
 #include "ui/fonts_and_colours.h"
 #include "ui/main_frame.h"
@@ -80,30 +81,6 @@ void install_french_translations()
     french_translator = new QTranslator(qApp);
     if (french_translator->load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(french_translator);
-}
-
-// Making the indexes of a large base opened for the first time reads all of it once.
-void show_index_progress(int done, int total)
-{
-    static std::unique_ptr<LongWork> work;
-    static QElapsedTimer since;
-    const QString label = QStringLiteral("Préparation de la base pour un affichage rapide… %1 %").arg(done * 100 / std::max(1, total));
-    if (done == 0 && !work) {
-        work = std::make_unique<LongWork>(label, total, false);
-        since.start();
-    }
-    if (work) {
-        // A short preparation shows nothing: the window shows after a second, whatever the progress.
-        if (since.isValid() && since.elapsed() > 1000) {
-            work->show_now();
-            since.invalidate();
-        }
-        work->set_label(label);
-        work->advance(done - done % std::max(1, total / 100)); // the dialog is drawn at each hundredth
-
-    }
-    if (done >= total)
-        work.reset();
 }
 
 void build_long_lived_windows()
@@ -181,7 +158,7 @@ void prepare_program()
 // The base was reached before; should it not open now, the lists are empty and nothing is written.
 void open_base_and_show_it()
 {
-    static_cast<void>(open_current_base(app_state().current_base_path));
+    static_cast<void>(open_current_base(app_state().current_base_path, Preparing::while_shown));
     refresh_loans_list();
     show_main_window_centred();
     say_if_damaged();
@@ -256,11 +233,16 @@ StartOutcome start_application()
     if (!fit_the_screen())
         return StartOutcome::ended;
     fill_and_follow();
+    follow_base_preparation(main_window().window, after_base_preparation);
     return StartOutcome::running;
 }
 
 void shutdown_application()
 {
+    // A base still being checked is left at once on screen; its check ends before the program does.
+    if (base_preparation_underway())
+        for (QWidget* window : QApplication::topLevelWidgets())
+            window->hide();
     set_base_changed_listener(nullptr);
     set_index_progress_listener(nullptr);
     stop_background_jobs();

@@ -13,6 +13,7 @@
 #include "app/startup.h"
 #include "bench/base_generator.h"
 #include "browse/books_tab.h"
+#include "catalogue/base.h"
 #include "catalogue/kept_search_index.h"
 #include "catalogue/search_index.h"
 #include "platform/screen.h"
@@ -207,7 +208,8 @@ int main(int argc, char* argv[])
         return 0;
     // Then the program as it runs: quiet once its timer has started the search index's reading
     // (taken as kept at the last run, or read whole) on its worker thread and the reading has ended.
-    while (startup.elapsed() < ms + 150 || !search_index_build_ended()) {
+    // A base made elsewhere is prepared first, the window shown meanwhile.
+    while (startup.elapsed() < ms + 150 || base_preparation_underway() || !search_index_build_ended()) {
         QApplication::processEvents();
         QThread::msleep(1);
     }

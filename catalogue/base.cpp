@@ -12,10 +12,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <QThread>
 #include <QUrl>
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <mutex>
 #include <string_view>
 #include <utility>
 #include <sqlite3.h>
@@ -122,6 +124,9 @@ struct Preparation {
     std::atomic<bool> checking{false};
     std::atomic<qint64> pages{1}, handed_before{0};
     std::atomic<int> told_by_check{0}; // the check's share, in thousandths
+    // Held back while the window reads its first lists, which the check's reading of the whole
+    // file would slow down from the disk.
+    std::atomic<bool> may_start{true};
     double total = 1, done = 0, current = 0; // in shares, for the worker's thread alone
     qint64 steps = 0, expected = 1;
 
@@ -155,7 +160,7 @@ struct Preparation {
         tell(0.0);
         return sound;
     }
-    void make(QSqlDatabase& db, const char* statement)
+    void make(QSqlDatabase& db, const char* statement, const WorkProgress& progress)
     {
         current = share_of_index(statement);
         steps = 0;
@@ -169,8 +174,14 @@ struct Preparation {
         sqlite3* connection = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(handle.data()) : nullptr;
         if (connection)
             sqlite3_progress_handler(connection, 1000, &Preparation::step, this);
-        // A read-only file keeps working without them.
-        run_on(db, statement);
+        // A read-only file keeps working without them. A read under way (the window's, another
+        // program's) keeps the index from being written past the busy timeout: it is made again,
+        // for a minute at most.
+        QSqlQuery making(db);
+        for (int tries = 0; !making.exec(QString::fromLatin1(statement)) && held_by_another_program(making.lastError()) && tries < 12
+             && progress(told, index_progress_steps);
+             ++tries)
+            steps = 0;
         if (connection)
             sqlite3_progress_handler(connection, 0, nullptr, nullptr);
         done += current;
@@ -179,12 +190,18 @@ struct Preparation {
 };
 
 // Checks the base whole, then makes the missing indexes, through a connection of their own:
-// false when the base is damaged.
-bool check_and_make_indexes(const QString& path, Preparation& preparation)
+// false when the base is damaged. Stopped between two steps when `progress` says so (the end of
+// the program, another base opened): the indexes not yet made are made at the next opening.
+bool check_and_make_indexes(const QString& path, Preparation& preparation, const WorkProgress& progress)
 {
     static std::atomic<int> made{0};
     const QString name = QStringLiteral("folian_indexes_%1").arg(++made);
     bool sound = false;
+    while (!preparation.may_start)
+        if (!progress(0, index_progress_steps))
+            return true; // stopped before anything was read: nothing known against the base
+        else
+            QThread::msleep(5);
     preparation.total = share_of_check;
     for (const char* statement : schema::indexes)
         preparation.total += share_of_index(statement);
@@ -197,44 +214,146 @@ bool check_and_make_indexes(const QString& path, Preparation& preparation)
         // connection closes.
         QSqlDatabase db = open_connection(name, path, false, mapped_reading_vfs());
         static_cast<void>(run_on(db, ask_for_mapped_pages));
+        // Spilling the index being made to the file before its end would hold the base whole
+        // against the window's reads until then; its pages stay in memory instead.
+        static_cast<void>(run_on(db, "PRAGMA cache_size = -65536"));
         sound = preparation.check(db);
-        for (size_t index = 0; sound && index < std::size(schema::indexes); ++index)
-            preparation.make(db, schema::indexes[index]);
+        for (size_t index = 0; sound && index < std::size(schema::indexes) && progress(preparation.told, index_progress_steps); ++index)
+            preparation.make(db, schema::indexes[index], progress);
     }
     drop_connection(name);
     return sound;
 }
 
 // Missing tables (an old base without `pret`) and read-only files leave their indexes out.
-// Building them writes most of the file again: a base is first checked whole, and a damaged one
-// is left as it is (false). It is done on a worker thread while this one tells how far it has
-// gone: SQLite's progress callback may run nothing on the connection it watches, and drawing the
-// progress window may.
-bool ensure_indexes(QSqlDatabase& db, const QString& path)
+bool indexes_missing(QSqlDatabase& db)
 {
     QSqlQuery present(db);
-    int existing = 0;
-    if (present.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' AND name LIKE 'folian\\_%' ESCAPE '\\'"))
-        && present.next())
-        existing = present.value(0).toInt();
-    present.finish();
-    if (existing >= static_cast<int>(std::size(schema::indexes)))
+    return present.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' AND name LIKE 'folian\\_%' ESCAPE '\\'"))
+        && present.next() && present.value(0).toInt() < static_cast<int>(std::size(schema::indexes));
+}
+
+// A preparation under way on a worker thread: SQLite's progress callback may run nothing on the
+// connection it watches, and drawing the progress may.
+struct Underway {
+    std::shared_ptr<BackgroundJob> job;
+    std::shared_ptr<Preparation> preparation;
+    std::shared_ptr<std::atomic<bool>> sound;
+};
+
+Underway start_preparation(const QString& path, bool held_back = false)
+{
+    Underway started{nullptr, std::make_shared<Preparation>(), std::make_shared<std::atomic<bool>>(false)};
+    started.preparation->may_start = !held_back;
+    started.job = run_in_worker([path, preparation = started.preparation, sound = started.sound](const WorkProgress& progress) {
+        *sound = check_and_make_indexes(path, *preparation, progress);
+    });
+    return started;
+}
+
+// Tells how far it has gone until it ends; true when the base was found sound.
+bool wait_telling_progress(const Underway& preparing)
+{
+    while (!wait_for_job(*preparing.job, 20))
+        if (index_progress_listener)
+            index_progress_listener(preparing.preparation->now(), index_progress_steps);
+    return *preparing.sound;
+}
+
+// Building the indexes writes most of the file again: a base is first checked whole, and a
+// damaged one is left as it is (false).
+bool ensure_indexes(QSqlDatabase& db, const QString& path)
+{
+    if (!indexes_missing(db))
         return true;
     if (index_progress_listener)
         index_progress_listener(0, index_progress_steps);
-    Preparation preparation;
-    bool sound = false;
-    const std::shared_ptr<BackgroundJob> making =
-        run_in_worker([&path, &preparation, &sound](const WorkProgress&) { sound = check_and_make_indexes(path, preparation); });
-    while (!wait_for_job(*making, 20))
-        if (index_progress_listener)
-            index_progress_listener(preparation.now(), index_progress_steps);
+    const bool sound = wait_telling_progress(start_preparation(path));
     if (index_progress_listener)
         index_progress_listener(index_progress_steps, index_progress_steps);
     return sound;
 }
 
+const QString damage_found_by_check = QStringLiteral("SQLite y a trouvé des pages illisibles");
+
+// The current base's preparation while its window shows (main thread only), and the same job for
+// the worker threads, which wait for it before they read.
+Underway underway;
+std::mutex underway_guard;
+Underway underway_for_workers;
+thread_local int reads_without_indexes = 0;
+
+void set_underway(Underway preparing)
+{
+    underway = std::move(preparing);
+    const std::lock_guard lock(underway_guard);
+    underway_for_workers = underway;
+}
+
+void stop_base_preparation()
+{
+    if (!underway.job)
+        return;
+    underway.job->cancelled = true;
+    static_cast<void>(wait_for_job(*underway.job));
+    set_underway({});
+}
+
 } // namespace
+
+namespace {
+
+// Whether this thread's connection to the current base is inside a read (a transaction begun, a
+// statement not ended): the preparation's indexes cannot be written until it ends, so waiting for
+// them then would never end. The statement then goes on without them.
+bool holds_a_read()
+{
+    const QVariant handle = QSqlDatabase::database(current_connection_name, false).driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3* connection = *static_cast<sqlite3* const*>(handle.data());
+    for (sqlite3_stmt* statement = sqlite3_next_stmt(connection, nullptr); statement; statement = sqlite3_next_stmt(connection, statement))
+        if (sqlite3_stmt_busy(statement))
+            return true;
+    return !sqlite3_get_autocommit(connection);
+}
+
+} // namespace
+
+ReadsWithoutIndexes::ReadsWithoutIndexes() { ++reads_without_indexes; }
+ReadsWithoutIndexes::~ReadsWithoutIndexes() { --reads_without_indexes; }
+
+bool base_preparation_underway() { return bool(underway.job); }
+void let_base_preparation_start()
+{
+    if (underway.job)
+        underway.preparation->may_start = true;
+}
+bool base_preparation_ended() { return !underway.job || underway.job->finished; }
+int base_preparation_thousandths() { return underway.job ? underway.preparation->now() : index_progress_steps; }
+
+void finish_base_preparation()
+{
+    const std::shared_ptr<BackgroundJob> job = underway.job;
+    if (!job || holds_a_read())
+        return;
+    let_base_preparation_start();
+    const Underway waited = underway; // a call made while the progress is drawn may end it
+    const bool sound = wait_telling_progress(waited);
+    if (underway.job != job)
+        return; // ended by a call made while the progress was drawn
+    set_underway({});
+    if (index_progress_listener)
+        index_progress_listener(index_progress_steps, index_progress_steps);
+    QSqlDatabase db = QSqlDatabase::database(current_connection_name, false);
+    if (sound)
+        static_cast<void>(run_on(db, "PRAGMA query_only = 0"));
+    else {
+        base.damaged = true; // nothing was written: the connection stays reading only
+        base.damage = damage_found_by_check;
+    }
+    notify_base_changed();
+}
 
 const CurrentBase& current_base() { return base; }
 
@@ -243,11 +362,25 @@ thread_local QString worker_connection_name;
 
 QSqlDatabase current_connection()
 {
-    return QSqlDatabase::database(worker_connection_name.isEmpty() ? current_connection_name : worker_connection_name, false);
+    if (!worker_connection_name.isEmpty())
+        return QSqlDatabase::database(worker_connection_name, false);
+    if (underway.job && reads_without_indexes == 0)
+        finish_base_preparation();
+    return QSqlDatabase::database(current_connection_name, false);
 }
 
 WorkerReading::WorkerReading(const QString& path)
 {
+    // Its statements may name the indexes being made.
+    Underway preparing;
+    {
+        const std::lock_guard lock(underway_guard);
+        preparing = underway_for_workers;
+    }
+    if (preparing.job) {
+        preparing.preparation->may_start = true;
+        static_cast<void>(wait_for_job(*preparing.job));
+    }
     static std::atomic<int> made{0};
     worker_connection_name = QStringLiteral("folian_worker_%1").arg(++made);
     open_connection(worker_connection_name, path, true);
@@ -380,10 +513,15 @@ QString refusal_text(const QString& path, BaseFileState state, const QString& re
 
 bool is_catalogue_file(const QString& path) { return base_file_state(path) == BaseFileState::catalogue; }
 
-void close_current_base() { drop_connection(current_connection_name); }
+void close_current_base()
+{
+    stop_base_preparation();
+    drop_connection(current_connection_name);
+}
 
 QString base_state_key()
 {
+    const ReadsWithoutIndexes counters;
     QSqlQuery query;
     if (!run_query(query, QStringLiteral("SELECT total_changes(), (SELECT data_version FROM pragma_data_version)")) || !query.next())
         return {};
@@ -450,7 +588,7 @@ bool RowChanges::empty() const
 
 RowChanges take_row_changes() { return std::exchange(row_changes, RowChanges{}); }
 
-bool open_current_base(const QString& path)
+bool open_current_base(const QString& path, Preparing preparing)
 {
     const CurrentBase before = base;
     close_current_base();
@@ -463,8 +601,12 @@ bool open_current_base(const QString& path)
     // Nothing is written to a base that is not known sound: not even its journal replayed again.
     const bool sound = state == BaseFileState::catalogue || state == BaseFileState::busy;
     QSqlDatabase db = open_connection(current_connection_name, path, !sound);
-    if (state == BaseFileState::catalogue && db.isOpen() && !ensure_indexes(db, path)) {
-        reason = QStringLiteral("SQLite y a trouvé des pages illisibles");
+    if (state == BaseFileState::catalogue && db.isOpen() && preparing == Preparing::while_shown && indexes_missing(db)) {
+        // Nothing is written before the check has found the base sound.
+        static_cast<void>(run_on(db, "PRAGMA query_only = 1"));
+        set_underway(start_preparation(path, true));
+    } else if (state == BaseFileState::catalogue && db.isOpen() && !ensure_indexes(db, path)) {
+        reason = damage_found_by_check;
         db = QSqlDatabase();
         drop_connection(current_connection_name);
         db = open_connection(current_connection_name, path, true);
@@ -493,7 +635,11 @@ bool open_current_base(const QString& path)
 
 BaseReading::BaseReading()
 {
-    began = execute(QStringLiteral("BEGIN"));
+    const ReadsWithoutIndexes read_only_begins; // the statements that follow are judged on their own
+    // A read held over several statements while a preparation is under way would keep its indexes
+    // from being written, and a statement among them that waits for them would wait forever.
+    // The indexes change nothing a list shows.
+    began = !base_preparation_underway() && execute(QStringLiteral("BEGIN"));
     // The first read takes the shared lock, waiting at most the busy timeout once.
     bool held = false;
     busy = !execute(QStringLiteral("SELECT count(*) FROM sqlite_master"), {}, nullptr, &held) && held;
@@ -501,6 +647,7 @@ BaseReading::BaseReading()
 
 BaseReading::~BaseReading()
 {
+    const ReadsWithoutIndexes read_only_ends;
     if (began)
         execute(QStringLiteral("COMMIT"));
 }
@@ -544,7 +691,7 @@ bool create_base_file(const QString& path)
 
 int upgrade_base_tables()
 {
-    QSqlDatabase db = current_connection();
+    QSqlDatabase db = current_connection(); // after the preparation under way, if any
     // Each step whole or not at all: a base held by another program, or read-only, stays at the
     // version it had, and says so by the version given back.
     auto step = [&db](std::initializer_list<const char*> statements) {

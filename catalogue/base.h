@@ -47,7 +47,21 @@ bool sqlite_header_is_whole(const QString& path);
 // not be opened; callers check it is a catalogue before switching to it. A base found damaged,
 // here or while its missing indexes were about to be made, is opened read-only and said so by
 // current_base().damaged.
-[[nodiscard]] bool open_current_base(const QString& path);
+// A base made elsewhere is checked and given the indexes this program reads through before it is
+// used (`before_use`, the progress told to the index progress listener), or on a worker thread
+// while its window shows (`while_shown`): until then the base is read only, by the reads that need
+// none of those indexes, and any other statement waits for the end, its progress told.
+enum class Preparing { before_use, while_shown };
+[[nodiscard]] bool open_current_base(const QString& path, Preparing preparing = Preparing::before_use);
+// The preparation under way while the window shows, how far it has gone (in thousandths), whether
+// its work has ended; finish_base_preparation() waits for it, then lets the base be written, or
+// marks it damaged when the check found it so.
+bool base_preparation_underway();
+// It starts once the window has read and drawn its first lists.
+void let_base_preparation_start();
+int base_preparation_thousandths();
+bool base_preparation_ended();
+void finish_base_preparation();
 void close_current_base();
 // Changes whenever anything was written to the current base, by this program or another, and
 // when another base is opened: what is kept in memory from the base is read again when it differs.

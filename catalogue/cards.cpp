@@ -29,6 +29,7 @@ void fill_node_lists(CategoryDetails& details, const QString& column, qint64 id)
 
 BookCard read_book_card(qint64 book_id)
 {
+    const ReadsWithoutIndexes one_row;
     BookCard card;
     QSqlQuery query;
     if (run_query(query,
@@ -70,6 +71,7 @@ QString book_title(qint64 book_id) { return single_text(QStringLiteral("SELECT t
 
 std::optional<QString> author_display_name(qint64 author_id)
 {
+    const ReadsWithoutIndexes one_row;
     QSqlQuery query;
     if (run_query(query, QStringLiteral("SELECT prenom, nom FROM auteur WHERE id=?"), {author_id}) && query.next())
         return query.value(0).toString() + QLatin1Char(' ') + query.value(1).toString();
@@ -78,6 +80,7 @@ std::optional<QString> author_display_name(qint64 author_id)
 
 std::optional<Livre> read_book(qint64 book_id)
 {
+    const ReadsWithoutIndexes one_row;
     QSqlQuery q;
     if (!run_query(q, QStringLiteral("SELECT titre, sortie, isbn, note, type, langue, resume, souscategorie, "
                                      "classement, rangement, categorie, image, auteur, coauteur, edition "
@@ -107,6 +110,7 @@ std::optional<Livre> read_book(qint64 book_id)
 
 std::optional<Auteur> read_author(qint64 author_id)
 {
+    const ReadsWithoutIndexes one_row;
     QSqlQuery q;
     if (!run_query(q, QStringLiteral("SELECT nom, prenom, naissance, mort, notes, id, image, lieudenaissance, "
                                      "nationalite, biographie FROM auteur WHERE id=?"),
@@ -120,6 +124,7 @@ std::optional<Auteur> read_author(qint64 author_id)
 
 std::optional<Editeur> read_publisher(qint64 publisher_id)
 {
+    const ReadsWithoutIndexes one_row;
     QSqlQuery q;
     if (!run_query(q, QStringLiteral("SELECT nomediteur, adresse1, adresse2, codepostal, ville, notes, id, "
                                      "annefondation, fondateur, pays, editeurnotes FROM editeur WHERE id=?"),

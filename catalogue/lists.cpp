@@ -53,6 +53,7 @@ void fold_all(const TextColumn& texts, QByteArray& keys, std::vector<int>& start
 
 const FrenchList& french_list(FrenchList& cache, const char* statement, int text_column, int second_column = -1)
 {
+    const ReadsWithoutIndexes first_columns;
     const QString state = base_state_key();
     if (!state.isEmpty() && state == cache.state)
         return cache;
@@ -160,6 +161,7 @@ IdRows place_rows() { return french_list(places_cache, "SELECT id, nom FROM rang
 
 std::vector<CategoryNode> category_tree()
 {
+    const ReadsWithoutIndexes small_tables;
     std::vector<CategoryNode> nodes;
     QSqlQuery query;
     if (run_query(query, QStringLiteral("SELECT idc, nomcate FROM categories ORDER BY idc")))
@@ -184,6 +186,7 @@ std::vector<CategoryNode> category_tree()
 
 IdRows sub_category_rows(qint64 idc)
 {
+    const ReadsWithoutIndexes small_table;
     IdRows rows;
     QSqlQuery query;
     if (!run_query(query, QStringLiteral("SELECT idsc, nomsouscat, refdanscat FROM souscategorie WHERE refmere=? ORDER BY refdanscat"),
@@ -198,5 +201,6 @@ IdRows sub_category_rows(qint64 idc)
 
 Counters catalogue_counters()
 {
+    const ReadsWithoutIndexes counts;
     return {count_of("livres"), count_of("auteur"), count_of("editeur"), count_of("categories")};
 }

@@ -119,6 +119,7 @@ std::vector<LoanListRow> loan_rows(const LoanFilter& filter)
         return rows;
     QVariantList values;
     const QString statement = loans_statement(filter, values);
+    const ReadsWithoutIndexes loans_then_each_title; // the loans are few; each book found by its id
     QSqlQuery query;
     if (!run_query(query, statement, values))
         return rows;

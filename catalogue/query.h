@@ -17,6 +17,16 @@
 // (defined with the connections, in base.cpp).
 QSqlDatabase current_connection();
 
+// While it lives, the statements this thread runs on the current base read it without the indexes
+// a preparation under way is making (small tables, one book's row, a table's first columns), so
+// they run at once instead of waiting for its end.
+struct ReadsWithoutIndexes {
+    ReadsWithoutIndexes();
+    ~ReadsWithoutIndexes();
+    ReadsWithoutIndexes(const ReadsWithoutIndexes&) = delete;
+    ReadsWithoutIndexes& operator=(const ReadsWithoutIndexes&) = delete;
+};
+
 // Prepares `text` on the current base, binds `values` in order and runs it, forward only.
 // False when the statement failed.
 bool run_query(QSqlQuery& query, const QString& text, const QVariantList& values = {});

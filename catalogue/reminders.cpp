@@ -27,6 +27,7 @@ std::vector<ChasedLoan> loans_where(const QString& where, const QVariantList& va
     std::vector<ChasedLoan> loans;
     if (current_base().version < 2)
         return loans;
+    const ReadsWithoutIndexes open_loans_then_each_book; // the loans are few; each book found by its id
     QSqlQuery query;
     if (!run_query(query,
                    QStringLiteral("SELECT pret.pretref, pret.pretidlivre, pret.pretnom, livres.titre, "

@@ -352,6 +352,9 @@ SearchIndex read_search_index()
 
 void start_search_index_build()
 {
+    // Its reading needs the indexes under way: it starts when they are made.
+    if (base_preparation_underway())
+        return;
     const QString state = base_state_key();
     if (building.job || state.isEmpty() || state == cached.state)
         return;

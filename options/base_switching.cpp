@@ -6,6 +6,7 @@
 
 #include "ui/app_state.h"
 #include "options/config.h"
+#include "ui/base_preparation.h"
 #include "ui/main_frame.h"
 #include "ui/reload.h"
 #include "loans/loans_tab.h"
@@ -48,6 +49,12 @@ void say_if_damaged()
                refusal_text(current_base().path, BaseFileState::damaged, current_base().damage) + u' ' + base_messages::opened_read_only);
 }
 
+void after_base_preparation()
+{
+    say_if_damaged();
+    start_search_index_build();
+}
+
 bool switch_base(const QString& path)
 {
     // A base held by another program is said as such; the current base stays until it is free.
@@ -64,7 +71,8 @@ bool switch_base(const QString& path)
     // below show an empty base and the next write says why: nothing is written meanwhile.
     damage_said_for.clear();
     keep_search_index_for_next_start(); // the next start on the old base finds its index ready
-    static_cast<void>(open_current_base(path));
+    static_cast<void>(open_current_base(path, Preparing::while_shown));
+    follow_base_preparation(main_window().window, after_base_preparation);
     say_if_damaged();
     show_base_path();
     show_current_base_label();

@@ -11,6 +11,9 @@ BaseFileState state_once_free(const QString& path, const QString& give_up, QStri
 // Tells the user once that the current base was found damaged while it was being prepared (its
 // indexes about to be made): it is open read-only.
 void say_if_damaged();
+// Once a base opened with its window shown has been prepared: the damage found said, or its search
+// index read.
+void after_base_preparation();
 
 // Makes the file at `path` the current base. A file that is not a catalogue is
 // refused with a message and the current base stays. Returns whether it switched.

@@ -1,7 +1,11 @@
 #include "catalogue/backups.h"
 #include "catalogue/base.h"
+#include "catalogue/cards.h"
+#include "catalogue/lists.h"
 #include "catalogue/mapped_reading.h"
+#include "catalogue/query.h"
 #include "catalogue/schema.h"
+#include "platform/background.h"
 #include "tests/support/catalogue_fixture.h"
 
 #include <QFile>
@@ -190,6 +194,139 @@ TEST_F(MappedReadingTest, the_checks_read_through_the_mapping)
     file.write(QByteArray("\xff\xff\xff\xff", 4));
     file.close();
     EXPECT_EQ(check_integrity(base).kind, IntegrityReport::damaged);
+}
+
+// A base made elsewhere opened with its window: the window reads it at once while it is checked and
+// given its indexes; nothing is written before the check has found it sound.
+class BasePreparationTest : public CatalogueTest {
+protected:
+    QString base_made_elsewhere(const QString& name, int books)
+    {
+        const QString base = path(name);
+        make_base(base);
+        Connection(base).add_books(1, books, 40 * 1024);
+        for (const char* statement : schema::indexes)
+            exec_on_file(base, QStringLiteral("DROP INDEX IF EXISTS ") + QString::fromLatin1(statement).section(QLatin1Char(' '), 5, 5));
+        return base;
+    }
+    QString indexes_in(const QString& base)
+    {
+        return query_file(base, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' AND name LIKE 'folian%'")).value(0);
+    }
+    void TearDown() override
+    {
+        set_index_progress_listener(nullptr);
+        CatalogueTest::TearDown();
+    }
+};
+
+TEST_F(BasePreparationTest, the_window_reads_while_a_base_is_prepared_and_a_write_waits_for_its_end)
+{
+    const QString base = base_made_elsewhere(QStringLiteral("livre.mir"), 200);
+    ASSERT_TRUE(open_current_base(base, Preparing::while_shown));
+    ASSERT_TRUE(base_preparation_underway());
+    // The lists and a book's card read at once, the preparation not even begun.
+    EXPECT_EQ(book_rows().ids.size(), 200u);
+    const std::optional<Livre> book = read_book(7);
+    ASSERT_TRUE(book.has_value());
+    EXPECT_EQ(book->coauteur, 21);
+    EXPECT_EQ(book->image, cover_of(7, 40 * 1024));
+    EXPECT_TRUE(base_preparation_underway());
+    EXPECT_EQ(indexes_in(base), QStringLiteral("0"));
+    {
+        // Nothing is written meanwhile, even by a statement that needs no index.
+        const ReadsWithoutIndexes reads;
+        QString reason;
+        EXPECT_FALSE(execute(QStringLiteral("UPDATE livres SET titre = 'x' WHERE id = 1"), {}, &reason));
+        EXPECT_EQ(reason, QStringLiteral("La base est en lecture seule."));
+    }
+    // A write waits for the end, its progress told, then goes.
+    QList<std::pair<int, int>> told;
+    set_index_progress_listener([&](int done, int total) { told.append({done, total}); });
+    const WriteResult written = write_statement(QStringLiteral("UPDATE livres SET titre = ? WHERE id = 1"), {QStringLiteral("Premier")});
+    EXPECT_TRUE(written.done) << written.reason.toStdString();
+    EXPECT_FALSE(base_preparation_underway());
+    EXPECT_FALSE(current_base().damaged);
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_EQ(told.last(), std::make_pair(told.last().second, told.last().second));
+    EXPECT_EQ(indexes_in(base), QString::number(std::size(schema::indexes)));
+    EXPECT_EQ(query_file(base, QStringLiteral("SELECT titre FROM livres WHERE id = 1")), QStringList{QStringLiteral("Premier")});
+    EXPECT_EQ(query_file(base, QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+}
+
+TEST_F(BasePreparationTest, a_reading_thread_waits_for_the_indexes_it_names)
+{
+    const QString base = base_made_elsewhere(QStringLiteral("livre.mir"), 50);
+    ASSERT_TRUE(open_current_base(base, Preparing::while_shown));
+    QVariant counted;
+    const std::shared_ptr<BackgroundJob> reading = run_in_worker([&](const WorkProgress&) {
+        const WorkerReading connection(base);
+        counted = single_value(QStringLiteral("SELECT count(*) FROM livres INDEXED BY folian_livres_suite WHERE coauteur > 90"));
+    });
+    ASSERT_TRUE(wait_for_job(*reading));
+    EXPECT_EQ(counted.toInt(), 20);
+    EXPECT_TRUE(base_preparation_ended());
+    finish_base_preparation();
+    EXPECT_FALSE(base_preparation_underway());
+}
+
+TEST_F(BasePreparationTest, a_damaged_base_found_while_shown_stays_as_it_was_and_reads_only)
+{
+    const QString base = base_made_elsewhere(QStringLiteral("livre.mir"), 60);
+    QFile file(base);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(file.size() / 4096 / 2 * 4096));
+    file.write(QByteArray(4096, '\0'));
+    file.close();
+    const QByteArray before = file_bytes(base);
+    ASSERT_TRUE(open_current_base(base, Preparing::while_shown));
+    EXPECT_EQ(book_rows().ids.size(), 60u);
+    finish_base_preparation();
+    EXPECT_FALSE(base_preparation_underway());
+    EXPECT_TRUE(current_base().damaged);
+    EXPECT_EQ(current_base().damage, QStringLiteral("SQLite y a trouvé des pages illisibles"));
+    QString reason;
+    EXPECT_FALSE(execute(QStringLiteral("UPDATE livres SET titre = 'x' WHERE id = 1"), {}, &reason));
+    EXPECT_EQ(reason, QStringLiteral("La base est en lecture seule."));
+    close_current_base();
+    EXPECT_EQ(file_bytes(base), before);
+}
+
+// A read of the window's still open would keep the indexes from being written: the statement that
+// needs them goes on without waiting rather than wait forever; a list read over several statements
+// holds nothing between them.
+TEST_F(BasePreparationTest, a_read_held_open_never_waits_for_the_preparation_forever)
+{
+    const QString base = base_made_elsewhere(QStringLiteral("livre.mir"), 30);
+    ASSERT_TRUE(open_current_base(base, Preparing::while_shown));
+    const QString needs_index = QStringLiteral("SELECT count(*) FROM livres INDEXED BY folian_livres_suite");
+    QSqlQuery open;
+    {
+        const ReadsWithoutIndexes reads;
+        ASSERT_TRUE(run_query(open, QStringLiteral("SELECT id FROM livres")));
+        ASSERT_TRUE(open.next());
+    }
+    EXPECT_FALSE(single_value(needs_index).isValid()) << "the index is not there yet";
+    EXPECT_TRUE(base_preparation_underway());
+    open.finish();
+    {
+        const BaseReading reading;
+        EXPECT_FALSE(reading.busy);
+        EXPECT_EQ(single_value(needs_index).toInt(), 30);
+    }
+    EXPECT_FALSE(base_preparation_underway());
+}
+
+TEST_F(BasePreparationTest, a_base_closed_while_it_is_prepared_is_prepared_at_its_next_opening)
+{
+    const QString base = base_made_elsewhere(QStringLiteral("livre.mir"), 30);
+    const QByteArray before = file_bytes(base);
+    ASSERT_TRUE(open_current_base(base, Preparing::while_shown));
+    close_current_base();
+    EXPECT_FALSE(base_preparation_underway());
+    EXPECT_EQ(file_bytes(base), before);
+    ASSERT_TRUE(open_current_base(base));
+    EXPECT_EQ(indexes_in(base), QString::number(std::size(schema::indexes)));
 }
 
 } // namespace
