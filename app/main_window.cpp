@@ -37,7 +37,10 @@ QLabel* make_count(QWidget* parent, int x, int y, int w, int h, const QColor& co
 // The bottom bar and the tab panel; the buttons of windows still to come are wired as they arrive.
 void connect_bottom_bar()
 {
-    QObject::connect(frame.tab_panel, &QTabWidget::currentChanged, frame.tab_panel, [] { apply_bottom_bar_rule(); });
+    QObject::connect(frame.tab_panel, &QTabWidget::currentChanged, frame.tab_panel, [] {
+        show_followed_cards();
+        apply_bottom_bar_rule();
+    });
     QObject::connect(frame.new_button, &QPushButton::clicked, frame.new_button, open_new_entry);
     QObject::connect(frame.modify_button, &QPushButton::clicked, frame.modify_button, open_entry_for_book);
     QObject::connect(frame.print_button, &QPushButton::clicked, frame.print_button, open_print_window);

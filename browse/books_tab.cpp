@@ -16,6 +16,8 @@
 #include "catalogue/long_date.h"
 
 #include <QTextDocument>
+#include <optional>
+#include <utility>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -114,6 +116,29 @@ void filter_books_by_title(const QString& text)
     apply_bottom_bar_rule();
 }
 
+namespace {
+
+// The cards the Authors and Publishers tabs are still to show: their lists of books need the indexes
+// a base made elsewhere is still being given.
+std::optional<std::pair<qint64, qint64>> followed_later;
+
+void follow_in_other_tabs(qint64 publisher, qint64 author)
+{
+    followed_later = {publisher, author};
+    if (!base_preparation_underway())
+        show_followed_cards();
+}
+
+} // namespace
+
+void show_followed_cards()
+{
+    if (const std::optional<std::pair<qint64, qint64>> later = std::exchange(followed_later, std::nullopt)) {
+        show_publisher_card(later->first);
+        show_author_card(later->second);
+    }
+}
+
 void show_book_card(qint64 book_id)
 {
     const BaseReading reading;
@@ -142,9 +167,8 @@ void show_book_card(qint64 book_id)
     // The Authors and Publishers tabs follow the book being looked at.
     if (main_window().tab_panel->currentIndex() == books_tab_index) {
         select_id(publishers_tab().publisher_list, book.edition);
-        show_publisher_card(book.edition);
         select_id(authors_tab().author_list, book.auteur);
-        show_author_card(book.auteur);
+        follow_in_other_tabs(book.edition, book.auteur);
     }
     tab.place_line->setText(card.place_name);
     show_loan_state(book_id);

@@ -45,6 +45,7 @@ qint64 current_loan(qint64 book_id)
 
 std::optional<OpenLoan> open_loan_of(qint64 book_id)
 {
+    const ReadsWithoutIndexes loans_are_few;
     const qint64 loan = current_loan(book_id);
     QSqlQuery query;
     if (loan > 0 && run_query(query, QStringLiteral("SELECT pretnom, pretdateA FROM pret WHERE pretref=?"), {loan})

@@ -52,6 +52,7 @@ void say_if_damaged()
 void after_base_preparation()
 {
     say_if_damaged();
+    show_followed_cards();
     start_search_index_build();
 }
 

@@ -8,6 +8,9 @@
 #include "platform/web_engine.h"
 #include "catalogue/base.h"
 #include "catalogue/query.h"
+#include "catalogue/schema.h"
+#include "catalogue/search_index.h"
+#include "browse/books_tab.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/base_files.h"
 
@@ -17,6 +20,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QOpenGLContext>
+#include <QTest>
 #include <QWidget>
 
 namespace {
@@ -97,6 +101,56 @@ TEST_F(StartupTest, a_configured_base_opens_without_a_question)
     EXPECT_EQ(main_window().current_base_label->text(), QStringLiteral("Base actuelle: ma.base"));
     EXPECT_EQ(app_state().bases_folder_path, temp.path() + QLatin1Char('/'));
     EXPECT_EQ(app_state().program_version, QStringLiteral("1.05-B"));
+}
+
+// A base made by another program, 40 books with covers, without this program's indexes;
+// `damaged`: a page in the middle of the covers wiped.
+QString base_made_elsewhere(const QString& base, bool damaged)
+{
+    exec_on_file(base, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+                                      "INSERT INTO livres (titre, image, coauteur) SELECT 'Livre ' || i, randomblob(40000), i FROM n"));
+    for (const char* statement : schema::indexes)
+        exec_on_file(base, QStringLiteral("DROP INDEX IF EXISTS ") + QString::fromLatin1(statement).section(QLatin1Char(' '), 5, 5));
+    if (damaged) {
+        QFile file(base);
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(file.seek(file.size() / 4096 / 2 * 4096));
+        file.write(QByteArray(4096, '\0'));
+    }
+    return base;
+}
+
+QString index_count(const QString& base)
+{
+    return query_file(base, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index'")).value(0);
+}
+
+// The window shows its books at once; the base is checked and given its indexes behind it, then
+// the search reads it, or the damage found is said.
+TEST_F(StartupTest, a_base_made_elsewhere_shows_at_once_and_is_prepared_behind_its_window)
+{
+    const QString base = base_made_elsewhere(new_base(QStringLiteral("ailleurs.mir")), false);
+    ASSERT_EQ(start_on(base), StartOutcome::running);
+    EXPECT_TRUE(main_window().window->isVisible());
+    EXPECT_EQ(row_count(books_tab().book_list), 40);
+    EXPECT_TRUE(base_preparation_underway()) << "begun once the window is drawn";
+    EXPECT_TRUE(QTest::qWaitFor([] { return !base_preparation_underway() && search_index_build_ended(); }, 20000));
+    EXPECT_FALSE(current_base().damaged);
+    EXPECT_EQ(index_count(base), QString::number(std::size(schema::indexes)));
+    EXPECT_EQ(search_books(current_search_index(), QStringLiteral("livre 17")).size(), 1u);
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
+TEST_F(StartupTest, a_base_made_elsewhere_found_damaged_behind_its_window_is_said_and_left_as_it_was)
+{
+    const QString base = base_made_elsewhere(new_base(QStringLiteral("abimee.mir")), true);
+    ASSERT_EQ(start_on(base), StartOutcome::running);
+    EXPECT_EQ(row_count(books_tab().book_list), 40);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !base_preparation_underway(); }, 20000));
+    EXPECT_TRUE(current_base().damaged);
+    EXPECT_EQ(index_count(base), QStringLiteral("0"));
+    dialogs.expect_informs({refusal_text(base, BaseFileState::damaged, QStringLiteral("SQLite y a trouvé des pages illisibles")) + u' '
+                            + base_messages::opened_read_only});
 }
 
 TEST_F(StartupTest, a_configured_file_that_is_no_catalogue_is_refused_by_name_and_another_base_asked_for)
