@@ -41,14 +41,20 @@ void notify_base_changed()
         base_changed_listener();
 }
 
+// SQLite's own connection under Qt's, or null (another driver, a connection not open).
+sqlite3* sqlite_of(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(handle.data()) : nullptr;
+}
+
 // folded(text) in statements: filters that ignore case and accents. It lives on the connection
 // only: nothing of it is stored in the base, so another program reads the file as before.
 void register_folded_function(const QSqlDatabase& db)
 {
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+    sqlite3* connection = sqlite_of(db);
+    if (!connection)
         return;
-    sqlite3* connection = *static_cast<sqlite3* const*>(handle.data());
     sqlite3_create_function_v2(
         connection, "folded", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
         [](sqlite3_context* context, int, sqlite3_value** arguments) {
@@ -170,8 +176,7 @@ struct Preparation {
         expected = rows.exec(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table)) && rows.next() ? 12 * rows.value(0).toLongLong() + 1000 : 1000;
         rows.finish();
         tell(0.0);
-        const QVariant handle = db.driver()->handle();
-        sqlite3* connection = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(handle.data()) : nullptr;
+        sqlite3* connection = sqlite_of(db);
         if (connection)
             sqlite3_progress_handler(connection, 1000, &Preparation::step, this);
         // A read-only file keeps working without them. A read under way (the window's, another
@@ -197,11 +202,11 @@ bool check_and_make_indexes(const QString& path, Preparation& preparation, const
     static std::atomic<int> made{0};
     const QString name = QStringLiteral("folian_indexes_%1").arg(++made);
     bool sound = false;
-    while (!preparation.may_start)
+    while (!preparation.may_start) {
         if (!progress(0, index_progress_steps))
             return true; // stopped before anything was read: nothing known against the base
-        else
-            QThread::msleep(5);
+        QThread::msleep(5);
+    }
     preparation.total = share_of_check;
     for (const char* statement : schema::indexes)
         preparation.total += share_of_index(statement);
@@ -299,19 +304,14 @@ void stop_base_preparation()
     set_underway({});
 }
 
-} // namespace
-
-namespace {
-
 // Whether this thread's connection to the current base is inside a read (a transaction begun, a
 // statement not ended): the preparation's indexes cannot be written until it ends, so waiting for
 // them then would never end. The statement then goes on without them.
 bool holds_a_read()
 {
-    const QVariant handle = QSqlDatabase::database(current_connection_name, false).driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+    sqlite3* connection = sqlite_of(QSqlDatabase::database(current_connection_name, false));
+    if (!connection)
         return false;
-    sqlite3* connection = *static_cast<sqlite3* const*>(handle.data());
     for (sqlite3_stmt* statement = sqlite3_next_stmt(connection, nullptr); statement; statement = sqlite3_next_stmt(connection, statement))
         if (sqlite3_stmt_busy(statement))
             return true;
@@ -573,9 +573,8 @@ void on_row_change(void*, int operation, const char*, const char* table, sqlite3
 void follow_row_changes(const QSqlDatabase& db)
 {
     row_changes = RowChanges{};
-    const QVariant handle = db.driver()->handle();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        sqlite3_update_hook(*static_cast<sqlite3* const*>(handle.data()), on_row_change, nullptr);
+    if (sqlite3* connection = sqlite_of(db))
+        sqlite3_update_hook(connection, on_row_change, nullptr);
 }
 
 } // namespace

@@ -103,20 +103,13 @@ TEST_F(StartupTest, a_configured_base_opens_without_a_question)
     EXPECT_EQ(app_state().program_version, QStringLiteral("1.05-B"));
 }
 
-// A base made by another program, 40 books with covers, without this program's indexes;
-// `damaged`: a page in the middle of the covers wiped.
-QString base_made_elsewhere(const QString& base, bool damaged)
+// A base made by another program: 40 books with covers, without this program's indexes.
+QString base_made_elsewhere(const QString& base)
 {
     exec_on_file(base, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
                                       "INSERT INTO livres (titre, image, coauteur) SELECT 'Livre ' || i, randomblob(40000), i FROM n"));
     for (const char* statement : schema::indexes)
         exec_on_file(base, QStringLiteral("DROP INDEX IF EXISTS ") + QString::fromLatin1(statement).section(QLatin1Char(' '), 5, 5));
-    if (damaged) {
-        QFile file(base);
-        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
-        EXPECT_TRUE(file.seek(file.size() / 4096 / 2 * 4096));
-        file.write(QByteArray(4096, '\0'));
-    }
     return base;
 }
 
@@ -126,10 +119,10 @@ QString index_count(const QString& base)
 }
 
 // The window shows its books at once; the base is checked and given its indexes behind it, then
-// the search reads it, or the damage found is said.
+// the search reads it (a base found damaged there: faults_test).
 TEST_F(StartupTest, a_base_made_elsewhere_shows_at_once_and_is_prepared_behind_its_window)
 {
-    const QString base = base_made_elsewhere(new_base(QStringLiteral("ailleurs.mir")), false);
+    const QString base = base_made_elsewhere(new_base(QStringLiteral("ailleurs.mir")));
     ASSERT_EQ(start_on(base), StartOutcome::running);
     EXPECT_TRUE(main_window().window->isVisible());
     EXPECT_EQ(row_count(books_tab().book_list), 40);
@@ -139,18 +132,6 @@ TEST_F(StartupTest, a_base_made_elsewhere_shows_at_once_and_is_prepared_behind_i
     EXPECT_EQ(index_count(base), QString::number(std::size(schema::indexes)));
     EXPECT_EQ(search_books(current_search_index(), QStringLiteral("livre 17")).size(), 1u);
     EXPECT_TRUE(dialogs.shown().isEmpty());
-}
-
-TEST_F(StartupTest, a_base_made_elsewhere_found_damaged_behind_its_window_is_said_and_left_as_it_was)
-{
-    const QString base = base_made_elsewhere(new_base(QStringLiteral("abimee.mir")), true);
-    ASSERT_EQ(start_on(base), StartOutcome::running);
-    EXPECT_EQ(row_count(books_tab().book_list), 40);
-    EXPECT_TRUE(QTest::qWaitFor([] { return !base_preparation_underway(); }, 20000));
-    EXPECT_TRUE(current_base().damaged);
-    EXPECT_EQ(index_count(base), QStringLiteral("0"));
-    dialogs.expect_informs({refusal_text(base, BaseFileState::damaged, QStringLiteral("SQLite y a trouvé des pages illisibles")) + u' '
-                            + base_messages::opened_read_only});
 }
 
 TEST_F(StartupTest, a_configured_file_that_is_no_catalogue_is_refused_by_name_and_another_base_asked_for)

@@ -28,6 +28,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <QFileInfo>
 #include <QThread>
 #include <QLabel>
@@ -390,14 +391,16 @@ TEST_F(FaultsTest, damaged_or_foreign_files_are_never_taken_as_the_base)
     }
 }
 
-// Damage past each table's first row is found before the missing indexes would be made: the base
-// opens read-only, it is said once, a write is refused with its reason, and the file is unchanged.
+// Damage past each table's first row is found before the missing indexes would be made, behind
+// the window: the base reads only, it is said once, a write is refused with its reason, and the
+// file is unchanged.
 TEST_F(FaultsTest, a_base_found_damaged_while_being_prepared_opens_read_only_and_stays_as_it_was)
 {
     const QString damaged = path(QStringLiteral("abimee.mir"));
     make_deeply_damaged_base(damaged);
     const QByteArray before = file_bytes(damaged);
     ASSERT_EQ(start_on(damaged), StartOutcome::running);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !base_preparation_underway(); }, 20000));
     EXPECT_TRUE(current_base().damaged);
     ASSERT_EQ(dialogs.informs().size(), 1);
     EXPECT_EQ(dialogs.informs()[0].text,
