@@ -297,6 +297,7 @@ void patch(SearchIndex& index, const QSet<qint64>& touched)
 struct Building {
     std::shared_ptr<BackgroundJob> job;
     std::shared_ptr<SearchIndex> result;
+    std::shared_ptr<bool> taken_as_kept = std::make_shared<bool>(false);
     QString opening; // the opening of the base it reads
 };
 Building building;
@@ -322,9 +323,12 @@ QByteArray locked_file_key(const QString& path)
     return reading.busy ? QByteArray() : base_file_key(path);
 }
 
-// On the worker thread: the index kept at the last run when the base is as it was then, else every
-// book read (and kept for the next start when nothing was committed meanwhile).
-SearchIndex read_or_take_kept(const QString& path, int version, const QString& state, bool keep, const WorkProgress& progress)
+// On the worker thread: the index kept at the last run when the base is as it was then (`taken`),
+// else every book read, marked as matching the file when nothing was committed meanwhile. It is
+// written for the next start when the base is left (keep_search_index_for_next_start), not now:
+// 27 MB written at 100,000 books kept the start busy 0.1 s longer.
+SearchIndex read_or_take_kept(const QString& path, int version, const QString& state, bool keep, const WorkProgress& progress,
+                              bool& taken)
 {
     // A change after this point, by this program or another, is seen against `state` as usual.
     const QByteArray key = keep ? locked_file_key(path) : QByteArray();
@@ -334,11 +338,12 @@ SearchIndex read_or_take_kept(const QString& path, int version, const QString& s
             ++kept_loads;
             kept->state = state;
             kept->file_key = key;
+            taken = true;
             return std::move(*kept);
         }
     }
     SearchIndex index = read_index(version, state, &progress);
-    if (keep && !index.state.isEmpty() && !key.isEmpty() && locked_file_key(path) == key && keep_search_index(index, path, key))
+    if (keep && !index.state.isEmpty() && !key.isEmpty() && locked_file_key(path) == key)
         index.file_key = key;
     return index;
 }
@@ -369,11 +374,12 @@ void start_search_index_build()
     ++full_reads;
     building.opening = base_opening_key();
     building.result = std::make_shared<SearchIndex>();
+    building.taken_as_kept = std::make_shared<bool>(false);
     // A damaged base is read as it can be, never kept.
     building.job = run_in_worker([path = current_base().path, version = current_base().version, state, keep = !current_base().damaged,
-                                  result = building.result](const WorkProgress& progress) {
+                                  result = building.result, taken = building.taken_as_kept](const WorkProgress& progress) {
         const WorkerReading connection(path);
-        *result = read_or_take_kept(path, version, state, keep, progress);
+        *result = read_or_take_kept(path, version, state, keep, progress, *taken);
     });
 }
 
@@ -395,8 +401,8 @@ void finish_search_index_build()
     const Building built = std::exchange(building, {});
     if (built.opening == base_opening_key() && !built.job->cancelled) {
         cached = std::move(*built.result);
-        if (!cached.file_key.isEmpty())
-            kept_key = cached.file_key;
+        // Read whole: what is on disk, if anything, is not this index.
+        kept_key = *built.taken_as_kept ? cached.file_key : QByteArray();
     } else
         cached.state.clear(); // the changes taken when it began are in no index: read all again
 }

@@ -225,15 +225,17 @@ TEST_F(SearchAndCounts, an_index_read_in_part_is_never_taken_for_up_to_date)
     EXPECT_EQ(search_index_full_reads_for_tests(), reads + 1);
 }
 
-// A start finds the index as the last run kept it, when the base is as it was then; otherwise,
-// or when the kept file is damaged, every book is read again and the index kept anew.
+// A start finds the index as the last run kept it when it ended, when the base is as it was then;
+// otherwise, or when the kept file is damaged, every book is read again, and kept anew at the end.
 TEST_F(SearchAndCounts, the_search_index_is_kept_between_runs)
 {
     const QString base = open_sample_base();
     const QString other = path(QStringLiteral("autre.mir"));
     make_sample_base(other);
-    // As a new run would, the index in memory being of another base: whether the kept one was taken.
+    // As a new run would after the last one ended, the index in memory being of another base:
+    // whether the kept one was taken.
     const auto started_from_kept = [&] {
+        keep_search_index_for_next_start();
         EXPECT_TRUE(open_current_base(other));
         static_cast<void>(current_search_index());
         const int loads = search_index_kept_loads_for_tests();
@@ -256,7 +258,7 @@ TEST_F(SearchAndCounts, the_search_index_is_kept_between_runs)
     exec_on_file(base, QStringLiteral("UPDATE livres SET resume = 'Gervaise' WHERE id = 4"));
     EXPECT_FALSE(started_from_kept());
     EXPECT_EQ(found_titles(QStringLiteral("gervaise")), QStringList{QStringLiteral("L'Assommoir")});
-    // The whole read kept it for the next run.
+    // The whole read is kept when the run ends.
     EXPECT_TRUE(started_from_kept());
 
     // A kept file damaged in any way is read again from the base, never believed.
@@ -288,6 +290,7 @@ TEST_F(SearchAndCounts, the_search_index_is_kept_between_runs)
         }
         EXPECT_FALSE(started_from_kept()) << d.what;
         expect_whole(d.what);
+        keep_search_index_for_next_start();
         EXPECT_EQ(file_bytes(kept), sound) << d.what << ": kept again whole";
     }
     // Each was written beside its place, then renamed into it: only kept files are in the folder.
