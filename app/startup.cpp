@@ -212,7 +212,7 @@ void fill_and_follow()
 {
     reload_all_lists();
     list_bases();
-    QTimer::singleShot(100, main_window().window, start_search_index_build);
+    QTimer::singleShot(0, main_window().window, start_search_index_build);
     QTimer::singleShot(700, main_window().window, say_late_loans_once_a_day);
     auto* search_follow = new QTimer(main_window().window);
     QObject::connect(search_follow, &QTimer::timeout, search_follow, refresh_search_index_in_background);

@@ -112,19 +112,31 @@ QByteArray folded_fields(std::initializer_list<QString> fields)
     return joined.replace('\n', ' ');
 }
 
+QByteArray filing_value(const QString& type, const QString& language, const QString& category, const QString& sub_category,
+                        const QString& place)
+{
+    return folded_fields({type, language, category, sub_category, place});
+}
+
 QByteArray filing_value(const QSqlQuery& q)
 {
-    return folded_fields({q.value(5).toString(), q.value(6).toString(), q.value(12).toString(), q.value(13).toString(), q.value(14).toString()});
+    return filing_value(q.value(5).toString(), q.value(6).toString(), q.value(12).toString(), q.value(13).toString(), q.value(14).toString());
 }
 
 int append_book_text(QByteArray& texts, const QSqlQuery& q, const QString& title, std::pair<qint64, qint64> reference)
 {
-    const QString fields[] = {title,
-                              q.value(17).toString(), // who has it now
-                              isbn_forms(q.value(2).toString()),
+    return append_book_text(texts, {title, q.value(17).toString(), q.value(2).toString(), q.value(3).toString(), q.value(4).toString()},
+                            reference);
+}
+
+int append_book_text(QByteArray& texts, const BookTexts& book, std::pair<qint64, qint64> reference)
+{
+    const QString fields[] = {book.title,
+                              book.borrower, // who has it now
+                              isbn_forms(book.isbn),
                               book_reference(reference.first, reference.second),
-                              q.value(3).toString(),
-                              q.value(4).toString()};
+                              book.resume,
+                              book.note};
     const qsizetype count = qsizetype(std::size(fields));
     // Room for the longest folding of them all, made once, then cut to what was written.
     qsizetype room = count;

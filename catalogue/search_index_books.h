@@ -43,10 +43,19 @@ private:
 
 // Folded fields joined by a separator no word crosses.
 QByteArray folded_fields(std::initializer_list<QString> fields);
-// Columns 5, 6, 12, 13, 14 of books_statement(): type, language, category, sub-category, place.
+// Where a book is filed, folded in one value: type, language, category, sub-category, place.
+QByteArray filing_value(const QString& type, const QString& language, const QString& category, const QString& sub_category,
+                        const QString& place);
+// The same from columns 5, 6, 12, 13, 14 of books_statement().
 QByteArray filing_value(const QSqlQuery& q);
+// A book's own texts the search reads.
+struct BookTexts {
+    QString title, borrower, isbn, resume, note;
+};
 // The book's own fields folded after `texts`, the short ones first: a word found there spares the
 // scan of the résumé and the notes. Gives their length.
+int append_book_text(QByteArray& texts, const BookTexts& book, std::pair<qint64, qint64> reference);
+// The same from columns 17, 2, 3, 4 of books_statement().
 int append_book_text(QByteArray& texts, const QSqlQuery& q, const QString& title, std::pair<qint64, qint64> reference);
 
 // Every book with its names, optionally only some (`where` with its values). `names_apart`:

@@ -5,12 +5,16 @@
 #include <QHash>
 #include <QSqlError>
 #include <algorithm>
+#include <functional>
+#include <limits>
 #include <numeric>
 
 // A whole read writes each book straight into the index's arrays, in the order of the ids, then
 // puts the rows in title order: no record, no string of its own for each book on the way. The
-// names of people and publishers are read once, apart, and each kept as its places: 100,000 books
-// joined to 30,000 authors read the same pages again and again through SQLite's small cache.
+// names of people, publishers, categories and places, and the open loans, are read once, apart,
+// each kept as its places: 100,000 books joined to 30,000 authors read the same pages again and
+// again through SQLite's small cache. The columns stored after the cover come from their index,
+// read beside the books in the same order of ids instead of sought for each book.
 
 namespace {
 
@@ -54,6 +58,7 @@ struct WholeRead {
     SharedValues shared;
     QHash<qint64, Person> people;
     QHash<qint64, int> publishers; // the name's place among the shared values
+    QHash<qint64, QString> categories, sub_categories, places, borrowers; // borrowers: by book, open loans
     Person nobody;                 // a missing person: no name
     int no_publisher = 0;
 
@@ -70,7 +75,19 @@ struct WholeRead {
         return found == people.cend() ? nobody : *found;
     }
     int publisher(const QVariant& id) const { return id.isNull() ? no_publisher : publishers.value(id.toLongLong(), no_publisher); }
+    static QString name_in(const QHash<qint64, QString>& names, const QVariant& id) { return id.isNull() ? QString() : names.value(id.toLongLong()); }
 };
+
+// `names`: each row's first column (an id) to its second. False when the statement failed.
+bool read_names_by_id(const QString& statement, QHash<qint64, QString>& names)
+{
+    QSqlQuery q;
+    if (!run_query(q, statement))
+        return false;
+    while (q.next())
+        names.insert(q.value(0).toLongLong(), q.value(1).toString()); // a later row of the same id takes the place
+    return !q.lastError().isValid();
+}
 
 // The names of every person and publisher. False when a statement failed.
 bool read_names(WholeRead& read)
@@ -93,22 +110,75 @@ bool read_names(WholeRead& read)
     return !q.lastError().isValid();
 }
 
-// A row of books_statement(…, names apart) after the last row.
-void read_whole_book(const QSqlQuery& q, WholeRead& read)
+// What a book is filed under, and who has it now. False when a statement failed.
+bool read_places_and_loans(WholeRead& read, int version)
+{
+    if (!read_names_by_id(QStringLiteral("SELECT idc, nomcate FROM categories"), read.categories)
+        || !read_names_by_id(QStringLiteral("SELECT idsc, nomsouscat FROM souscategorie"), read.sub_categories)
+        || !read_names_by_id(QStringLiteral("SELECT id, nom FROM rangement"), read.places))
+        return false;
+    // Of two open loans of a book, the first made, as the book's card finds it.
+    return version < 2
+        || read_names_by_id(QStringLiteral("SELECT pretidlivre, pretnom FROM pret WHERE pretdateB IS NULL ORDER BY pretref DESC"),
+                            read.borrowers);
+}
+
+// A book after the last row: `book` from the table, `suite` the same book's columns stored after
+// its cover, from their index.
+void read_whole_book(const QSqlQuery& book, const QSqlQuery& suite, WholeRead& read)
 {
     SearchIndex& index = read.index;
-    const QString title = q.value(1).toString();
-    const std::pair<qint64, qint64> reference{q.value(15).toLongLong(), q.value(16).toLongLong()};
-    const Person& author = read.person(q.value(19));
-    index.ids.push_back(q.value(0).toLongLong());
+    const qint64 id = book.value(0).toLongLong();
+    const QString title = book.value(1).toString();
+    const std::pair<qint64, qint64> reference{suite.value(4).toLongLong(), suite.value(6).toLongLong()};
+    const Person& author = read.person(book.value(5));
+    index.ids.push_back(id);
     index.title_texts += title.toUtf8();
     index.title_starts.push_back(int(index.title_texts.size()));
     index.author_of_row.push_back(author.author);
     index.references.push_back(reference);
     index.starts.push_back(int(index.texts.size()));
-    append_book_text(index.texts, q, title, reference);
-    index.shared_of_text.push_back({author.shared, read.person(q.value(20)).shared, read.publisher(q.value(21)),
-                                    read.shared.place_of(filing_value(q))});
+    append_book_text(index.texts, {title, read.borrowers.value(id), book.value(2).toString(), book.value(3).toString(), book.value(4).toString()},
+                     reference);
+    const QByteArray filing = filing_value(suite.value(1).toString(), suite.value(2).toString(), WholeRead::name_in(read.categories, suite.value(3)),
+                                           WholeRead::name_in(read.sub_categories, suite.value(4)),
+                                           WholeRead::name_in(read.places, suite.value(5)));
+    index.shared_of_text.push_back({author.shared, read.person(suite.value(7)).shared, read.publisher(book.value(6)), read.shared.place_of(filing)});
+}
+
+// Every book a chunk at a time, each chunk one read of its own (a write of the user waits for one
+// chunk at most), the table and the index of the columns after the cover side by side. False when
+// a statement failed or `row` said to stop.
+bool read_all_books(const std::function<bool(const QSqlQuery&, const QSqlQuery&)>& row)
+{
+    constexpr int chunk = 2000;
+    qint64 after = std::numeric_limits<qint64>::min();
+    for (;;) {
+        // Both statements see the same books (inside a read already begun, they do anyway).
+        const bool began = execute(QStringLiteral("BEGIN"));
+        QSqlQuery books, suite;
+        int rows = 0;
+        bool read = run_query(books, QStringLiteral("SELECT id, titre, isbn, resume, note, auteur, edition FROM livres WHERE id > ? ORDER BY id LIMIT ?"),
+                              {after, chunk})
+            && run_query(suite,
+                         QStringLiteral("SELECT id, type, langue, categorie, souscategorie, rangement, classement, coauteur "
+                                        "FROM livres INDEXED BY folian_livres_suite WHERE id > ? ORDER BY id LIMIT ?"),
+                         {after, chunk});
+        while (read && books.next()) {
+            ++rows;
+            after = books.value(0).toLongLong();
+            read = suite.next() && suite.value(0).toLongLong() == after && row(books, suite);
+        }
+        read = read && !books.lastError().isValid() && !suite.lastError().isValid();
+        books.finish();
+        suite.finish();
+        if (began)
+            static_cast<void>(execute(QStringLiteral("COMMIT")));
+        if (!read)
+            return false;
+        if (rows < chunk)
+            return true;
+    }
 }
 
 // new[row] = old[order[row]], in place: one cycle of the permutation after the other.
@@ -180,18 +250,18 @@ SearchIndex read_whole_index(int version, const WorkProgress* progress, bool& wh
     index.starts.reserve(room + 1);
     index.shared_of_text.reserve(room);
     bool stopped = false;
-    whole = read_names(read)
-        && read_books_in_chunks(books_statement(version, QStringLiteral(" WHERE livres.id > ? ORDER BY livres.id LIMIT ?"), true),
-                                [&](const QSqlQuery& q) {
-                                    read_whole_book(q, read);
-                                    stopped = progress && !(*progress)(qint64(index.ids.size()), books);
-                                    return !stopped;
-                                })
+    whole = read_names(read) && read_places_and_loans(read, version)
+        && read_all_books([&](const QSqlQuery& book, const QSqlQuery& suite) {
+               read_whole_book(book, suite, read);
+               stopped = progress && !(*progress)(qint64(index.ids.size()), books);
+               return !stopped;
+           })
         && !stopped;
     index.starts.push_back(int(index.texts.size()));
     index.texts.squeeze(); // the room made ahead while reading
     read.people = {};
     read.publishers = {};
+    read.categories = read.sub_categories = read.places = read.borrowers = {};
     put_in_title_order(index);
     index.author_texts.squeeze();
     index.shared_texts = std::move(read.shared.texts);
