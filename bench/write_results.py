@@ -76,9 +76,10 @@ if os.path.exists(os.path.join(out, "start-covers.txt")):
           "user's cache folder; \"first\": none kept yet, every book read. Quiet: the search index ready and no "
           "reading left on the worker thread. Disk MB: what the disk gave the process. Floor: a bare Qt list of the "
           "same titles on the same base, in the same conditions. Goals beside each figure. \"Made elsewhere\": the "
-          "first opening of a base whose indexes another program never made: the base is checked whole and its "
-          "indexes made before the window shows (no goal was set); its peak counts the base file, mapped while it "
-          "is read whole: the system's file cache, let go once the indexes are made.")
+          "first opening of a base whose indexes another program never made: the window shows at once, and the base "
+          "is checked whole and its indexes made behind it; quiet once they are made and the search index read (no "
+          "goal was set); its peak counts the base file, mapped while it is read whole: the system's file cache, let "
+          "go once the indexes are made.")
     print()
     print("| Start | Window ms | Goal | Floor ms | Quiet ms | Goal | CPU ms | Disk MB | Goal | Peak MB | Goal | Floor MB | Search ms | Goal |")
     print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
