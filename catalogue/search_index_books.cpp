@@ -156,22 +156,13 @@ int append_book_text(QByteArray& texts, const BookTexts& book, std::pair<qint64,
     return int(put - begin);
 }
 
-QString books_statement(int version, const QString& where, bool names_apart)
+QString books_statement(int version, const QString& where)
 {
-    const QString columns = QStringLiteral(
-               "SELECT livres.id, livres.titre, livres.isbn, livres.resume, livres.note, suite.type, suite.langue, "
-               "%1, categories.nomcate, souscategorie.nomsouscat, "
-               "rangement.nom, suite.souscategorie, suite.classement, %2, livres.auteur, suite.coauteur, livres.edition ")
-        .arg(QLatin1String(names_apart ? "NULL, NULL, NULL, NULL, NULL" : "auteur.nom, auteur.prenom, co.nom, co.prenom, editeur.nomediteur"),
-             QLatin1String(version >= 2 ? open_loan_columns : "NULL, NULL"));
-    if (!names_apart)
-        return columns + QLatin1String(books_with_their_names) + where;
-    return columns
-        + QStringLiteral("FROM livres INNER JOIN livres AS suite INDEXED BY folian_livres_suite ON suite.id = livres.id "
-                         "LEFT JOIN categories ON categories.idc = suite.categorie "
-                         "LEFT JOIN souscategorie ON souscategorie.idsc = suite.souscategorie "
-                         "LEFT JOIN rangement ON rangement.id = suite.rangement")
-        + where;
+    return QStringLiteral("SELECT livres.id, livres.titre, livres.isbn, livres.resume, livres.note, suite.type, suite.langue, "
+                          "auteur.nom, auteur.prenom, co.nom, co.prenom, editeur.nomediteur, categories.nomcate, souscategorie.nomsouscat, "
+                          "rangement.nom, suite.souscategorie, suite.classement, %1, livres.auteur, suite.coauteur, livres.edition ")
+               .arg(QLatin1String(version >= 2 ? open_loan_columns : "NULL, NULL"))
+        + QLatin1String(books_with_their_names) + where;
 }
 
 bool title_before(const QString& title_a, qint64 id_a, const QString& title_b, qint64 id_b)

@@ -58,10 +58,9 @@ int append_book_text(QByteArray& texts, const BookTexts& book, std::pair<qint64,
 // The same from columns 17, 2, 3, 4 of books_statement().
 int append_book_text(QByteArray& texts, const QSqlQuery& q, const QString& title, std::pair<qint64, qint64> reference);
 
-// Every book with its names, optionally only some (`where` with its values). `names_apart`:
-// columns 7 to 11 (the people's and the publisher's names) are left empty; the ids of the author,
-// the co-author and the publisher are columns 19 to 21 either way.
-QString books_statement(int version, const QString& where, bool names_apart = false);
+// Every book with its names, optionally only some (`where` with its values); the ids of the author,
+// the co-author and the publisher are columns 19 to 21.
+QString books_statement(int version, const QString& where);
 
 // The order of titles, QString::compare's, then by id.
 bool title_before(const QString& title_a, qint64 id_a, const QString& title_b, qint64 id_b);
