@@ -205,7 +205,7 @@ bool fit_the_screen()
 }
 
 // The lists filled, then the work that follows the window: the search index read on a worker
-// thread (or taken as kept at the last run) once the window is drawn, and read again there when
+// thread (or taken as kept at the last run) as soon as the window shows, and read again there when
 // another program changes the base (looked at every few seconds); late loans said once a day, in
 // the tools tab, without a question.
 void fill_and_follow()

@@ -117,10 +117,10 @@ void filter_books_by_title(const QString& text)
 }
 
 namespace {
-
 // The cards the Authors and Publishers tabs are still to show: their lists of books need the indexes
 // a base made elsewhere is still being given.
 std::optional<std::pair<qint64, qint64>> followed_later;
+} // namespace
 
 void follow_in_other_tabs(qint64 publisher, qint64 author)
 {
@@ -128,8 +128,6 @@ void follow_in_other_tabs(qint64 publisher, qint64 author)
     if (!base_preparation_underway())
         show_followed_cards();
 }
-
-} // namespace
 
 void show_followed_cards()
 {

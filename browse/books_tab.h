@@ -49,8 +49,9 @@ void build_books_tab(QWidget* page);
 void filter_books_by_title(const QString& text);
 // Fills the card and the card state from one book; 0 empties the card.
 void show_book_card(qint64 book_id);
-// The Authors and Publishers tabs follow the book shown; while a base made elsewhere is being
-// prepared they follow later: once it is, or when one of them is shown.
+// The Publishers and Authors tabs show these cards (the book shown's); while a base made elsewhere
+// is being prepared they show them later: once it is, or when one of them is shown.
+void follow_in_other_tabs(qint64 publisher, qint64 author);
 void show_followed_cards();
 // Opens the record selected in `source` in its own tab, selected in `target`.
 void jump_to_record(const RecordList& target, const RecordList& source, int tab_index);

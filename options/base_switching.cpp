@@ -81,8 +81,7 @@ bool switch_base(const QString& path)
     refresh_loans_list();
     // Nothing of the old base stays on screen.
     show_book_card(0);
-    show_author_card(0);
-    show_publisher_card(0);
+    follow_in_other_tabs(0, 0);
     clear_category_details();
     remember_config();
     return true;

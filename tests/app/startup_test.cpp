@@ -118,8 +118,8 @@ QString index_count(const QString& base)
     return query_file(base, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index'")).value(0);
 }
 
-// The window shows its books at once; the base is checked and given its indexes behind it, then
-// the search reads it (a base found damaged there: faults_test).
+// The window shows its books at once, at start-up or at a switch; the base is checked and given its
+// indexes behind it, then the search reads it (a base found damaged there: faults_test).
 TEST_F(StartupTest, a_base_made_elsewhere_shows_at_once_and_is_prepared_behind_its_window)
 {
     const QString base = base_made_elsewhere(new_base(QStringLiteral("ailleurs.mir")));
@@ -131,6 +131,15 @@ TEST_F(StartupTest, a_base_made_elsewhere_shows_at_once_and_is_prepared_behind_i
     EXPECT_FALSE(current_base().damaged);
     EXPECT_EQ(index_count(base), QString::number(std::size(schema::indexes)));
     EXPECT_EQ(search_books(current_search_index(), QStringLiteral("livre 17")).size(), 1u);
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+
+    // The same when the user switches to another such base.
+    const QString other = base_made_elsewhere(new_base(QStringLiteral("autre.mir")));
+    ASSERT_TRUE(switch_base(other));
+    EXPECT_TRUE(base_preparation_underway()) << "the switch did not wait for it";
+    EXPECT_EQ(row_count(books_tab().book_list), 40);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !base_preparation_underway() && search_index_build_ended(); }, 20000));
+    EXPECT_EQ(index_count(other), QString::number(std::size(schema::indexes)));
     EXPECT_TRUE(dialogs.shown().isEmpty());
 }
 
