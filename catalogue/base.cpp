@@ -22,6 +22,11 @@
 #include <utility>
 #include <sqlite3.h>
 
+sqlite3* sqlite_connection(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(handle.data()) : nullptr;
+}
 
 namespace {
 
@@ -41,18 +46,11 @@ void notify_base_changed()
         base_changed_listener();
 }
 
-// SQLite's own connection under Qt's, or null (another driver, a connection not open).
-sqlite3* sqlite_of(const QSqlDatabase& db)
-{
-    const QVariant handle = db.driver()->handle();
-    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(handle.data()) : nullptr;
-}
-
 // folded(text) in statements: filters that ignore case and accents. It lives on the connection
 // only: nothing of it is stored in the base, so another program reads the file as before.
 void register_folded_function(const QSqlDatabase& db)
 {
-    sqlite3* connection = sqlite_of(db);
+    sqlite3* connection = sqlite_connection(db);
     if (!connection)
         return;
     sqlite3_create_function_v2(
@@ -176,7 +174,7 @@ struct Preparation {
         expected = rows.exec(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table)) && rows.next() ? 12 * rows.value(0).toLongLong() + 1000 : 1000;
         rows.finish();
         tell(0.0);
-        sqlite3* connection = sqlite_of(db);
+        sqlite3* connection = sqlite_connection(db);
         if (connection)
             sqlite3_progress_handler(connection, 1000, &Preparation::step, this);
         // A read-only file keeps working without them. A read under way (the window's, another
@@ -309,7 +307,7 @@ void stop_base_preparation()
 // them then would never end. The statement then goes on without them.
 bool holds_a_read()
 {
-    sqlite3* connection = sqlite_of(QSqlDatabase::database(current_connection_name, false));
+    sqlite3* connection = sqlite_connection(QSqlDatabase::database(current_connection_name, false));
     if (!connection)
         return false;
     for (sqlite3_stmt* statement = sqlite3_next_stmt(connection, nullptr); statement; statement = sqlite3_next_stmt(connection, statement))
@@ -573,7 +571,7 @@ void on_row_change(void*, int operation, const char*, const char* table, sqlite3
 void follow_row_changes(const QSqlDatabase& db)
 {
     row_changes = RowChanges{};
-    if (sqlite3* connection = sqlite_of(db))
+    if (sqlite3* connection = sqlite_connection(db))
         sqlite3_update_hook(connection, on_row_change, nullptr);
 }
 

@@ -13,6 +13,10 @@
 #include <functional>
 #include <optional>
 
+struct sqlite3;
+// SQLite's own connection under Qt's, or null (another driver, a connection not open).
+sqlite3* sqlite_connection(const QSqlDatabase& db);
+
 // The current base's connection, or the worker thread's own while a WorkerReading lives there
 // (defined with the connections, in base.cpp).
 QSqlDatabase current_connection();

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QSqlError>
+#include <sqlite3.h>
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -123,62 +124,81 @@ bool read_places_and_loans(WholeRead& read, int version)
                             read.borrowers);
 }
 
+// A row read straight from SQLite: 100,000 books through QSqlQuery's values took a third of the read.
+struct Row {
+    sqlite3_stmt* statement;
+    bool null(int column) const { return sqlite3_column_type(statement, column) == SQLITE_NULL; }
+    qint64 number(int column) const { return sqlite3_column_int64(statement, column); }
+    QString text(int column) const
+    {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        return QString::fromUtf8(bytes, sqlite3_column_bytes(statement, column));
+    }
+    QVariant id(int column) const { return null(column) ? QVariant() : QVariant(number(column)); }
+};
+
 // A book after the last row: `book` from the table, `suite` the same book's columns stored after
 // its cover, from their index.
-void read_whole_book(const QSqlQuery& book, const QSqlQuery& suite, WholeRead& read)
+void read_whole_book(const Row& book, const Row& suite, WholeRead& read)
 {
     SearchIndex& index = read.index;
-    const qint64 id = book.value(0).toLongLong();
-    const QString title = book.value(1).toString();
-    const std::pair<qint64, qint64> reference{suite.value(4).toLongLong(), suite.value(6).toLongLong()};
-    const Person& author = read.person(book.value(5));
+    const qint64 id = book.number(0);
+    const QString title = book.text(1);
+    const std::pair<qint64, qint64> reference{suite.number(4), suite.number(6)};
+    const Person& author = read.person(book.id(5));
     index.ids.push_back(id);
     index.title_texts += title.toUtf8();
     index.title_starts.push_back(int(index.title_texts.size()));
     index.author_of_row.push_back(author.author);
     index.references.push_back(reference);
     index.starts.push_back(int(index.texts.size()));
-    append_book_text(index.texts, {title, read.borrowers.value(id), book.value(2).toString(), book.value(3).toString(), book.value(4).toString()},
-                     reference);
-    const QByteArray filing = filing_value(suite.value(1).toString(), suite.value(2).toString(), WholeRead::name_in(read.categories, suite.value(3)),
-                                           WholeRead::name_in(read.sub_categories, suite.value(4)),
-                                           WholeRead::name_in(read.places, suite.value(5)));
-    index.shared_of_text.push_back({author.shared, read.person(suite.value(7)).shared, read.publisher(book.value(6)), read.shared.place_of(filing)});
+    append_book_text(index.texts, {title, read.borrowers.value(id), book.text(2), book.text(3), book.text(4)}, reference);
+    const QByteArray filing = filing_value(suite.text(1), suite.text(2), WholeRead::name_in(read.categories, suite.id(3)),
+                                           WholeRead::name_in(read.sub_categories, suite.id(4)), WholeRead::name_in(read.places, suite.id(5)));
+    index.shared_of_text.push_back({author.shared, read.person(suite.id(7)).shared, read.publisher(book.id(6)), read.shared.place_of(filing)});
 }
 
 // Every book a chunk at a time, each chunk one read of its own (a write of the user waits for one
 // chunk at most), the table and the index of the columns after the cover side by side. False when
 // a statement failed or `row` said to stop.
-bool read_all_books(const std::function<bool(const QSqlQuery&, const QSqlQuery&)>& row)
+bool read_all_books(const std::function<bool(const Row&, const Row&)>& row)
 {
+    sqlite3* connection = sqlite_connection(current_connection());
+    if (!connection)
+        return false;
     constexpr int chunk = 2000;
+    const char* statements[] = {"SELECT id, titre, isbn, resume, note, auteur, edition FROM livres WHERE id > ? ORDER BY id LIMIT ?",
+                                "SELECT id, type, langue, categorie, souscategorie, rangement, classement, coauteur "
+                                "FROM livres INDEXED BY folian_livres_suite WHERE id > ? ORDER BY id LIMIT ?"};
+    sqlite3_stmt* prepared[2] = {nullptr, nullptr};
+    bool read = true;
+    for (int s = 0; s < 2; ++s)
+        read = read && !statement_fails_for_tests() && sqlite3_prepare_v2(connection, statements[s], -1, &prepared[s], nullptr) == SQLITE_OK;
+    const Row books{prepared[0]}, suite{prepared[1]};
     qint64 after = std::numeric_limits<qint64>::min();
-    for (;;) {
+    for (int rows = chunk; read && rows == chunk;) {
         // Both statements see the same books (inside a read already begun, they do anyway).
         const bool began = execute(QStringLiteral("BEGIN"));
-        QSqlQuery books, suite;
-        int rows = 0;
-        bool read = run_query(books, QStringLiteral("SELECT id, titre, isbn, resume, note, auteur, edition FROM livres WHERE id > ? ORDER BY id LIMIT ?"),
-                              {after, chunk})
-            && run_query(suite,
-                         QStringLiteral("SELECT id, type, langue, categorie, souscategorie, rangement, classement, coauteur "
-                                        "FROM livres INDEXED BY folian_livres_suite WHERE id > ? ORDER BY id LIMIT ?"),
-                         {after, chunk});
-        while (read && books.next()) {
-            ++rows;
-            after = books.value(0).toLongLong();
-            read = suite.next() && suite.value(0).toLongLong() == after && row(books, suite);
+        for (sqlite3_stmt* statement : prepared) {
+            sqlite3_bind_int64(statement, 1, after);
+            sqlite3_bind_int(statement, 2, chunk);
         }
-        read = read && !books.lastError().isValid() && !suite.lastError().isValid();
-        books.finish();
-        suite.finish();
+        rows = 0;
+        int step = SQLITE_ROW;
+        while (read && (step = sqlite3_step(books.statement)) == SQLITE_ROW) {
+            ++rows;
+            after = books.number(0);
+            read = sqlite3_step(suite.statement) == SQLITE_ROW && suite.number(0) == after && row(books, suite);
+        }
+        read = read && step == SQLITE_DONE;
+        for (sqlite3_stmt* statement : prepared)
+            sqlite3_reset(statement);
         if (began)
             static_cast<void>(execute(QStringLiteral("COMMIT")));
-        if (!read)
-            return false;
-        if (rows < chunk)
-            return true;
     }
+    for (sqlite3_stmt* statement : prepared)
+        sqlite3_finalize(statement);
+    return read;
 }
 
 // new[row] = old[order[row]], in place: one cycle of the permutation after the other.
@@ -251,7 +271,7 @@ SearchIndex read_whole_index(int version, const WorkProgress* progress, bool& wh
     index.shared_of_text.reserve(room);
     bool stopped = false;
     whole = read_names(read) && read_places_and_loans(read, version)
-        && read_all_books([&](const QSqlQuery& book, const QSqlQuery& suite) {
+        && read_all_books([&](const Row& book, const Row& suite) {
                read_whole_book(book, suite, read);
                stopped = progress && !(*progress)(qint64(index.ids.size()), books);
                return !stopped;
