@@ -124,7 +124,7 @@ bool read_places_and_loans(WholeRead& read, int version)
                             read.borrowers);
 }
 
-// A row read straight from SQLite: 100,000 books through QSqlQuery's values took a third of the read.
+// A row read straight from SQLite: 100,000 books through QSqlQuery's values took a fifth of the read.
 struct Row {
     sqlite3_stmt* statement;
     bool null(int column) const { return sqlite3_column_type(statement, column) == SQLITE_NULL; }
