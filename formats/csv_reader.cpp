@@ -213,7 +213,7 @@ struct LineSource {
     }
 };
 
-// A tab-separated file quotes its fields only when its header does: elsewhere (LibraryThing's
+// A tab-separated file quotes its fields when its header does; elsewhere (LibraryThing's
 // tab export) a quote is an ordinary character, and a comment may begin with one.
 bool header_is_quoted(const QString& first_line)
 {
@@ -235,6 +235,7 @@ struct CsvStream::Reading {
     // second line.
     std::vector<NumberedLine> row_lines;
     std::vector<NumberedLine> again; // lines to read again, the next one last
+    int plain_line = 0;              // a row to read again with its quotes as written, by its first line
 };
 
 CsvStream::~CsvStream() = default;
@@ -262,7 +263,7 @@ CsvStream::CsvStream(QIODevice& device)
         return;
     }
     device.skip(skip);
-    reading_ = std::make_unique<Reading>(Reading{LineSource{device, {}, &windows_1252_lines, &error, {}, {}, {}}, true, {}, {}});
+    reading_ = std::make_unique<Reading>(Reading{LineSource{device, {}, &windows_1252_lines, &error, {}, {}, {}}, true, {}, {}, 0});
     if (utf16)
         reading_->source.utf16.emplace(*utf16);
     // The separator and the quoting are the header's: its first line, read again as the header.
@@ -308,6 +309,10 @@ struct RowFields {
     QStringList& row;
     QString field;
     bool quoted = false, field_was_quoted = false, had_nul = false;
+    // A quote opening a field of a tab file whose header is not quoted, and not closing on its
+    // line: a spreadsheet's field over several lines, or a comment that begins with a quote. It is
+    // taken as quoted only if it closes before a tab or a line's end, and swallows no row.
+    bool tentative = false;
     int field_breaks = 0;       // line breaks inside the quoted field
     qsizetype segment_seps = 0; // separators on the quoted field's current line
 
@@ -317,7 +322,7 @@ struct RowFields {
     {
         row.clear();
         field.clear();
-        quoted = field_was_quoted = had_nul = false;
+        quoted = field_was_quoted = had_nul = tentative = false;
         field_breaks = 0;
         segment_seps = 0;
     }
@@ -326,9 +331,12 @@ struct RowFields {
     // row. With two columns a row and a line of notes cannot be told apart: the field stays whole.
     bool swallowed(qsizetype columns) const { return columns >= 3 && field_breaks >= 1 && segment_seps >= columns - 1; }
 
-    // Reads one line into the row; false when the row is to be refused (its quoted field swallowed rows).
+    enum class Taken { ok, refuse, read_plainly };
+    // Reads one line into the row: `refuse` when its quoted field swallowed rows, `read_plainly`
+    // when a tentative quote turned out to be an ordinary character (the row is then read again
+    // with `plainly`, its quotes as written).
     // `quoting`: the header's fields are quoted, so every field may be.
-    bool take(const QString& text, QChar sep, bool quoting, qsizetype columns)
+    Taken take(const QString& text, QChar sep, bool quoting, bool plainly, qsizetype columns)
     {
         const qsizetype size = text.size();
         for (qsizetype i = 0; i < size; ++i) {
@@ -341,21 +349,30 @@ struct RowFields {
                     ++i;
                 } else if (ch == u'"') {
                     quoted = false;
+                    const bool at_field_end = i + 1 == size || text.at(i + 1) == sep || text.at(i + 1) == u'\n' || text.at(i + 1) == u'\r';
+                    if (tentative && !at_field_end)
+                        return Taken::read_plainly;
                     if (swallowed(columns))
-                        return false;
+                        return tentative ? Taken::read_plainly : Taken::refuse;
                 } else {
                     if (ch == sep)
                         ++segment_seps;
                     if (ch == u'\n') {
                         if (swallowed(columns))
-                            return false;
+                            return tentative ? Taken::read_plainly : Taken::refuse;
                         ++field_breaks;
                         segment_seps = 0;
                     }
                     field.append(ch);
                 }
-            } else if (ch == u'"' && field.isEmpty() && !field_was_quoted && (quoting || closes_on_its_line(text, i, sep))) {
-                quoted = field_was_quoted = true;
+            } else if (ch == u'"' && field.isEmpty() && !field_was_quoted) {
+                if (quoting || closes_on_its_line(text, i, sep)) {
+                    quoted = field_was_quoted = true;
+                } else if (!plainly) {
+                    quoted = field_was_quoted = tentative = true;
+                } else {
+                    field.append(ch);
+                }
             } else if (ch == sep) {
                 row.append(field);
                 field.clear();
@@ -364,7 +381,7 @@ struct RowFields {
                 field.append(ch);
             }
         }
-        return true;
+        return Taken::ok;
     }
 };
 
@@ -387,6 +404,14 @@ bool CsvStream::next(QStringList& row, int& line)
             r.again.push_back(std::move(*l));
         start_row();
     };
+    // A tentative quote was an ordinary character: the row is read again from its first line,
+    // that line's quotes as written.
+    auto read_row_plainly = [&] {
+        r.plain_line = r.row_lines.front().first;
+        for (auto l = r.row_lines.rbegin(); l != r.row_lines.rend(); ++l)
+            r.again.push_back(std::move(*l));
+        start_row();
+    };
     start_row();
     for (;;) {
         NumberedLine numbered;
@@ -397,6 +422,9 @@ bool CsvStream::next(QStringList& row, int& line)
             numbered.first = r.source.number;
         } else if (!error.isEmpty()) {
             return false;
+        } else if (fields.quoted && fields.tentative) {
+            read_row_plainly();
+            continue;
         } else if (fields.quoted) {
             // Never closed: the row it began is refused, and the rows after it are read again.
             if (header.isEmpty()) {
@@ -409,8 +437,14 @@ bool CsvStream::next(QStringList& row, int& line)
             return false;
         }
         r.row_lines.push_back(std::move(numbered));
-        if (!fields.take(r.row_lines.back().second, separator, r.quoting, header.size())) {
+        const bool plainly = r.row_lines.size() == 1 && r.row_lines.front().first == r.plain_line;
+        const RowFields::Taken taken = fields.take(r.row_lines.back().second, separator, r.quoting, plainly, header.size());
+        if (taken == RowFields::Taken::refuse) {
             refuse_row();
+            continue;
+        }
+        if (taken == RowFields::Taken::read_plainly) {
+            read_row_plainly();
             continue;
         }
         if (fields.quoted) // the field goes on over the next line

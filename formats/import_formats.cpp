@@ -153,9 +153,19 @@ bool whole_name(const QString& part)
         && !std::all_of(words.begin(), words.end(), [](const QString& w) { return initial.match(w).hasMatch(); });
 }
 
+// "Colette, Muriel Barbery": a name of one word, then a whole name whose words each begin with a
+// capital, is two authors (a list of "Prénom Nom" names never puts a surname first, so "Hugo,
+// Victor Marie" is not met there).
+bool one_name_then_whole(const QString& first, const QString& second)
+{
+    const QStringList words = second.simplified().split(u' ');
+    return !first.simplified().contains(u' ') && whole_name(second)
+        && std::all_of(words.begin(), words.end(), [](const QString& w) { return w.front().isUpper(); });
+}
+
 // The names of a list of authors: split on " & ", ";", "|", " and ", " et ", and, in a list of
 // "Prénom Nom", on commas when every part is a whole name ("Pierre Bottero, René Goscinny", never
-// "Hugo, Victor" or "La Fontaine, Jean de"), or when there are three parts or more, which one name
+// "Hugo, Victor" or "La Fontaine, Jean de"; "Colette, Muriel Barbery" too), or when there are three parts or more, which one name
 // never has ("Goscinny, Uderzo, Hergé"): a name of one word is kept whole.
 QStringList names_in_list(const QString& text, bool last_first)
 {
@@ -165,7 +175,8 @@ QStringList names_in_list(const QString& text, bool last_first)
     for (const QString& part : text.split(separators, Qt::SkipEmptyParts)) {
         const QStringList pieces = part.split(u',', Qt::SkipEmptyParts);
         const bool whole_names = !last_first && pieces.size() > 1
-            && (pieces.size() > 2 || std::all_of(pieces.begin(), pieces.end(), whole_name));
+            && (pieces.size() > 2 || std::all_of(pieces.begin(), pieces.end(), whole_name)
+                || (pieces.size() == 2 && one_name_then_whole(pieces.at(0), pieces.at(1))));
         for (const QString& name : whole_names ? pieces : QStringList{part})
             if (!name.simplified().isEmpty())
                 names.append(name.simplified());

@@ -1,5 +1,7 @@
 #include "lookup/book_record.h"
 
+#include "formats/import_formats.h"
+
 #include <QHash>
 #include <QRegularExpression>
 
@@ -29,4 +31,41 @@ QString year_of_date(const QString& date)
     static const QRegularExpression year(QStringLiteral("(?<!\\d)(1[0-9]{3}|20[0-9]{2})(?!\\d)"));
     const QRegularExpressionMatch match = year.match(date);
     return match.hasMatch() ? match.captured(1) : QString();
+}
+
+bool looks_like_organisation(const QString& name)
+{
+    // Words that name a body, never a person: a company, a society, a school, a public office.
+    static const QRegularExpression body(
+        QStringLiteral("\\b(corporation|corp\\.|inc\\.|ltd\\.?|llc|gmbh|company|society|association|institute|institut|"
+                       "university|université|universite|college|collège|school|école|ecole|academy|académie|academie|"
+                       "council|conseil|committee|comité|comite|foundation|fondation|museum|musée|musee|ministry|"
+                       "ministère|ministere|department|bureau|office|agency|agence|organisation|organization|"
+                       "federation|fédération|union|société|societe|collectif|centre|center|bibliothèque|library|"
+                       "press|éditions|editions|publishing|group|groupe|laboratory|laboratoire)\\b"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    return body.match(name).hasMatch();
+}
+
+PersonName person_or_body(const QString& written)
+{
+    PersonName name;
+    const QString text = written.simplified();
+    if (looks_like_organisation(text))
+        name.nom = text;
+    else
+        split_person_name(text, name.nom, name.prenom);
+    return name;
+}
+
+QString pages_of_extent(const QString& extent)
+{
+    // The count before "p.", "pages", "pp." or "f." (leaves): "XII-245 p." says 245 numbered pages.
+    static const QRegularExpression pages(QStringLiteral("(?<![\\d.,])(\\d{1,5})\\s*(?:\\]\\s*)?(?:p\\.|pp\\.?|p\\b|pages?\\b|pagina|f\\.|ff\\.)"),
+                                          QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch match = pages.match(extent);
+    if (!match.hasMatch())
+        return {};
+    const int number = match.captured(1).toInt();
+    return number >= 1 ? QString::number(number) : QString();
 }

@@ -33,7 +33,18 @@ struct BookRecord {
 struct ParsedAnswer {
     std::vector<BookRecord> records; // empty: not found
     QString dropped;                 // why the answer was dropped, for the log
+    QStringList notes;               // parts of a sound answer left out (a damaged record), for the log
 };
+
+// A name as a source writes it ("Victor Hugo", "Hugo, Victor"), cut into surname and first name;
+// an organisation ("Educational Research Corporation", "Société des amis de Proust") kept whole
+// as the surname.
+PersonName person_or_body(const QString& written);
+bool looks_like_organisation(const QString& name);
+// The number of pages in an extent as French and other catalogues write it: "245 p.",
+// "1 vol. (245 p.)", "1 volume (245 pages)", "XII-245 p. : ill. ; 24 cm", "In-8°, 203 p.";
+// empty when none is said.
+QString pages_of_extent(const QString& extent);
 
 // The language codes of the sources (ISO 639-1 or 639-2) in French words; unknown codes as given.
 QString language_in_french(const QString& code);

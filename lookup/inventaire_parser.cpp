@@ -1,7 +1,6 @@
 #include "lookup/source_parsers.h"
 
 #include "catalogue/isbn.h"
-#include "formats/import_formats.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -77,14 +76,14 @@ QString pages_of(const QJsonValue& value)
 
 } // namespace
 
-QUrl inventaire_entities_url(const QString& base, const QStringList& uris, bool with_relatives)
+QUrl inventaire_entities_url(const QString& base, const QStringList& uris, const QString& relatives)
 {
     QString address = base;
     while (address.endsWith(u'/'))
         address.chop(1);
     QString query = QStringLiteral("action=by-uris&uris=") + uris.join(u'|');
-    if (with_relatives)
-        query += QStringLiteral("&relatives=wdt:P629|wdt:P50|wdt:P123");
+    if (!relatives.isEmpty())
+        query += QStringLiteral("&relatives=") + relatives;
     QUrl url(address + QStringLiteral("/api/entities"));
     url.setQuery(query);
     return url;
@@ -100,9 +99,45 @@ struct ReadEntities {
     bool known(const QString& uri) const { return entities.contains(redirects.value(uri, uri)); }
 };
 
-// The book of an edition, its authors, publisher and language named by the entities read.
-BookRecord record_of(const QJsonObject& edition, const QStringList& authors, const QStringList& publishers,
-                     const QStringList& languages, const ReadEntities& read, const QUrl& base)
+// What the edition names: its work, the authors (the edition's own, else the work's), the work's
+// series and its number in it, the publisher and the language.
+struct Named {
+    QStringList works, authors, series, publishers, languages;
+    QString number;
+};
+
+Named named_by(const QJsonObject& edition, const ReadEntities& read)
+{
+    Named named;
+    named.works = claim_uris(edition, "wdt:P629");
+    const QJsonObject work = named.works.isEmpty() ? QJsonObject() : read.entity(named.works.first());
+    named.authors = claim_uris(edition, "wdt:P50");
+    if (named.authors.isEmpty())
+        named.authors = claim_uris(work, "wdt:P50");
+    named.series = claim_uris(edition, "wdt:P179");
+    if (named.series.isEmpty())
+        named.series = claim_uris(work, "wdt:P179");
+    for (const QJsonObject* entity : {&edition, &work})
+        if (const QJsonValue number = first_claim(*entity, "wdt:P1545"); named.number.isEmpty() && (number.isString() || number.isDouble()))
+            named.number = number.isString() ? number.toString().simplified() : QString::number(number.toInteger());
+    named.publishers = claim_uris(edition, "wdt:P123");
+    named.languages = claim_uris(edition, "wdt:P407");
+    return named;
+}
+
+// A person (an instance of human, wd:Q5) cut into surname and first name; anything else
+// (a collective, a company) whole as the surname.
+PersonName author_of(const QJsonObject& entity)
+{
+    const QString label = label_of(entity);
+    const QStringList kinds = claim_uris(entity, "wdt:P31");
+    if (kinds.isEmpty() || kinds.contains(QStringLiteral("wd:Q5")))
+        return person_or_body(label);
+    return {label, {}};
+}
+
+// The book of an edition, its authors, series, publisher and language named by the entities read.
+BookRecord record_of(const QJsonObject& edition, const Named& named, const ReadEntities& read, const QUrl& base)
 {
     const auto entity = [&](const QString& uri) { return read.entity(uri); };
     const auto known = [&](const QString& uri) { return read.known(uri); };
@@ -114,17 +149,24 @@ BookRecord record_of(const QJsonObject& edition, const QStringList& authors, con
         book.title = label_of(edition);
     book.subtitle = first_claim(edition, "wdt:P1680").toString().simplified();
     PersonName* names[] = {&book.author, &book.co_author};
-    for (qsizetype i = 0; i < 2 && i < authors.size(); ++i)
-        if (known(authors.at(i)))
-            split_person_name(label_of(entity(authors.at(i))), names[i]->nom, names[i]->prenom);
-    if (!publishers.isEmpty() && known(publishers.first()))
-        book.publisher = label_of(entity(publishers.first()));
+    for (qsizetype i = 0; i < 2 && i < named.authors.size(); ++i)
+        if (known(named.authors.at(i)))
+            *names[i] = author_of(entity(named.authors.at(i)));
+    if (!named.series.isEmpty() && known(named.series.first())) {
+        const QJsonObject series = entity(named.series.first());
+        book.series = first_claim(series, "wdt:P1476").toString().simplified();
+        if (book.series.isEmpty())
+            book.series = label_of(series);
+        book.series_number = named.number;
+    }
+    if (!named.publishers.isEmpty() && known(named.publishers.first()))
+        book.publisher = label_of(entity(named.publishers.first()));
     book.year = year_of_date(first_claim(edition, "wdt:P577").toString());
     book.pages = pages_of(first_claim(edition, "wdt:P1104"));
-    if (!languages.isEmpty()) {
-        book.language = known_language(languages.first());
-        if (book.language.isEmpty() && known(languages.first())) {
-            book.language = label_of(entity(languages.first()));
+    if (!named.languages.isEmpty()) {
+        book.language = known_language(named.languages.first());
+        if (book.language.isEmpty() && known(named.languages.first())) {
+            book.language = label_of(entity(named.languages.first()));
             if (!book.language.isEmpty())
                 book.language[0] = book.language.at(0).toUpper();
         }
@@ -148,7 +190,6 @@ SourceReading read_inventaire(const QByteArray& first, const std::vector<QByteAr
     if (more)
         for (const QByteArray& body : *more)
             read_entities(body, read.entities, read.redirects); // what could not be read is left out
-    const auto entity = [&](const QString& uri) { return read.entity(uri); };
     const auto known = [&](const QString& uri) { return read.known(uri); };
     const QString edition_uri = QStringLiteral("isbn:") + isbn13;
     if (!known(edition_uri)) {
@@ -156,7 +197,7 @@ SourceReading read_inventaire(const QByteArray& first, const std::vector<QByteAr
             reading.answer.dropped = QStringLiteral("Inventaire : la réponse ne porte pas sur isbn:%1").arg(isbn13);
         return reading; // an empty answer: the book is not known
     }
-    const QJsonObject edition = entity(edition_uri);
+    const QJsonObject edition = read.entity(edition_uri);
     if (!edition.value(QStringLiteral("claims")).isObject() || edition.value(QStringLiteral("claims")).toObject().isEmpty()) {
         reading.answer.dropped = QStringLiteral("Inventaire : la notice n'a aucune donnée");
         return reading;
@@ -166,31 +207,24 @@ SourceReading read_inventaire(const QByteArray& first, const std::vector<QByteAr
         return reading;
     }
 
-    // The authors are the work's (or the edition's own); the publisher and language are entities.
-    const QStringList works = claim_uris(edition, "wdt:P629");
-    QStringList authors = claim_uris(edition, "wdt:P50");
-    if (authors.isEmpty() && !works.isEmpty() && known(works.first()))
-        authors = claim_uris(entity(works.first()), "wdt:P50");
-    const QStringList publishers = claim_uris(edition, "wdt:P123");
-    const QStringList languages = claim_uris(edition, "wdt:P407");
+    // The service gives as relatives only what its allowlist names (the work and the authors):
+    // the work's authors and series, the publisher and an uncommon language come in one more
+    // request, which brings in turn the authors and series of a work it names.
+    const Named named = named_by(edition, read);
     QStringList missing;
-    if (!works.isEmpty() && !known(works.first()) && claim_uris(edition, "wdt:P50").isEmpty())
-        missing << works.first();
-    for (const QStringList* uris : {static_cast<const QStringList*>(&authors), &publishers})
-        for (const QString& uri : uris->mid(0, 2))
-            if (!known(uri))
-                missing << uri;
-    if (!languages.isEmpty() && known_language(languages.first()).isEmpty() && !known(languages.first()))
-        missing << languages.first();
+    if (!named.works.isEmpty() && !known(named.works.first()) && claim_uris(edition, "wdt:P50").isEmpty())
+        missing << named.works.first();
+    for (const QString& uri : named.authors.mid(0, 2) + named.series.mid(0, 1) + named.publishers.mid(0, 1))
+        if (!known(uri))
+            missing << uri;
+    if (!named.languages.isEmpty() && known_language(named.languages.first()).isEmpty() && !known(named.languages.first()))
+        missing << named.languages.first();
     if (!missing.isEmpty() && !more) {
-        // Asked once more, the work with its authors: what is still missing then stays empty.
-        reading.more.push_back(inventaire_entities_url(base.toString(), missing, true));
+        reading.more.push_back(inventaire_entities_url(base.toString(), missing, inventaire_second_relatives));
         return reading;
     }
-    if (authors.isEmpty() && !works.isEmpty() && known(works.first()))
-        authors = claim_uris(entity(works.first()), "wdt:P50");
 
-    const BookRecord book = record_of(edition, authors, publishers, languages, read, base);
+    const BookRecord book = record_of(edition, named_by(edition, read), read, base);
     if (book.title.isEmpty()) {
         reading.answer.dropped = QStringLiteral("Inventaire : notice sans titre");
         return reading;

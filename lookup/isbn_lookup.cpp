@@ -22,6 +22,7 @@ struct BookLookup::Pending {
     QStringList log;
     int outstanding = 0; // sources, and Open Library's cover, not yet answered
     int asked = 0, unreachable = 0, not_found = 0;
+    int refused = 0; // sources that refused the request itself (a 400): they say nothing of the book
     QString failure;
     QByteArray cover;
     bool finished = false;
@@ -139,8 +140,9 @@ QByteArray cover_to_keep(const QByteArray& bytes)
 }
 
 BookLookup::BookLookup(LookupSettings settings, QObject* parent)
-    : QObject(parent), settings_(std::move(settings)), fetcher_(settings_.limits, this)
+    : QObject(parent), settings_(std::move(settings)), fetcher_(program_fetcher())
 {
+    fetcher_.set_limits(settings_.limits);
 }
 
 BookLookup::~BookLookup() { cancel_all(); }
@@ -207,7 +209,7 @@ void BookLookup::finish(const std::shared_ptr<Pending>& pending, bool deadline_p
         result.cover = pending->cover;
     } else if (deadline_passed) {
         result.reason = QStringLiteral("pas de réponse en %1 s").arg(settings_.deadline_ms / 1000);
-    } else if (pending->asked > 0 && pending->not_found == pending->asked) {
+    } else if (pending->asked > 0 && pending->not_found > 0 && pending->not_found + pending->refused == pending->asked) {
         result.state = LookupResult::not_found;
     } else if (pending->unreachable > 0) {
         // Some source could not be reached: the book may be known there, it is asked again later.
@@ -293,6 +295,7 @@ void BookLookup::get_answer(const std::shared_ptr<Pending>& pending, const Looku
 
 void BookLookup::source_answered(const std::shared_ptr<Pending>& pending, const ParsedAnswer& answer)
 {
+    pending->log << answer.notes;
     if (!answer.records.empty())
         pending->answers.push_back(answer.records.front());
     else if (answer.dropped.isEmpty())
@@ -312,6 +315,8 @@ void BookLookup::source_failed(const std::shared_ptr<Pending>& pending, const Lo
     else if (r.kind == FetchResult::unreachable)
         ++pending->unreachable;
     else {
+        // A request refused says nothing of the book: the other sources' "unknown" stands.
+        pending->refused += r.refused_request();
         pending->log << source.name + QStringLiteral(" : ") + r.reason;
         if (pending->failure.isEmpty())
             pending->failure = source.name + QStringLiteral(" : ") + r.reason;

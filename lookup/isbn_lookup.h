@@ -23,7 +23,7 @@ struct LookupSettings {
     QSet<QString> off; // the keys of the sources turned off
     QString cache_folder;
     int deadline_ms = 20000; // for one ISBN, all sources together
-    FetchLimits limits;
+    FetchLimits limits; // set on the program's fetcher when a look-up or a search is made
 
     bool on(const QString& key) const { return !off.contains(key); }
     QString url(const QString& key) const;
@@ -81,7 +81,7 @@ public:
     void cancel(const QString& isbn13);
     void cancel_all();
     // True when no ISBN and no request is waiting or running.
-    bool idle() const { return turns_.empty() && asking_.isEmpty() && fetcher_.waiting() == 0; }
+    bool idle() const { return turns_.empty() && asking_.isEmpty(); }
     // Read at each look-up: sources turned off or on take effect at the next ISBN.
     LookupSettings& settings() { return settings_; }
 
@@ -105,7 +105,7 @@ private:
     void next_turn();
 
     LookupSettings settings_;
-    PoliteFetcher fetcher_;
+    PoliteFetcher& fetcher_; // the program's
     std::deque<std::pair<QString, std::function<void(const LookupResult&)>>> turns_;
     QHash<QString, std::shared_ptr<Pending>> asking_;
 };

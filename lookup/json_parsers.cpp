@@ -2,7 +2,6 @@
 #include "lookup/source_parsers.h"
 
 #include "catalogue/isbn.h"
-#include "formats/import_formats.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,7 +14,8 @@ namespace {
 QJsonObject object_of(const QByteArray& body, const QString& source, QString& dropped)
 {
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    // A byte order mark (an editor's, a proxy's) is no part of the JSON.
+    const QJsonDocument document = QJsonDocument::fromJson(body.startsWith("\xEF\xBB\xBF") ? body.mid(3) : body, &error);
     if (error.error != QJsonParseError::NoError)
         dropped = QStringLiteral("%1 : réponse JSON illisible (%2)").arg(source, json_error_in_french(error, body.size()));
     else if (!document.isObject())
@@ -23,12 +23,7 @@ QJsonObject object_of(const QByteArray& body, const QString& source, QString& dr
     return document.object();
 }
 
-PersonName person_of(const QString& written)
-{
-    PersonName name;
-    split_person_name(written.simplified(), name.nom, name.prenom);
-    return name;
-}
+PersonName person_of(const QString& written) { return person_or_body(written); }
 
 // A count of pages as a book may have: a whole number from 1 to 100,000 (1e308 turned into a
 // qint64 is undefined, and was printed as "-9223372036854775808").

@@ -17,11 +17,6 @@ SourceReading read_single(const QByteArray& body, const std::vector<QByteArray>*
     return only(parse(body, isbn13));
 }
 
-bool same_service(const QUrl& a, const QUrl& b)
-{
-    return a.scheme() == b.scheme() && a.host() == b.host() && a.port() == b.port();
-}
-
 SourceReading read_sudoc(const QByteArray& first, const std::vector<QByteArray>* more, const QString& isbn13, const QUrl& base)
 {
     if (more)
@@ -99,6 +94,11 @@ QString sent_to_sentence(const QStringList& keys)
         + (places.isEmpty() ? last : places.join(QStringLiteral(", ")) + QStringLiteral(" et ") + last);
 }
 
+bool same_service(const QUrl& a, const QUrl& b)
+{
+    return a.scheme() == b.scheme() && a.host() == b.host() && a.port() == b.port();
+}
+
 QString without_trailing_slash(QString url)
 {
     while (url.endsWith(u'/'))
@@ -134,7 +134,7 @@ QUrl sudoc_record_url(const QString& base, const QString& ppn)
 
 QUrl inventaire_query_url(const QString& base, const QString& isbn13)
 {
-    return inventaire_entities_url(base, {QStringLiteral("isbn:") + isbn13}, true);
+    return inventaire_entities_url(base, {QStringLiteral("isbn:") + isbn13}, inventaire_first_relatives);
 }
 
 QUrl openlibrary_query_url(const QString& base, const QString& isbn13)

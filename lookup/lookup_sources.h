@@ -50,5 +50,7 @@ QUrl googlebooks_query_url(const QString& base, const QString& isbn13);
 // the home network) is never asked.
 bool is_google_thumbnail(const QUrl& thumbnail, const QUrl& service);
 
+// True when two addresses are of one service: same scheme, host and port.
+bool same_service(const QUrl& a, const QUrl& b);
 // The address without its trailing slashes.
 QString without_trailing_slash(QString url);

@@ -1,6 +1,8 @@
 #include "lookup/polite_fetcher.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QPointer>
 #include <QNetworkReply>
 #include <QTimer>
 
@@ -121,7 +123,7 @@ void PoliteFetcher::pump()
     const qint64 now = now_ms();
     qint64 next_free = 0;
     for (auto job = queue_.begin(); job != queue_.end() && running_ < limits_.at_once;) {
-        const qint64 free = free_at(job->request.url.host(), now);
+        const qint64 free = free_at(host_of(job->request.url), now);
         if (free > now) {
             next_free = next_free == 0 ? free : std::min(next_free, free);
             ++job;
@@ -176,7 +178,7 @@ void watch_limits(QNetworkReply* reply, int timeout_ms, qint64 cap, const std::s
 
 void PoliteFetcher::start(Job job)
 {
-    std::deque<qint64>& starts = starts_[job.request.url.host()];
+    std::deque<qint64>& starts = starts_[host_of(job.request.url)];
     starts.push_back(now_ms());
     while (int(starts.size()) > limits_.per_host_per_second)
         starts.pop_front();
@@ -205,6 +207,7 @@ void PoliteFetcher::answered(QNetworkReply* reply, const QString& refused, Job j
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     FetchResult result;
+    result.status = status;
     if (!refused.isEmpty()) {
         result.reason = refused;
     } else if (status == 429 && !job.retried) {
@@ -212,7 +215,7 @@ void PoliteFetcher::answered(QNetworkReply* reply, const QString& refused, Job j
         // is asked once more. It waits in the queue, where it counts as waiting.
         job.retried = true;
         const int wait = retry_after_seconds(reply->rawHeader("Retry-After"), limits_.longest_retry_after_s);
-        const QString host = job.request.url.host();
+        const QString host = host_of(job.request.url);
         blocked_until_[host] = std::max(blocked_until_.value(host, 0), now_ms() + wait * 1000);
         queue_.push_front(std::move(job));
         pump();
@@ -263,4 +266,22 @@ void PoliteFetcher::finish(Job& job, const FetchResult& result)
 {
     if (job.done)
         job.done(result);
+}
+
+int PoliteFetcher::waiting(int ticket) const
+{
+    int count = int(std::count_if(queue_.begin(), queue_.end(), [ticket](const Job& job) { return job.request.ticket == ticket; }));
+    for (const int owner : under_way_)
+        count += owner == ticket;
+    return count;
+}
+
+PoliteFetcher& program_fetcher()
+{
+    // Owned by the application object: gone with it, made again for the next one (a test program
+    // makes one application per test).
+    static QPointer<PoliteFetcher> fetcher;
+    if (!fetcher)
+        fetcher = new PoliteFetcher(FetchLimits{}, QCoreApplication::instance());
+    return *fetcher;
 }

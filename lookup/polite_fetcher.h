@@ -19,6 +19,10 @@ struct FetchResult {
     Kind kind = failed;
     QByteArray body;
     QString reason; // in French, for the log and the list's "Erreur : …"
+    int status = 0; // the HTTP status, when one came
+    // The service refused this request (400, 403, 405…): an error of the request, which says
+    // nothing of whether the service knows the book.
+    bool refused_request() const { return kind == failed && status >= 400 && status < 500 && status != 429; }
 };
 
 struct FetchRequest {
@@ -52,6 +56,9 @@ public:
     int new_ticket() { return ++last_ticket_; }
     // The requests not yet answered, those waiting out a 429 included.
     int waiting() const { return int(queue_.size()) + running_; }
+    // The requests of one ticket not yet answered.
+    int waiting(int ticket) const;
+    void set_limits(const FetchLimits& limits) { limits_ = limits; }
 
 private:
     struct Job {
@@ -66,13 +73,14 @@ private:
     void answered(QNetworkReply* reply, const QString& refused, Job job);
     void finish(Job& job, const FetchResult& result);
     qint64 free_at(const QString& host, qint64 now) const;
+    static QString host_of(const QUrl& url) { return url.host() + u':' + QString::number(url.port()); }
 
     QNetworkAccessManager manager_;
     FetchLimits limits_;
     std::deque<Job> queue_;
     int running_ = 0;
-    QHash<QString, std::deque<qint64>> starts_; // recent request starts by host, in ms
-    QHash<QString, qint64> blocked_until_;      // a host that answered 429, until Retry-After
+    QHash<QString, std::deque<qint64>> starts_; // recent request starts by host and port, in ms
+    QHash<QString, qint64> blocked_until_;      // a host and port that answered 429, until Retry-After
     QHash<QNetworkReply*, int> under_way_;      // the replies running, with their tickets
     int last_ticket_ = 0;
     bool pump_planned_ = false;
@@ -80,6 +88,12 @@ private:
     // since dropping them cancels every request in flight.
     bool drop_connections_ = false;
 };
+
+// The program's one fetcher, shared by the look-ups, the title searches and the covers of every
+// window and of the command line, so that its limits hold for the whole program: a service sees
+// the sum of its requests. Made on first use, on the main thread, owned by the application; its
+// limits are the last set (the program sets only the usual ones; tests set their own).
+PoliteFetcher& program_fetcher();
 
 // "Folian Tome/1.05 (…)": who asks, as Open Library wants every client to say.
 QByteArray lookup_user_agent();

@@ -1,5 +1,4 @@
 #include "lookup/search_parsers.h"
-#include "lookup/reader_errors.h"
 
 #include "catalogue/isbn.h"
 #include "formats/import_formats.h"
@@ -126,31 +125,18 @@ QUrl openlibrary_search_url(const QString& base, const TitleQuery& query)
     return url;
 }
 
-ParsedAnswer parse_sru_search(const QByteArray& body, const QString& source)
+ParsedAnswer parse_sru_search(const QByteArray& body, const QString& source, int most)
 {
     ParsedAnswer answer;
-    QXmlStreamReader xml(body);
-    bool saw_response = false;
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        if (xml.name() == u"searchRetrieveResponse") {
-            saw_response = true;
-        } else if (xml.name() == u"diagnostic" || xml.name() == u"diagnostics") {
-            answer.dropped = source + QStringLiteral(" : diagnostic SRU : ") + whole_text(xml, 500).simplified();
-            answer.records.clear();
-            return answer;
-        } else if (is_marc_record(xml)) {
-            BookRecord book = book_of_marc(read_marc_record(xml), source);
-            if (!book.title.isEmpty() && int(answer.records.size()) < most_candidates)
-                answer.records.push_back(std::move(book));
-        }
-    }
-    if (xml.hasError()) {
+    const SruReading reading = read_sru_records(body, source, [&](MarcRecord&& record) {
+        BookRecord book = book_of_marc(record, source);
+        if (!book.title.isEmpty() && int(answer.records.size()) < most)
+            answer.records.push_back(std::move(book));
+    });
+    answer.notes = reading.notes;
+    if (!reading.refused.isEmpty()) {
         answer.records.clear();
-        answer.dropped = QStringLiteral("%1 : réponse XML illisible (%2)").arg(source, xml_error_in_french(xml));
-    } else if (!saw_response) {
-        answer.dropped = source + QStringLiteral(" : la réponse n'est pas une réponse SRU");
+        answer.dropped = reading.refused;
     }
     return answer;
 }
@@ -173,7 +159,7 @@ ParsedAnswer parse_openlibrary_search(const QByteArray& body, const QString& cov
         const QJsonArray authors = doc.value(QStringLiteral("author_name")).toArray();
         PersonName* names[] = {&book.author, &book.co_author};
         for (qsizetype i = 0; i < 2 && i < authors.size(); ++i)
-            split_person_name(authors.at(i).toString(), names[i]->nom, names[i]->prenom);
+            *names[i] = person_or_body(authors.at(i).toString());
         book.publisher = doc.value(QStringLiteral("publisher")).toArray().at(0).toString().simplified();
         const int year = doc.value(QStringLiteral("first_publish_year")).toInt();
         if (year > 0 && year < 3000)

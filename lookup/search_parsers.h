@@ -30,7 +30,9 @@ QUrl openlibrary_search_url(const QString& base, const TitleQuery& query);
 
 // The records of an SRU answer in UNIMARC (the BnF's marcxchange, the SUDOC's MARCXML), each
 // named as coming from `source`.
-ParsedAnswer parse_sru_search(const QByteArray& body, const QString& source);
+// A record the service could not send (a diagnostic in its place) is left out and noted; the others
+// are read, at most `most`.
+ParsedAnswer parse_sru_search(const QByteArray& body, const QString& source, int most = most_candidates);
 // Open Library's search.json: one candidate a work, its cover from `covers_base` when it has one;
 // its ISBN only when the work has a single one (else it would be another edition's).
 ParsedAnswer parse_openlibrary_search(const QByteArray& body, const QString& covers_base);

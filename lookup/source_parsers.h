@@ -33,9 +33,13 @@ SudocPpns parse_sudoc_ppns(const QByteArray& body);
 // first; a record for another ISBN is left out. Empty bodies are records that could not be had.
 ParsedAnswer parse_sudoc_records(const std::vector<QByteArray>& bodies, const QString& isbn13);
 
-// Inventaire's entities by URI ("isbn:978…", "wd:Q…"), with the relatives an edition needs.
-QUrl inventaire_entities_url(const QString& base, const QStringList& uris, bool with_relatives);
+// Inventaire's entities by URI ("isbn:978…", "wd:Q…"), with their relatives: the service takes
+// only the properties of its allowlist (wdt:P50, wdt:P179, wdt:P629) and refuses the whole request
+// (400) for any other.
+inline const QString inventaire_first_relatives = QStringLiteral("wdt:P629|wdt:P50");
+inline const QString inventaire_second_relatives = QStringLiteral("wdt:P50|wdt:P179");
+QUrl inventaire_entities_url(const QString& base, const QStringList& uris, const QString& relatives);
 // Inventaire's answer for an edition (and, when `more` is given, the answer that brought the
-// entities the first one lacked): title, subtitle, the work's authors, publisher, date, ISBN,
-// pages, language, cover. Asks for more at most once.
+// entities the first one lacked): title, subtitle, the work's authors and series with its number,
+// publisher, date, ISBN, pages, language, cover. Asks for more at most once.
 SourceReading read_inventaire(const QByteArray& first, const std::vector<QByteArray>* more, const QString& isbn13, const QUrl& base);

@@ -20,11 +20,6 @@ struct Asked {
     std::function<ParsedAnswer(const QByteArray&)> read;
 };
 
-bool same_service(const QUrl& a, const QUrl& b)
-{
-    return a.scheme() == b.scheme() && a.host() == b.host() && a.port() == b.port();
-}
-
 } // namespace
 
 QStringList search_source_keys(const LookupSettings& settings)
@@ -37,8 +32,16 @@ QStringList search_source_keys(const LookupSettings& settings)
 }
 
 TitleSearch::TitleSearch(LookupSettings settings, QObject* parent)
-    : QObject(parent), settings_(std::move(settings)), fetcher_(settings_.limits, this)
+    : QObject(parent), settings_(std::move(settings)), fetcher_(program_fetcher()), covers_ticket_(fetcher_.new_ticket())
 {
+    fetcher_.set_limits(settings_.limits);
+}
+
+TitleSearch::~TitleSearch()
+{
+    // The fetcher outlives this search: what it still has of ours must never call back.
+    fetcher_.cancel(ticket_);
+    fetcher_.cancel(covers_ticket_);
 }
 
 void TitleSearch::cancel()
@@ -111,6 +114,7 @@ void TitleSearch::search(const TitleQuery& query, std::function<void(const Searc
         const QString key = cache_key(source.url);
         auto read = [gathering, source, i, cache, key, one_done](const QByteArray& body, bool from_network) {
             ParsedAnswer answer = source.read(body);
+            gathering->result.log << answer.notes;
             if (!answer.dropped.isEmpty())
                 gathering->result.log << answer.dropped;
             else if (from_network)
@@ -154,7 +158,7 @@ void TitleSearch::fetch_cover(const BookRecord& candidate, std::function<void(co
         QTimer::singleShot(0, this, [done, bytes = *kept] { done(bytes); });
         return;
     }
-    fetcher_.fetch(FetchRequest{url, largest_cover, covers, {}, 0}, [done, cache, key](const FetchResult& r) {
+    fetcher_.fetch(FetchRequest{url, largest_cover, covers, {}, covers_ticket_}, [done, cache, key](const FetchResult& r) {
         const QByteArray kept = r.kind == FetchResult::ok ? cover_to_keep(r.body) : QByteArray();
         if (r.kind == FetchResult::ok || r.kind == FetchResult::not_found)
             keep_answer(cache, key, kept);

@@ -19,6 +19,7 @@ struct SearchResult {
 class TitleSearch final : public QObject {
 public:
     explicit TitleSearch(LookupSettings settings, QObject* parent = nullptr);
+    ~TitleSearch() override;
     // Asks every search source on; `done` is called once, later, unless another search or
     // `cancel` comes first.
     void search(const TitleQuery& query, std::function<void(const SearchResult&)> done);
@@ -29,8 +30,9 @@ public:
 
 private:
     LookupSettings settings_;
-    PoliteFetcher fetcher_;
-    int ticket_ = 0;
+    PoliteFetcher& fetcher_; // the program's
+    int ticket_ = 0;        // the search under way
+    int covers_ticket_ = 0; // the covers asked
 };
 
 // The names of the sources a search asks, among those on.

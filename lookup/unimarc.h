@@ -3,6 +3,7 @@
 #include "lookup/book_record.h"
 
 #include <QXmlStreamReader>
+#include <functional>
 
 // Records in UNIMARC as the BnF and the SUDOC send them (marcxchange or MARCXML): read in one
 // loop, never recursively, and turned into a book.
@@ -28,3 +29,13 @@ QString marc_isbn(const MarcRecord& record, const QString& isbn13 = {});
 // role 730 the translator, 210/214 publisher and year, 215 pages and format, 225 series, 101
 // language, 330 résumé.
 BookRecord book_of_marc(const MarcRecord& record, const QString& source, const QString& isbn13 = {});
+
+// An SRU answer (searchRetrieveResponse) read record by record: each bibliographic record given to
+// `take`. A record whose data is a diagnostic (a record the service could not send) is left out
+// and noted; a diagnostic of the whole answer refuses it, as does an answer that is no SRU answer
+// or cannot be read (`refused` says why, `source` first).
+struct SruReading {
+    QString refused;
+    QStringList notes;
+};
+SruReading read_sru_records(const QByteArray& body, const QString& source, const std::function<void(MarcRecord&&)>& take);

@@ -710,6 +710,7 @@ TEST(Names, french_surnames_and_lists_of_authors)
         {"title,creators,ean_isbn13\nLa Quête d'Ewilan,\"Pierre Bottero, René Goscinny\",\n",
          {"Bottero", "Pierre", "Goscinny", "René", ""}},
         {"Titre;Auteur\nLes Misérables;Hugo, Victor\n", {"Hugo", "Victor", "", "", ""}},
+        {"Titre;Auteur\nÀ deux voix;Colette, Muriel Barbery\n", {"Colette", "", "Barbery", "Muriel", ""}},
         // Three names or more, some of a single word ("Hergé"): each name kept whole. Two remain
         // "Nom, Prénom" unless both are whole names.
         {"title,creators,ean_isbn13\nTintin,\"Hergé, Bob de Moor, Greg\",\n", {"Hergé", "", "Moor", "Bob de", "Autres auteurs : Greg"}},
@@ -743,6 +744,31 @@ TEST(Names, french_surnames_and_lists_of_authors)
         const ImportBook& b = *row.book;
         EXPECT_EQ((QStringList{b.nom, b.prenom, b.co_nom, b.co_prenom, b.note}), c.expected) << c.file.constData();
     }
+}
+
+// The Goodreads export edited in a spreadsheet and saved as "Unicode text": UTF-16 with its mark,
+// tabs, CRLF, the header unquoted, a field quoted only when it holds a line break or a quote.
+TEST_F(Exchanges, a_goodreads_export_saved_by_a_spreadsheet_as_unicode_text)
+{
+    open_sample_base();
+    const QString text = QStringLiteral(
+        "Book Id\tTitle\tAuthor\tAuthor l-f\tAdditional Authors\tISBN13\tPublisher\tYear Published\tExclusive Shelf\tMy Review\r\n"
+        "1\tLa Vagabonde\tColette\tColette\t\t9782253010548\tLe Livre de Poche\t1973\tread\t\"Belle.\r\nÀ relire \"\"vite\"\".\r\n\"\r\n"
+        "2\tÀ deux voix\tColette, Muriel Barbery\t\t\t\tGallimard\t2020\tto-read\t\"Cité : \"\"Je\"\"\"\r\n"
+        "3\t\"Le Blé en herbe\" (poche)\tColette\tColette\t\t\tFlammarion\t1923\tread\tcourt\r\n");
+    QByteArray bytes("\xFF\xFE");
+    bytes += QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    const QString file = path(QStringLiteral("goodreads.txt"));
+    write_file(file, bytes);
+    const ImportPreview preview = preview_of(file);
+    ASSERT_EQ(preview.books.size(), 3u);
+    EXPECT_EQ(preview.books[0].titre, QStringLiteral("La Vagabonde"));
+    EXPECT_EQ(preview.books[0].note.toStdString(), "Belle.\nÀ relire \"vite\".");
+    EXPECT_EQ((QStringList{preview.books[1].nom, preview.books[1].prenom, preview.books[1].co_nom, preview.books[1].co_prenom}),
+              (QStringList{QStringLiteral("Colette"), QString(), QStringLiteral("Barbery"), QStringLiteral("Muriel")}));
+    EXPECT_EQ(preview.books[1].note.toStdString(), "Cité : \"Je\"");
+    // A quote that opens a title and closes inside it is written as it came.
+    EXPECT_EQ(preview.books[2].titre, QStringLiteral("\"Le Blé en herbe\" (poche)"));
 }
 
 TEST_F(Exchanges, export_of_the_filtered_books_and_a_write_that_fails)

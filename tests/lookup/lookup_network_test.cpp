@@ -409,6 +409,10 @@ TEST_F(Lookup, a_book_is_introuvable_only_when_every_source_asked_said_so)
         {"Inventaire down, the others do not know it", nobody,
          [](Services& s, LookupSettings&) { s.inventaire = [](const QByteArray&) { return RecordedReply{503, "down"}; }; },
          LookupResult::failed, "Inventaire : le service est en panne (code 503) : réessayez plus tard"},
+        // A request the service refuses says nothing of the book: "Introuvable" stands, the refusal logged.
+        {"Inventaire refuses the request, the others do not know it", nobody,
+         [](Services& s, LookupSettings&) { s.inventaire = [](const QByteArray&) { return RecordedReply{400, "{\"status\":400}"}; }; },
+         LookupResult::not_found, "Inventaire : le service refuse la demande (code 400)"},
         {"Inventaire with an empty card", without_claims, [](Services&, LookupSettings&) {}, LookupResult::failed,
          "Inventaire : la notice n'a aucune donnée"},
         {"the SUDOC off line, the BnF knows it", etranger,

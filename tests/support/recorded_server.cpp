@@ -8,6 +8,10 @@
 #include <QPainter>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrlQuery>
 
 RecordedServer::RecordedServer(std::function<RecordedReply(const QByteArray&)> answer, quint16 port, const QHostAddress& address)
     : answer_(std::move(answer))
@@ -163,18 +167,76 @@ RecordedReply recorded_sudoc_search(const QByteArray& target)
             {{"Content-Type", "text/xml"}}};
 }
 
+RecordedReply inventaire_refusal(const QByteArray& target)
+{
+    // The service's own rules for /api/entities?action=by-uris (its controller's sanitization):
+    // - `uris` is required: a request without it is refused with 400;
+    // - `relatives` takes only wdt:P50, wdt:P179 and wdt:P629 (its allowlist), and any other
+    //   property refuses the whole request with 400, whatever else it asks.
+    const QUrlQuery query(QUrl::fromEncoded(target).query(QUrl::FullyDecoded));
+    const auto refuse = [](const QByteArray& why) {
+        return RecordedReply{400, "{\"status_verbose\":\"" + why + "\",\"status\":400}", {{"Content-Type", "application/json"}}};
+    };
+    if (query.queryItemValue(QStringLiteral("uris")).isEmpty())
+        return refuse("missing parameter in query: uris");
+    static const QStringList allowlist = {QStringLiteral("wdt:P50"), QStringLiteral("wdt:P179"), QStringLiteral("wdt:P629")};
+    for (const QString& property : query.queryItemValue(QStringLiteral("relatives")).split(u'|', Qt::SkipEmptyParts))
+        if (!allowlist.contains(property))
+            return refuse("invalid relatives: " + property.toUtf8());
+    return RecordedReply{0, {}};
+}
+
+RecordedReply inventaire_answer(const QByteArray& target, const std::function<QByteArray(const QString& uri)>& entity_answer)
+{
+    if (const RecordedReply refused = inventaire_refusal(target); refused.status != 0)
+        return refused;
+    const QUrlQuery query(QUrl::fromEncoded(target).query(QUrl::FullyDecoded));
+    const QStringList relatives = query.queryItemValue(QStringLiteral("relatives")).split(u'|', Qt::SkipEmptyParts);
+    QJsonObject entities, redirects;
+    QStringList not_found;
+    // Each URI asked, then the entities its relatives' claims name (one level, as the service does).
+    const auto add = [&](const QString& uri) {
+        const QJsonObject answer = QJsonDocument::fromJson(entity_answer(uri)).object();
+        const QJsonObject found = answer.value(QStringLiteral("entities")).toObject();
+        for (auto e = found.begin(); e != found.end(); ++e)
+            entities.insert(e.key(), e.value());
+        const QJsonObject moved = answer.value(QStringLiteral("redirects")).toObject();
+        for (auto r = moved.begin(); r != moved.end(); ++r)
+            redirects.insert(r.key(), r.value());
+        return found;
+    };
+    for (const QString& uri : query.queryItemValue(QStringLiteral("uris")).split(u'|', Qt::SkipEmptyParts)) {
+        const QJsonObject found = add(uri);
+        if (found.isEmpty())
+            not_found << uri;
+        for (const QJsonValue& entity : found)
+            for (const QString& property : relatives)
+                for (const QJsonValue& related : entity.toObject().value(QStringLiteral("claims")).toObject().value(property).toArray())
+                    if (!entities.contains(related.toString()))
+                        add(related.toString());
+    }
+    QJsonObject body{{QStringLiteral("entities"), entities}, {QStringLiteral("redirects"), redirects}};
+    if (!not_found.isEmpty())
+        body.insert(QStringLiteral("notFound"), QJsonArray::fromStringList(not_found));
+    return json_reply(QJsonDocument(body).toJson(QJsonDocument::Compact));
+}
+
 RecordedReply recorded_inventaire(const QByteArray& target)
 {
-    const QByteArray decoded = QByteArray::fromPercentEncoding(target);
-    if (decoded.contains("uris=isbn:")) {
-        const QString isbn = isbn_after(decoded, "uris=isbn:");
-        const QString name = QStringLiteral("inventaire_%1.json").arg(isbn);
-        return json_reply(has_fixture(name) ? lookup_fixture(name)
-                                            : QStringLiteral("{\"entities\":{},\"redirects\":{},\"notFound\":[\"isbn:%1\"]}").arg(isbn).toUtf8());
-    }
-    if (decoded.contains("uris=wd:Q2908"))
-        return json_reply(lookup_fixture(QStringLiteral("inventaire_wd_Q2908.json")));
-    return json_reply("{\"entities\":{},\"redirects\":{}}");
+    return inventaire_answer(target, [](const QString& uri) {
+        // An edition from inventaire_<isbn>.json (with its work), any other entity from inventaire_<wd_Q…>.json.
+        const QString name = uri.startsWith(u"isbn:") ? QStringLiteral("inventaire_%1.json").arg(uri.mid(5))
+                                                      : QStringLiteral("inventaire_%1.json").arg(QString(uri).replace(u':', u'_'));
+        if (!has_fixture(name))
+            return QByteArray();
+        const QJsonObject all = QJsonDocument::fromJson(lookup_fixture(name)).object();
+        const QJsonObject redirects = all.value(QStringLiteral("redirects")).toObject();
+        const QString key = redirects.value(uri).toString(uri);
+        // Only the entity asked (under the URI it moved to): the relatives are the server's to add.
+        const QJsonObject entities = all.value(QStringLiteral("entities")).toObject();
+        const QJsonObject one = entities.contains(key) ? QJsonObject{{key, entities.value(key)}} : QJsonObject();
+        return QJsonDocument(QJsonObject{{QStringLiteral("entities"), one}, {QStringLiteral("redirects"), redirects}}).toJson();
+    });
 }
 
 RecordedReply recorded_services(const QByteArray& target, const QString& server_url)

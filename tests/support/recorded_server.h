@@ -60,6 +60,11 @@ RecordedReply recorded_google(const QByteArray& target, const QString& server_ur
 RecordedReply recorded_sudoc(const QByteArray& target);
 RecordedReply recorded_sudoc_search(const QByteArray& target);
 RecordedReply recorded_inventaire(const QByteArray& target);
+// Inventaire's refusals (status 0 when the request is one the service takes), and its answer to
+// by-uris built from the entities `entity_answer` gives for each URI (an answer of the service's
+// shape, empty when unknown), with the relatives asked added as the service adds them.
+RecordedReply inventaire_refusal(const QByteArray& target);
+RecordedReply inventaire_answer(const QByteArray& target, const std::function<QByteArray(const QString& uri)>& entity_answer);
 RecordedReply recorded_services(const QByteArray& target, const QString& server_url);
 // The program's services (FOLIAN_*_URL) on `server_url`, by variable; and pointed at it.
 QMap<QString, QString> service_urls(const QString& server_url);
