@@ -15,6 +15,9 @@ namespace {
 struct Found {
     QString code;
     int top = 0, left = 0, width = 0;
+    int rows = 0;        // the rows it was read on
+    bool turned = false; // read on the picture turned a quarter
+    int x0 = 0, x1 = 0;  // where on its rows, in the coordinates of the picture it was read on
 };
 
 // Row by row from the top, left to right in a row: codes whose tops are within half a code's
@@ -35,34 +38,24 @@ std::vector<Found> in_reading_order(std::vector<Found> found)
     return ordered;
 }
 
-} // namespace
-
-BarcodeReading read_book_barcodes(const QImage& picture)
+// Every code read on the rows of a grey picture and of the same picture turned a quarter, with
+// the number of rows each was read on. zxing-cpp 1.4 merges the lines of one linear code with a
+// comparison that asserts (and aborts where asserts are on) from the third line on: each row is
+// handed over alone, and the lines are gathered here. Rows read both ways, so an upside-down
+// book reads too; the picture turned a quarter reads codes printed upright.
+std::map<QString, Found> codes_on_rows(const QImage& grey, ZXing::Binarizer binarizer = ZXing::Binarizer::LocalAverage)
 {
-    BarcodeReading reading;
-    if (picture.isNull())
-        return reading;
-    // zxing-cpp 1.4 merges the lines of one linear code with a comparison that asserts (and
-    // aborts where asserts are on) from the third line on: each row is handed over alone, and the
-    // lines are gathered here. Rows read both ways, so an upside-down book reads too; the picture
-    // turned a quarter reads codes printed upright.
+    // "Try harder" on one row: after a start pattern that gives nothing (a neighbour's code cut
+    // by the edge of the photo, a price add-on), the rest of the row is searched too.
     const auto hints = ZXing::DecodeHints()
                            .setFormats(ZXing::BarcodeFormat::EAN13)
-                           .setTryHarder(false)
+                           .setTryHarder(true)
                            .setTryRotate(false)
                            .setTryDownscale(false)
                            .setMinLineCount(1)
-                           .setBinarizer(ZXing::Binarizer::LocalAverage)
+                           .setBinarizer(binarizer)
                            .setEanAddOnSymbol(ZXing::EanAddOnSymbol::Read);
     std::map<QString, Found> found;
-    auto take = [&found](const QString& code, const QRect& where, int width) {
-        auto [place, added] = found.try_emplace(code, Found{code, where.top(), where.left(), width});
-        if (!added) {
-            place->second.top = std::min(place->second.top, where.top());
-            place->second.left = std::min(place->second.left, where.left());
-        }
-    };
-    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
     const QImage turned = grey.transformed(QTransform().rotate(90));
     for (const QImage* image : {&grey, &turned}) {
         const bool is_turned = image == &turned;
@@ -84,7 +77,13 @@ BarcodeReading read_book_barcodes(const QImage& picture)
                     const int x0 = std::clamp(std::min(result.position().topLeft().x, result.position().bottomRight().x), 0, image->width() - 1);
                     const int x1 = std::clamp(std::max(result.position().topLeft().x, result.position().bottomRight().x), 0, image->width() - 1);
                     // Back to the picture's own coordinates: row y of the turned picture is its column y.
-                    take(code, is_turned ? QRect(y, grey.height() - 1 - x1, 1, x1 - x0 + 1) : QRect(x0, y, x1 - x0 + 1, 1), x1 - x0 + 1);
+                    const QRect where = is_turned ? QRect(y, grey.height() - 1 - x1, 1, x1 - x0 + 1) : QRect(x0, y, x1 - x0 + 1, 1);
+                    auto [place, added] = found.try_emplace(code, Found{code, where.top(), where.left(), x1 - x0 + 1, 0, is_turned, x0, x1});
+                    ++place->second.rows;
+                    if (!added) {
+                        place->second.top = std::min(place->second.top, where.top());
+                        place->second.left = std::min(place->second.left, where.left());
+                    }
                     std::fill(row.begin() + x0, row.begin() + x1 + 1, char(255));
                 }
                 if (!any)
@@ -92,9 +91,65 @@ BarcodeReading read_book_barcodes(const QImage& picture)
             }
         }
     }
+    return found;
+}
+
+// Two codes read at one place of the picture are one code misread on some rows: the one read on
+// more rows is kept.
+void drop_misreadings(std::map<QString, Found>& found)
+{
+    for (auto a = found.begin(); a != found.end();) {
+        const bool beaten = std::any_of(found.begin(), found.end(), [&](const auto& other) {
+            const Found& b = other.second;
+            if (b.code == a->second.code || b.turned != a->second.turned || b.rows <= a->second.rows)
+                return false;
+            const int overlap = std::min(a->second.x1, b.x1) - std::max(a->second.x0, b.x0);
+            return overlap > std::min(a->second.width, b.width) / 2;
+        });
+        a = beaten ? found.erase(a) : std::next(a);
+    }
+}
+
+} // namespace
+
+BarcodeReading read_book_barcodes(const QImage& picture)
+{
+    BarcodeReading reading;
+    if (picture.isNull())
+        return reading;
+    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    std::map<QString, Found> found = codes_on_rows(grey);
+    drop_misreadings(found);
+    // A code read on one row alone may be a row's accident (a few bars of a picture taken for a
+    // code): it is kept only when read again, on another row or at another size. A picture that
+    // gives nothing at its size (a code too large, too noisy) is read at smaller sizes.
+    const auto confirmed = [](const auto& f) { return f.second.rows >= 2; };
+    if (found.empty() || !std::all_of(found.begin(), found.end(), confirmed))
+        // Smaller, and at its size with one threshold for the whole row (a row whose light
+        // changes along it, as under a lamp's reflection, reads better so).
+        for (const auto& [scale, binarizer] : {std::pair{0.5, ZXing::Binarizer::LocalAverage}, std::pair{0.75, ZXing::Binarizer::LocalAverage},
+                                               std::pair{1.0, ZXing::Binarizer::GlobalHistogram}}) {
+            const QSize size = (QSizeF(grey.size()) * scale).toSize();
+            if (size.width() < 120 || size.height() < 60)
+                continue;
+            std::map<QString, Found> smaller =
+                codes_on_rows(scale == 1.0 ? grey : grey.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), binarizer);
+            drop_misreadings(smaller);
+            for (auto& [code, f] : smaller) {
+                auto [place, added] = found.try_emplace(code, f);
+                if (added) { // back to the picture's own size, for the reading order
+                    place->second.top = int(f.top / scale);
+                    place->second.left = int(f.left / scale);
+                    place->second.width = int(f.width / scale);
+                } else {
+                    place->second.rows += f.rows;
+                }
+            }
+        }
     std::vector<Found> codes;
-    for (auto& [code, f] : found)
-        codes.push_back(f);
+    for (const auto& [code, f] : found)
+        if (f.rows >= 2)
+            codes.push_back(f);
     for (const Found& f : in_reading_order(std::move(codes))) {
         const BookIsbn isbn = read_book_isbn(f.code);
         (isbn.isbn13.isEmpty() ? reading.not_books : reading.isbns) << (isbn.isbn13.isEmpty() ? f.code : isbn.isbn13);
