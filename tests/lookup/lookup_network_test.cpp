@@ -341,6 +341,32 @@ TEST_F(Lookup, no_more_than_three_requests_a_second_go_to_one_host)
         EXPECT_GE(server.requests[i].at_ms - server.requests[i - 3].at_ms, 950) << i;
 }
 
+// One fetcher for the whole program: a title search and twenty ISBNs asked at once of one host
+// keep together to the limit a second that each would keep alone.
+TEST_F(Lookup, a_title_search_and_twenty_isbns_at_once_keep_one_limit_for_their_host)
+{
+    settings.limits.per_host_per_second = 10;
+    LookupSettings lookup_settings = settings;
+    lookup_settings.off = {QStringLiteral("bnf"), QStringLiteral("sudoc"), QStringLiteral("inventaire"), QStringLiteral("googlebooks")};
+    BookLookup lookup(lookup_settings);
+    TitleSearch search(settings);
+    int left = 21;
+    QEventLoop loop;
+    const auto one_done = [&] {
+        if (--left == 0)
+            loop.quit();
+    };
+    search.search(title_query_of(QStringLiteral("Le Grand Meaulnes, Alain-Fournier")), [&](const SearchResult&) { one_done(); });
+    for (int i = 0; i < 20; ++i)
+        lookup.look_up(QStringLiteral("978201000%1").arg(i, 3, 10, QChar(u'0')).left(12) + u'0', [&](const LookupResult&) { one_done(); });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(left, 0);
+    ASSERT_GE(server.requests.size(), 40); // each ISBN's record and cover, and the search's three sources
+    for (int i = 10; i < server.requests.size(); ++i)
+        EXPECT_GE(server.requests[i].at_ms - server.requests[i - 10].at_ms, 950) << i;
+}
+
 } // namespace
 
 namespace {

@@ -9,6 +9,7 @@
 #include "lookup/search_parsers.h"
 #include "lookup/source_parsers.h"
 #include "lookup/source_text.h"
+#include "lookup/unimarc.h"
 #include "tests/support/recorded_server.h"
 
 #include <QFile>
@@ -490,6 +491,90 @@ TEST(SourceText, what_a_source_sends_is_made_plain)
     EXPECT_EQ(merged.title, QStringLiteral("Dune"));
     EXPECT_EQ(merged.author.nom, QStringLiteral("Herbert"));
     EXPECT_EQ(merged.summary, QStringLiteral("Sur Arrakis…\nLa suite."));
+}
+
+} // namespace
+
+namespace {
+
+MarcRecord marc(std::initializer_list<MarcField> fields) { return MarcRecord(fields); }
+
+TEST(Librarian, fields_are_read_as_a_librarian_reads_a_card)
+{
+    // Page counts in the extent forms of French and other catalogues.
+    const std::pair<const char*, const char*> extents[] = {
+        {"245 p.", "245"}, {"1 vol. (245 p.)", "245"}, {"1 volume (245 pages)", "245"}, {"245 p. : ill. ; 24 cm", "245"},
+        {"XII-245 p.", "245"}, {"In-8° (23 cm), 203 p. [Acq. 5094-68]", "203"}, {"[12]-245 p.", "245"}, {"1 vol. (non paginé)", ""},
+        {"In-18", ""}, {"24 cm", ""},
+    };
+    for (const auto& [extent, pages] : extents)
+        EXPECT_EQ(pages_of_extent(QString::fromUtf8(extent)).toStdString(), pages) << extent;
+
+    // Names: a person cut in two, an organisation whole.
+    const std::pair<const char*, QStringList> names[] = {
+        {"Victor Hugo", {"Hugo", "Victor"}},
+        {"Educational Research Corporation", {"Educational Research Corporation", ""}},
+        {"Société des amis de Marcel Proust", {"Société des amis de Marcel Proust", ""}},
+        {"Iain M. Banks", {"Banks", "Iain M."}},
+    };
+    for (const auto& [written, expected] : names) {
+        const PersonName name = person_or_body(QString::fromUtf8(written));
+        EXPECT_EQ((QStringList{name.nom, name.prenom}), expected) << written;
+    }
+
+    // A card's ISBD punctuation belongs to no field; an organisation (710) is an author whole.
+    const BookRecord book = book_of_marc(
+        marc({{"010", {{u'a', "2-07-054127-4"}}},
+              {"200", {{u'a', "Le livre des fourmis ;"}, {u'e', "roman /"}}},
+              {"210", {{u'c', "Albin Michel ,"}, {u'd', "1991."}}},
+              {"215", {{u'a', "1 volume (310 pages) :"}, {u'd', "23 cm"}}},
+              {"225", {{u'a', "Le Livre de poche ."}, {u'v', "9012 ;"}}},
+              {"710", {{u'a', "Educational Research Corporation"}, {u'b', "Département des études ."}}},
+              {"330", {{u'a', "Une fourmilière sous Paris."}}}}),
+        QStringLiteral("BnF"));
+    EXPECT_EQ(book.title, QStringLiteral("Le livre des fourmis"));
+    EXPECT_EQ(book.subtitle, QStringLiteral("roman"));
+    EXPECT_EQ(book.publisher, QStringLiteral("Albin Michel"));
+    EXPECT_EQ(book.year, QStringLiteral("1991"));
+    EXPECT_EQ(book.pages, QStringLiteral("310"));
+    EXPECT_EQ(book.series, QStringLiteral("Le Livre de poche"));
+    EXPECT_EQ(book.series_number, QStringLiteral("9012"));
+    EXPECT_EQ(book.author.nom, QStringLiteral("Educational Research Corporation. Département des études"));
+    EXPECT_EQ(book.author.prenom, QString());
+    EXPECT_EQ(book.summary, QStringLiteral("Une fourmilière sous Paris.")); // a sentence keeps its period
+    // Initials and abbreviations keep their periods.
+    const BookRecord initials = book_of_marc(marc({{"700", {{u'a', "Rowling"}, {u'b', "J. K."}}}, {"225", {{u'a', "Etc."}}}}), QStringLiteral("BnF"));
+    EXPECT_EQ(initials.author.prenom, QStringLiteral("J. K."));
+    EXPECT_EQ(initials.series, QStringLiteral("Etc."));
+}
+
+// A record the service could not send (a diagnostic in its place) is left out, the others read;
+// a diagnostic of the whole answer refuses it.
+TEST(Librarian, an_sru_answer_is_read_record_by_record)
+{
+    const QByteArray record = "<srw:record><srw:recordData><mxc:record xmlns:mxc=\"info:lc/xmlns/marcxchange-v2\">"
+                              "<mxc:datafield tag=\"010\"><mxc:subfield code=\"a\">978-2-07-036002-4</mxc:subfield></mxc:datafield>"
+                              "<mxc:datafield tag=\"200\"><mxc:subfield code=\"a\">L'Étranger</mxc:subfield></mxc:datafield>"
+                              "</mxc:record></srw:recordData></srw:record>";
+    const QByteArray damaged = "<srw:record><srw:recordData><srw:diagnostics><sd:diagnostic xmlns:sd=\"http://www.loc.gov/zing/srw/diagnostic/\">"
+                               "<sd:uri>info:srw/diagnostic/1/130</sd:uri> <sd:message>problème de connexion</sd:message></sd:diagnostic>"
+                               "</srw:diagnostics></srw:recordData></srw:record>";
+    const auto answer = [](const QByteArray& records) {
+        return "<srw:searchRetrieveResponse xmlns:srw=\"http://www.loc.gov/zing/srw/\"><srw:records>" + records
+            + "</srw:records></srw:searchRetrieveResponse>";
+    };
+    const QString isbn = QStringLiteral("9782070360024");
+    const QString note = QStringLiteral("BnF : notice 1 omise, diagnostic SRU : info:srw/diagnostic/1/130 problème de connexion");
+    for (const ParsedAnswer& read : {parse_bnf_answer(answer(damaged + record), isbn), parse_sru_search(answer(damaged + record), QStringLiteral("BnF"))}) {
+        EXPECT_EQ(read.dropped, QString());
+        ASSERT_EQ(read.records.size(), 1u);
+        EXPECT_EQ(read.records[0].title, QStringLiteral("L'Étranger"));
+        EXPECT_EQ(read.notes, QStringList{note});
+    }
+    const QByteArray whole = "<srw:searchRetrieveResponse xmlns:srw=\"http://www.loc.gov/zing/srw/\"><srw:diagnostics>"
+                             "<diag:diagnostic xmlns:diag=\"http://www.loc.gov/zing/srw/diagnostic/\"><diag:uri>info:srw/diagnostic/1/7</diag:uri>"
+                             "</diag:diagnostic></srw:diagnostics></srw:searchRetrieveResponse>";
+    EXPECT_EQ(parse_sru_search(whole, QStringLiteral("SUDOC")).dropped, QStringLiteral("SUDOC : diagnostic SRU : info:srw/diagnostic/1/7"));
 }
 
 } // namespace

@@ -128,7 +128,7 @@ TEST(RealAnswers, each_book_is_read_as_a_librarian_reads_its_record)
 TEST(RealAnswers, inventaire_s_edition_its_work_author_and_series)
 {
     const QString isbn13 = QStringLiteral("9782290349229");
-    const QUrl base(QStringLiteral("https://inventaire.io"));
+    const QUrl base(QStringLiteral("https://inventaire.invalid"));
     const std::vector<QByteArray> more = {real_answer(QStringLiteral("inventaire/wd_Q3203603.work.json")),
                                           real_answer(QStringLiteral("inventaire/wd_Q237087.author.json")),
                                           real_answer(QStringLiteral("inventaire/wd_Q27536277.serie.json"))};

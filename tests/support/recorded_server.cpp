@@ -107,8 +107,37 @@ QString isbn_after(const QByteArray& target, const char* marker)
 
 } // namespace
 
+// What an SRU 1.2 server (the BnF's, the SUDOC's) answers to a request it cannot take: HTTP 200
+// with a diagnostic of the whole answer in place of records. Its rules, from the SRU 1.2 standard
+// the services follow:
+// - `operation=searchRetrieve` and `query` are mandatory (diagnostic 1/7);
+// - the BnF speaks version 1.2 only (diagnostic 1/5), the SUDOC 1.1;
+// - `maximumRecords` is a whole number (diagnostic 1/6).
+QByteArray sru_refusal(const QByteArray& target, const char* version)
+{
+    const QUrlQuery query(QUrl::fromEncoded(target).query(QUrl::FullyDecoded));
+    const auto diagnostic = [](const char* number, const char* message) {
+        return QByteArray("<?xml version=\"1.0\"?><srw:searchRetrieveResponse xmlns:srw=\"http://www.loc.gov/zing/srw/\">"
+                          "<srw:version>1.2</srw:version><srw:numberOfRecords>0</srw:numberOfRecords><srw:diagnostics>"
+                          "<diag:diagnostic xmlns:diag=\"http://www.loc.gov/zing/srw/diagnostic/\"><diag:uri>info:srw/diagnostic/1/")
+            + number + "</diag:uri><diag:message>" + message + "</diag:message></diag:diagnostic></srw:diagnostics></srw:searchRetrieveResponse>";
+    };
+    if (query.queryItemValue(QStringLiteral("operation")) != u"searchRetrieve" || query.queryItemValue(QStringLiteral("query")).isEmpty())
+        return diagnostic("7", "Mandatory parameter not supplied");
+    if (query.queryItemValue(QStringLiteral("version")) != QString::fromLatin1(version))
+        return diagnostic("5", "Unsupported version");
+    bool number = true;
+    if (query.hasQueryItem(QStringLiteral("maximumRecords")))
+        query.queryItemValue(QStringLiteral("maximumRecords")).toInt(&number);
+    if (!number)
+        return diagnostic("6", "Unsupported parameter value");
+    return {};
+}
+
 RecordedReply recorded_bnf(const QByteArray& target)
 {
+    if (const QByteArray refused = sru_refusal(target, "1.2"); !refused.isEmpty())
+        return {200, refused, {{"Content-Type", "text/xml"}}};
     if (target.contains("bib.title"))
         return {200, lookup_fixture(target.toLower().contains("meaulnes") ? QStringLiteral("bnf_search_meaulnes.xml") : QStringLiteral("bnf_empty.xml")),
                 {{"Content-Type", "text/xml"}}};
@@ -163,6 +192,8 @@ RecordedReply recorded_sudoc(const QByteArray& target)
 
 RecordedReply recorded_sudoc_search(const QByteArray& target)
 {
+    if (const QByteArray refused = sru_refusal(target, "1.1"); !refused.isEmpty())
+        return {200, refused, {{"Content-Type", "text/xml"}}};
     return {200, lookup_fixture(target.toLower().contains("meaulnes") ? QStringLiteral("sudoc_search_meaulnes.xml") : QStringLiteral("bnf_empty.xml")),
             {{"Content-Type", "text/xml"}}};
 }
