@@ -18,6 +18,7 @@ struct Found {
     int rows = 0;        // the rows it was read on
     bool turned = false; // read on the picture turned a quarter
     int x0 = 0, x1 = 0;  // where on its rows, in the coordinates of the picture it was read on
+    int y0 = 0, y1 = 0;  // its first and last rows there
 };
 
 // Row by row from the top, left to right in a row: codes whose tops are within half a code's
@@ -78,8 +79,11 @@ std::map<QString, Found> codes_on_rows(const QImage& grey, ZXing::Binarizer bina
                     const int x1 = std::clamp(std::max(result.position().topLeft().x, result.position().bottomRight().x), 0, image->width() - 1);
                     // Back to the picture's own coordinates: row y of the turned picture is its column y.
                     const QRect where = is_turned ? QRect(y, grey.height() - 1 - x1, 1, x1 - x0 + 1) : QRect(x0, y, x1 - x0 + 1, 1);
-                    auto [place, added] = found.try_emplace(code, Found{code, where.top(), where.left(), x1 - x0 + 1, 0, is_turned, x0, x1});
+                    auto [place, added] = found.try_emplace(code, Found{code, where.top(), where.left(), x1 - x0 + 1, 0, is_turned, x0, x1, y, y});
                     ++place->second.rows;
+                    // The rows of this place only: a second copy elsewhere does not stretch them.
+                    if (std::min(x1, place->second.x1) - std::max(x0, place->second.x0) > 0)
+                        place->second.y1 = y;
                     if (!added) {
                         place->second.top = std::min(place->second.top, where.top());
                         place->second.left = std::min(place->second.left, where.left());
@@ -94,8 +98,9 @@ std::map<QString, Found> codes_on_rows(const QImage& grey, ZXing::Binarizer bina
     return found;
 }
 
-// Two codes read at one place of the picture are one code misread on some rows: the one read on
-// more rows is kept.
+// Two codes read at one place of the picture that share one half of their digits are one code
+// whose other half was misread on some rows (an EAN-13 is read as two halves): the one read on
+// more rows is kept. Books one above the other on a shelf share no half.
 void drop_misreadings(std::map<QString, Found>& found)
 {
     for (auto a = found.begin(); a != found.end();) {
@@ -103,8 +108,12 @@ void drop_misreadings(std::map<QString, Found>& found)
             const Found& b = other.second;
             if (b.code == a->second.code || b.turned != a->second.turned || b.rows <= a->second.rows)
                 return false;
+            const QString& code = a->second.code;
+            if (code.mid(1, 6) != b.code.mid(1, 6) && code.right(6) != b.code.right(6))
+                return false;
             const int overlap = std::min(a->second.x1, b.x1) - std::max(a->second.x0, b.x0);
-            return overlap > std::min(a->second.width, b.width) / 2;
+            const int near = b.width / 4; // rows of the same code, read badly where its bars fade
+            return overlap > std::min(a->second.width, b.width) / 2 && a->second.y1 >= b.y0 - near && a->second.y0 <= b.y1 + near;
         });
         a = beaten ? found.erase(a) : std::next(a);
     }

@@ -268,14 +268,6 @@ void PoliteFetcher::finish(Job& job, const FetchResult& result)
         job.done(result);
 }
 
-int PoliteFetcher::waiting(int ticket) const
-{
-    int count = int(std::count_if(queue_.begin(), queue_.end(), [ticket](const Job& job) { return job.request.ticket == ticket; }));
-    for (const int owner : under_way_)
-        count += owner == ticket;
-    return count;
-}
-
 PoliteFetcher& program_fetcher()
 {
     // Owned by the application object: gone with it, made again for the next one (a test program

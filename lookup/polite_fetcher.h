@@ -56,8 +56,6 @@ public:
     int new_ticket() { return ++last_ticket_; }
     // The requests not yet answered, those waiting out a 429 included.
     int waiting() const { return int(queue_.size()) + running_; }
-    // The requests of one ticket not yet answered.
-    int waiting(int ticket) const;
     void set_limits(const FetchLimits& limits) { limits_ = limits; }
 
 private:

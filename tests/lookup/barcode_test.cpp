@@ -50,14 +50,16 @@ TEST(Barcodes, several_books_in_one_photo_come_in_reading_order_each_once)
     shelf.fill(QColor(236, 228, 210));
     QPainter painter(&shelf);
     // Two books side by side on the top row (at the same height, and a little apart), a third
-    // below, and a second copy of the first.
+    // below, a fourth under the first at the same place across (never taken for a misreading of
+    // it), and a second copy of the first.
     painter.drawImage(QPoint(700, 60), ean13_picture(dune));
     painter.drawImage(QPoint(60, 60), ean13_picture(etranger));
+    painter.drawImage(QPoint(60, 250), ean13_picture(QStringLiteral("9782290349229")));
     painter.drawImage(QPoint(300, 420), ean13_picture(QStringLiteral("9780441172719")));
     painter.drawImage(QPoint(850, 440), ean13_picture(etranger));
     painter.end();
     const BarcodeReading reading = read_book_barcodes(shelf);
-    EXPECT_EQ(reading.isbns, (QStringList{etranger, dune, QStringLiteral("9780441172719")}));
+    EXPECT_EQ(reading.isbns, (QStringList{etranger, dune, QStringLiteral("9782290349229"), QStringLiteral("9780441172719")}));
 }
 
 } // namespace
